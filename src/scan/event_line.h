@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavrix {
+
+/// What one log line reports.
+using EventKind = std::int16_t;
+inline constexpr EventKind kNoEvent = -1;
+inline constexpr EventKind kInactive = 0;
+inline constexpr EventKind kActive = 1;
+inline constexpr EventKind kAcknowledged = 2;
+
+/// Field number `ItemNo` (0-based) of `InString` split at `Delimiter`, or the
+/// empty text when there is no such field (negative `ItemNo`, too few
+/// delimiters). The delimiter is matched as a whole, case-sensitively, and
+/// occurrences never overlap. When `Delimiter` is empty on entry it becomes a
+/// tab if `InString` holds one, else ";" if it holds one, and the caller keeps
+/// that value; an empty delimiter gives the empty text for every field.
+std::string Item(std::string_view InString, int ItemNo, std::string& Delimiter);
+
+/// The field splitter without delimiter detection and without a copy: the
+/// returned view points into `InString`. `Delimiter` must not be empty.
+std::string_view ItemView(std::string_view InString, long long ItemNo, std::string_view Delimiter);
+
+/// Decides whether `line` (without its terminator) reports an event.
+/// The first 19 characters are ignored; of the rest, trimmed of spaces, the
+/// first word of the second ":"-field must be INACTIVE, ACTIVE or ACKNOWLEDGED
+/// in any letter case, and the first ":" that has another ":" three places on
+/// (the hour colon of hh:mm:ss) must exist. Returns the kind, and puts into
+/// `tagName` everything from six places after that colon, trimmed of spaces
+/// and with a-z upper-cased (other bytes unchanged). Returns kNoEvent, with
+/// `tagName` unspecified, for any other line. Never fails; any length works.
+EventKind InterpretEventLine(std::string_view line, std::string& tagName);
+
+/// Removes leading and trailing spaces (not tabs or other blanks).
+std::string_view TrimSpaces(std::string_view text);
+
+/// Maps a-z to A-Z and leaves every other byte as it is.
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace tavrix

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tavrix {
+
+/// First CR or LF in [p, end), or `end` when there is none.
+inline const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p == '\r' || *p == '\n') return p;
+    }
+    return end;
+}
+
+/// Cuts a byte stream, handed over in blocks of any size, into lines that end
+/// at CR, CR LF or LF. The terminator is no part of a line, and a terminator
+/// at the very end of the stream adds no empty line. A line that lies wholly
+/// inside one block is handed over as a view into that block; only a line that
+/// spans blocks is copied.
+class LineSplitter {
+public:
+    /// Hands every line that `block` completes to `onLine(std::string_view)`,
+    /// in order. The view is valid only during the call. Stops and returns
+    /// false as soon as `onLine` returns false; returns true otherwise.
+    template <class OnLine>
+    bool Feed(std::string_view block, OnLine&& onLine) {
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        if (m_SkipLineFeed && p != end) {
+            // The CR that ended the previous block may be the first half of CR LF.
+            m_SkipLineFeed = false;
+            if (*p == '\n') ++p;
+        }
+        while (p != end) {
+            const char* const stop = FindLineEnd(p, end);
+            if (stop == end) {
+                m_Carry.append(p, end);
+                return true;
+            }
+            std::string_view line(p, static_cast<std::size_t>(stop - p));
+            if (!m_Carry.empty()) {
+                m_Carry.append(line);
+                line = m_Carry;
+            }
+            p = stop + 1;
+            if (*stop == '\r') {
+                if (p == end) {
+                    m_SkipLineFeed = true;
+                } else if (*p == '\n') {
+                    ++p;
+                }
+            }
+            const bool goOn = onLine(line);
+            DropCarry();
+            if (!goOn) return false;
+        }
+        return true;
+    }
+
+    /// At the end of the stream: hands over the last line when it had no
+    /// terminator, and makes the splitter ready for a new stream.
+    template <class OnLine>
+    bool Finish(OnLine&& onLine) {
+        m_SkipLineFeed = false;
+        if (m_Carry.empty()) return true;
+        const bool goOn = onLine(std::string_view(m_Carry));
+        DropCarry();
+        return goOn;
+    }
+
+    /// Forgets any partial line, for a stream abandoned midway.
+    void Reset() {
+        DropCarry();
+        m_SkipLineFeed = false;
+    }
+
+private:
+    // A huge line may have grown the carry; give that memory back rather than
+    // keep it for the rest of the scan.
+    static constexpr std::size_t kKeptCarryCapacity = std::size_t{4} << 20;
+
+    void DropCarry() {
+        if (m_Carry.capacity() > kKeptCarryCapacity) {
+            std::string().swap(m_Carry);
+        } else {
+            m_Carry.clear();
+        }
+    }
+
+    std::string m_Carry;
+    bool m_SkipLineFeed = false;
+};
+
+}  // namespace tavrix

@@ -1,0 +1,145 @@
+#include "scan/scan_run.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "scan/event_line.h"
+#include "scan/line_splitter.h"
+#include "scan/log_folder.h"
+
+namespace tavrix {
+
+namespace {
+
+// Large enough that reading costs little per byte, small enough to stay in cache.
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+[[noreturn]] void ThrowFileError(const char* what, const std::string& path, int error) {
+    throw std::runtime_error(std::string(what) + " \"" + path + "\": " + std::strerror(error));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_Fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (m_Fd >= 0) close(m_Fd);
+    }
+    int get() const { return m_Fd; }
+
+private:
+    int m_Fd;
+};
+
+// The working state of one run, shared by its log files.
+class Scanner {
+public:
+    Scanner(ScanWindow& window, TagTable& tagNames, ScanSummary& summary)
+        : m_Window(window), m_TagNames(tagNames), m_Summary(summary), m_Block(new char[kBlockSize]) {}
+
+    // Reads one log file. Returns false when the window asked to stop.
+    bool ScanLogFile(const std::string& path) {
+        // O_NONBLOCK: should the name have turned into a FIFO since it was
+        // listed, opening it must not wait for a writer.
+        const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (file.get() < 0) ThrowFileError("Cannot open the log file", path, errno);
+        struct stat info {};
+        if (fstat(file.get(), &info) != 0) ThrowFileError("Cannot read the log file", path, errno);
+        if (!S_ISREG(info.st_mode)) return true;
+        posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        ++m_Summary.files;
+
+        m_Splitter.Reset();
+        int lineCounter = 0;
+        const auto onLine = [&](std::string_view line) {
+            ++m_Summary.lines;
+            const EventKind kind = InterpretEventLine(line, m_TagName);
+            if (kind != kNoEvent) {
+                ++m_Summary.events;
+                RecordEvent(kind, path);
+            }
+            if (++lineCounter < kLinesPerYield) return true;
+            lineCounter = 0;
+            return m_Window.YieldToEvents();
+        };
+
+        for (;;) {
+            const ssize_t got = read(file.get(), m_Block.get(), kBlockSize);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                ThrowFileError("Cannot read the log file", path, errno);
+            }
+            if (got == 0) break;
+            m_Summary.bytes += static_cast<std::uint64_t>(got);
+            if (!m_Splitter.Feed(std::string_view(m_Block.get(), static_cast<std::size_t>(got)), onLine)) return false;
+        }
+        return m_Splitter.Finish(onLine);
+    }
+
+private:
+    void RecordEvent(EventKind kind, const std::string& path) {
+        try {
+            m_TagNames.RecordTagEvent(kind, m_TagName);
+        } catch (const std::overflow_error& overflow) {
+            throw std::runtime_error("Cannot count the events of the log file \"" + path + "\": " + overflow.what());
+        }
+    }
+
+    ScanWindow& m_Window;
+    TagTable& m_TagNames;
+    ScanSummary& m_Summary;
+    std::unique_ptr<char[]> m_Block;
+    LineSplitter m_Splitter;
+    std::string m_TagName;
+};
+
+}  // namespace
+
+ScanSummary RunScan(ScanWindow& window, TagTable& tagNames) {
+    ScanSummary summary;
+    const auto restoreWindow = [&] {
+        window.ShowDefaultPointer();
+        window.EnableWindow();
+    };
+    const auto stop = [&] {
+        restoreWindow();
+        summary.outcome = ScanOutcome::Stopped;
+        return summary;
+    };
+
+    window.DisableWindow();
+    window.ShowBusyPointer();
+    window.RedrawWindow();
+    if (!window.YieldToEvents() || !window.YieldToEvents()) return stop();
+
+    tagNames.ClearTagNames();
+    const std::string scanPath = MakeScanPath(window.ReadFolderText());
+    try {
+        if (scanPath.find('\0') != std::string::npos) {
+            throw std::runtime_error("Cannot list the folder \"" + scanPath + "\": its name holds a NUL character");
+        }
+        Scanner scanner(window, tagNames, summary);
+        for (const std::string& fileName : ListLogFiles(scanPath)) {
+            window.ShowFileName(fileName);
+            if (!scanner.ScanLogFile(scanPath + fileName)) return stop();
+        }
+        WriteResultFile(tagNames, scanPath);
+    } catch (const std::exception& error) {
+        restoreWindow();
+        summary.outcome = ScanOutcome::Failed;
+        window.ShowError(error.what());
+        return summary;
+    }
+    restoreWindow();
+    window.ShowInformation(kFinishedMessage);
+    return summary;
+}
+
+}  // namespace tavrix

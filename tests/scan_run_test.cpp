@@ -1,0 +1,251 @@
+#include "scan/scan_run.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "recording_window.h"
+#include "scan/log_folder.h"
+#include "test_folder.h"
+
+namespace tavrix {
+namespace {
+
+using test::RecordingWindow;
+using test::TestFolder;
+using Calls = std::vector<std::string>;
+
+const std::string kStamp = "2026-12-18 10:00:00";
+
+std::string Event(const std::string& state, const std::string& tag) { return kStamp + " ab: " + state + " 12:00:07 " + tag; }
+
+// `count` lines that hold no event, ended in turn by CR LF, LF and CR.
+std::string PlainLines(int count) {
+    std::string text;
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; i < count; ++i) text += kStamp + " no event here" + ends[i % 3];
+    return text;
+}
+
+std::ptrdiff_t CountOf(const Calls& calls, const std::string& call) { return std::count(calls.begin(), calls.end(), call); }
+
+TEST(ScanRun, CallsTheWindowInOrder) {
+    const TestFolder folder;
+    folder.Write("a.log", Event("Active", "t1") + "\r\n" + Event("inactive", "t2") + "\r\n" + Event("ACKNOWLEDGED", "t1"));
+    folder.Write("B.LOG", PlainLines(10));
+    RecordingWindow window(folder.Path());
+    TagTable table;
+
+    const ScanSummary summary = RunScan(window, table);
+
+    EXPECT_EQ(summary.outcome, ScanOutcome::Finished);
+    EXPECT_EQ(window.calls, (Calls{"disable", "busy", "redraw", "yield", "yield", "read", "file a.log", "file B.LOG",
+                                   "yield", "default", "enable", "info Finished!"}));
+    EXPECT_EQ(folder.Read("Result.skv"), "'T1;0;1;1\r\n'T2;1;0;0\r\n");
+    EXPECT_EQ(summary.files, 2u);
+    EXPECT_EQ(summary.lines, 13u);
+    EXPECT_EQ(summary.events, 3u);
+}
+
+struct YieldCase {
+    std::vector<int> linesPerFile;
+    int yieldsAfterStart;
+};
+
+void PrintTo(const YieldCase& c, std::ostream* os) {
+    for (const int lines : c.linesPerFile) *os << lines << " lines; ";
+}
+
+class YieldCadenceTest : public testing::TestWithParam<YieldCase> {};
+
+// One yield after every tenth line of a file, counted afresh in every file.
+TEST_P(YieldCadenceTest, YieldsAfterEveryTenthLineOfEachFile) {
+    const TestFolder folder;
+    for (std::size_t i = 0; i < GetParam().linesPerFile.size(); ++i) {
+        folder.Write("f" + std::to_string(i) + ".log", PlainLines(GetParam().linesPerFile[i]));
+    }
+    RecordingWindow window(folder.Path() + "/");
+    TagTable table;
+    RunScan(window, table);
+    EXPECT_EQ(CountOf(window.calls, "yield"), 2 + GetParam().yieldsAfterStart);
+    EXPECT_EQ(window.Last(), "info Finished!");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, YieldCadenceTest,
+                         testing::Values(YieldCase{{0}, 0}, YieldCase{{9}, 0}, YieldCase{{10}, 1}, YieldCase{{11}, 1},
+                                         YieldCase{{20}, 2}, YieldCase{{25}, 2}, YieldCase{{5, 5}, 0},
+                                         YieldCase{{15, 15}, 2}));
+
+TEST(ScanRun, ReadsOnlyLogFilesAndEveryLineEnding) {
+    const TestFolder folder;
+    folder.Write("mixed.log", Event("Active", "cr") + "\r" + Event("Active", "crlf") + "\r\n" + Event("Active", "lf") +
+                                  "\n" + Event("Active", "last"));
+    folder.Write("upper.LOG", Event("Inactive", "upper") + "\r\n");
+    folder.Write(".hidden.log", Event("Active", "hidden") + "\r\n");
+    folder.Write("notes.txt", Event("Active", "txt") + "\r\n");
+    folder.Write("Result.skv", "'OLD;1;1;1\r\n");
+    folder.MakeFolder("sub");
+    folder.Write("sub/inner.log", Event("Active", "sub") + "\r\n");
+    folder.MakeFolder("folder.log");
+    ASSERT_EQ(mkfifo((folder / "fifo.log").c_str(), 0644), 0);  // opening it would wait for a writer
+    ASSERT_EQ(symlink("mixed.log", (folder / "zlink.log").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (folder / "dangling.log").c_str()), 0);
+
+    RecordingWindow window(folder.Path());
+    TagTable table;
+    RunScan(window, table);
+
+    EXPECT_EQ(window.Last(), "info Finished!");
+    EXPECT_EQ(CountOf(window.calls, "file mixed.log") + CountOf(window.calls, "file upper.LOG") +
+                  CountOf(window.calls, "file zlink.log"),
+              3);
+    EXPECT_EQ(folder.Read("Result.skv"),
+              "'CR;0;2;0\r\n'CRLF;0;2;0\r\n'LF;0;2;0\r\n'LAST;0;2;0\r\n'UPPER;1;0;0\r\n");
+}
+
+TEST(ScanRun, TwoRunsInARowCountOnlyTheirOwnLines) {
+    const TestFolder folder;
+    folder.Write("a.log", Event("Active", "first") + "\n" + Event("Active", "both") + "\n");
+    TagTable table;
+    RecordingWindow first(folder.Path());
+    RunScan(first, table);
+    folder.Write("a.log", Event("Inactive", "both") + "\n" + Event("Inactive", "second") + "\n");
+    RecordingWindow second(folder.Path());
+    RunScan(second, table);
+    EXPECT_EQ(folder.Read("Result.skv"), "'BOTH;1;0;0\r\n'SECOND;1;0;0\r\n");
+    EXPECT_EQ(table.size(), 2u);
+}
+
+TEST(ScanRun, EventFollowsALineLongerThanTheReadBlock) {
+    const TestFolder folder;
+    const std::string longTag(3 << 20, 'q');
+    folder.Write("long.log", Event("Active", longTag) + "\n" + Event("Active", "next"));
+    RecordingWindow window(folder.Path());
+    TagTable table;
+    RunScan(window, table);
+    EXPECT_EQ(folder.Read("Result.skv"), "'" + std::string(3 << 20, 'Q') + ";0;1;0\r\n'NEXT;0;1;0\r\n");
+}
+
+// The window comes back usable and the error is shown instead of "Finished!".
+void ExpectFailedWith(const RecordingWindow& window, const ScanSummary& summary, const std::string& path) {
+    EXPECT_EQ(summary.outcome, ScanOutcome::Failed);
+    ASSERT_GE(window.calls.size(), 3u);
+    const auto end = window.calls.end();
+    EXPECT_EQ(*(end - 3), "default");
+    EXPECT_EQ(*(end - 2), "enable");
+    EXPECT_EQ(window.Last().rfind("error ", 0), 0u) << window.Last();
+    EXPECT_NE(window.Last().find(path), std::string::npos) << window.Last();
+    EXPECT_EQ(CountOf(window.calls, "info Finished!"), 0);
+}
+
+TEST(ScanRunFailure, FolderThatDoesNotExist) {
+    const TestFolder folder;
+    RecordingWindow window(folder / "missing");
+    TagTable table;
+    const ScanSummary summary = RunScan(window, table);
+    ExpectFailedWith(window, summary, folder / "missing/Result.skv");
+    EXPECT_NE(window.Last().find("No such file or directory"), std::string::npos) << window.Last();
+    EXPECT_FALSE(folder.Exists("missing"));
+}
+
+TEST(ScanRunFailure, FolderTextNamesAFile) {
+    const TestFolder folder;
+    folder.Write("plain", "x");
+    RecordingWindow window(folder / "plain");
+    TagTable table;
+    ExpectFailedWith(window, RunScan(window, table), folder / "plain/");
+}
+
+TEST(ScanRunFailure, ResultFileIsAFolder) {
+    const TestFolder folder;
+    folder.Write("a.log", Event("Active", "t") + "\n");
+    folder.MakeFolder("Result.skv");
+    RecordingWindow window(folder.Path());
+    TagTable table;
+    ExpectFailedWith(window, RunScan(window, table), folder / "Result.skv");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Result.skv"));
+}
+
+TEST(ScanRunFailure, LogThatCannotBeReadKeepsTheOldResult) {
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("a.log", Event("Active", "t") + "\n");
+    // A regular file whose reading fails with an I/O error, for root as well.
+    ASSERT_EQ(symlink("/proc/self/mem", (folder / "b.log").c_str()), 0);
+    RecordingWindow window(folder.Path());
+    TagTable table;
+    ExpectFailedWith(window, RunScan(window, table), folder / "b.log");
+    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+TEST(ScanRunFailure, LogThatCannotBeOpenedKeepsTheOldResult) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("a.log", Event("Active", "t") + "\n");
+    ASSERT_EQ(chmod((folder / "a.log").c_str(), 0), 0);
+    RecordingWindow window(folder.Path());
+    TagTable table;
+    const ScanSummary summary = RunScan(window, table);
+    ExpectFailedWith(window, summary, folder / "a.log");
+    EXPECT_NE(window.Last().find("Permission denied"), std::string::npos) << window.Last();
+    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+TEST(ScanRunFailure, CounterOverflowKeepsTheOldResult) {
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    std::string lines;
+    for (int i = 0; i < 11; ++i) lines += Event("Active", "t") + "\r\n";
+    folder.Write("a.log", lines);
+    RecordingWindow window(folder.Path());
+    TagTable table;
+    int yields = 0;
+    // After the tenth line, put the counter at its limit; the eleventh event passes it.
+    window.onYield = [&] {
+        if (++yields == 3) table.Find("T")->m_ActiveEvents = std::numeric_limits<std::int32_t>::max();
+        return true;
+    };
+    ExpectFailedWith(window, RunScan(window, table), folder / "a.log");
+    EXPECT_NE(window.Last().find("2,147,483,647"), std::string::npos) << window.Last();
+    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+TEST(ScanRun, StopAskedAtAYieldWritesNothing) {
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("a.log", PlainLines(30));
+    folder.Write("b.log", PlainLines(30));
+    RecordingWindow window(folder.Path());
+    int yields = 0;
+    window.onYield = [&] { return ++yields < 3; };  // the first yield inside a.log says stop
+    TagTable table;
+    const ScanSummary summary = RunScan(window, table);
+    EXPECT_EQ(summary.outcome, ScanOutcome::Stopped);
+    EXPECT_EQ(window.calls, (Calls{"disable", "busy", "redraw", "yield", "yield", "read", "file a.log", "yield",
+                                   "default", "enable"}));
+    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+TEST(ScanPath, SlashIsAppendedUnlessPresent) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "/"}, {"/", "/"}, {"/var/log", "/var/log/"}, {"/var/log/", "/var/log/"}, {"logs\\", "logs\\/"}};
+    for (const auto& [typed, scanPath] : cases) EXPECT_EQ(MakeScanPath(typed), scanPath) << typed;
+}
+
+TEST(ListLogFiles, NameOrderIgnoresCaseWithTiesInByteOrder) {
+    const TestFolder folder;
+    for (const char* name : {"b.log", "a.log", "A.log", "_x.log", "C.LoG", "c.log", "\xc3\xa9.log", "alog", "a.logx"}) {
+        folder.Write(name, "");
+    }
+    EXPECT_EQ(ListLogFiles(folder.Path() + "/"),
+              (std::vector<std::string>{"_x.log", "A.log", "a.log", "b.log", "C.LoG", "c.log", "\xc3\xa9.log"}));
+}
+
+}  // namespace
+}  // namespace tavrix

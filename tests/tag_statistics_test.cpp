@@ -1,0 +1,117 @@
+#include "statistics/tag_statistics.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "test_folder.h"
+
+namespace tavrix {
+namespace {
+
+using test::TestFolder;
+using namespace std::string_literals;
+
+TEST(TagTable, CountsEachKindPerTagInOrderOfFirstAppearance) {
+    TagTable table;
+    table.RecordTagEvent(kAcknowledged, "B");
+    table.RecordTagEvent(kInactive, "A");
+    table.RecordTagEvent(kInactive, "B");
+    table.RecordTagEvent(kAcknowledged, "B");
+    table.RecordTagEvent(kActive, "a");  // case differs: another tag
+    table.RecordTagEvent(kActive, "");   // an empty name is a tag like any other
+    EXPECT_EQ(FormatResult(table),
+              "'B;1;0;2\r\n"
+              "'A;1;0;0\r\n"
+              "'a;0;1;0\r\n"
+              "';0;1;0\r\n");
+}
+
+TEST(TagTable, ClearStartsAfresh) {
+    TagTable table;
+    table.RecordTagEvent(kActive, "OLD");
+    table.RecordTagEvent(kActive, "KEPT");
+    table.ClearTagNames();
+    EXPECT_TRUE(table.empty());
+    table.RecordTagEvent(kInactive, "KEPT");
+    table.RecordTagEvent(kInactive, "NEW");
+    EXPECT_EQ(FormatResult(table), "'KEPT;1;0;0\r\n'NEW;1;0;0\r\n");
+}
+
+TEST(TagTable, ResultLineBytes) {
+    TagTable table;
+    for (int i = 0; i < 3; ++i) table.RecordTagEvent(kInactive, "T1");
+    for (int i = 0; i < 12; ++i) table.RecordTagEvent(kAcknowledged, "T1");
+    table.RecordTagEvent(kActive, "x;'y");  // written unchanged, no quoting
+    table.RecordTagEvent(kActive, "\xe4\0\xff"s);
+    EXPECT_EQ(FormatResult(table), "'T1;3;0;12\r\n'x;'y;0;1;0\r\n'\xe4\0\xff;0;1;0\r\n"s);
+}
+
+TEST(TagTable, CounterOverflowIsAnErrorAndCountsNothing) {
+    TagTable table;
+    table.RecordTagEvent(kActive, "T");
+    table.Find("T")->m_ActiveEvents = std::numeric_limits<std::int32_t>::max();
+    EXPECT_THROW(table.RecordTagEvent(kActive, "T"), std::overflow_error);
+    EXPECT_EQ(table.Find("T")->m_ActiveEvents, std::numeric_limits<std::int32_t>::max());
+    table.RecordTagEvent(kInactive, "T");  // the other counters go on
+    EXPECT_EQ(FormatResult(table), "'T;1;2147483647;0\r\n");
+}
+
+TEST(TagTable, RejectsNoEvent) {
+    TagTable table;
+    EXPECT_THROW(table.RecordTagEvent(kNoEvent, "T"), std::invalid_argument);
+    EXPECT_TRUE(table.empty());
+}
+
+TEST(WriteResultFile, EmptyTableReplacesLongerFileWithNothing) {
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n'OLDER;4;5;6\r\n");
+    WriteResultFile(TagTable{}, folder.Path() + "/");
+    EXPECT_EQ(folder.Read("Result.skv"), "");
+}
+
+TEST(WriteResultFile, ReplacesEarlierContentExactly) {
+    const TestFolder folder;
+    folder.Write("Result.skv", std::string(1000, 'x'));
+    TagTable table;
+    table.RecordTagEvent(kActive, "T7");
+    WriteResultFile(table, folder.Path() + "/");
+    EXPECT_EQ(folder.Read("Result.skv"), "'T7;0;1;0\r\n");
+}
+
+TEST(WriteResultFile, FailureNamesThePathAndKeepsTheOldFile) {
+    const TestFolder folder;
+    TagTable table;
+    table.RecordTagEvent(kActive, "T7");
+
+    const std::string missing = folder.Path() + "/missing/";
+    try {
+        WriteResultFile(table, missing);
+        FAIL() << "no error for a folder that does not exist";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(missing + "Result.skv"), std::string::npos) << error.what();
+    }
+
+    folder.MakeFolder("blocked/Result.skv");  // a folder stands where the file would go
+    folder.Write("blocked/Result.skv/keep", "kept");
+    EXPECT_THROW(WriteResultFile(table, folder.Path() + "/blocked/"), std::runtime_error);
+    EXPECT_EQ(folder.Read("blocked/Result.skv/keep"), "kept");
+}
+
+TEST(WriteResultFile, UnwritableFolderKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    const TestFolder folder;
+    folder.MakeFolder("ro");
+    folder.Write("ro/Result.skv", "'OLD;1;2;3\r\n");
+    ASSERT_EQ(chmod((folder / "ro").c_str(), 0555), 0);
+    TagTable table;
+    table.RecordTagEvent(kActive, "T7");
+    EXPECT_THROW(WriteResultFile(table, folder.Path() + "/ro/"), std::runtime_error);
+    EXPECT_EQ(folder.Read("ro/Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+}  // namespace
+}  // namespace tavrix
