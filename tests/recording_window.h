@@ -24,7 +24,7 @@ public:
     void ShowBusyPointer() override { calls.emplace_back("busy"); }
     void ShowDefaultPointer() override { calls.emplace_back("default"); }
     void RedrawWindow() override { calls.emplace_back("redraw"); }
-    bool YieldToEvents() override {
+    bool YieldToEvents(const ScanSummary&) override {
         calls.emplace_back("yield");
         return onYield();
     }

@@ -67,7 +67,7 @@ public:
             }
             if (++lineCounter < kLinesPerYield) return true;
             lineCounter = 0;
-            return m_Window.YieldToEvents();
+            return m_Window.YieldToEvents(m_Summary);
         };
 
         for (;;) {
@@ -117,7 +117,7 @@ ScanSummary RunScan(ScanWindow& window, TagTable& tagNames) {
     window.DisableWindow();
     window.ShowBusyPointer();
     window.RedrawWindow();
-    if (!window.YieldToEvents() || !window.YieldToEvents()) return stop();
+    if (!window.YieldToEvents(summary) || !window.YieldToEvents(summary)) return stop();
 
     tagNames.ClearTagNames();
     const std::string scanPath = MakeScanPath(window.ReadFolderText());

@@ -8,6 +8,21 @@
 
 namespace tavrix {
 
+enum class ScanOutcome {
+    Finished,  ///< "Result.skv" written, "Finished!" shown.
+    Failed,    ///< Stopped by an error, which was shown; no result written.
+    Stopped,   ///< The window asked to stop; nothing written, nothing shown.
+};
+
+/// What one run did, for front ends that report it.
+struct ScanSummary {
+    ScanOutcome outcome = ScanOutcome::Finished;
+    std::uint64_t files = 0;   ///< log files opened
+    std::uint64_t lines = 0;   ///< lines read from them
+    std::uint64_t events = 0;  ///< lines that counted an event
+    std::uint64_t bytes = 0;   ///< bytes read from them, counted a block at a time
+};
+
 /// What a scan run needs of the window that starts it. The window itself is
 /// one implementation; tests record the calls, and other front ends print.
 class ScanWindow {
@@ -21,9 +36,10 @@ public:
     virtual void ShowDefaultPointer() = 0;
     /// Repaints the whole window before returning.
     virtual void RedrawWindow() = 0;
-    /// Lets the window handle the events waiting for it. Returns false when
-    /// the run must stop at once because the window is closing.
-    virtual bool YieldToEvents() = 0;
+    /// Lets the window handle the events waiting for it; `progress` tells how
+    /// far the run has got. Returns false when the run must stop at once
+    /// because the window is closing.
+    virtual bool YieldToEvents(const ScanSummary& progress) = 0;
     /// The folder text exactly as typed (UTF-8), possibly empty.
     virtual std::string ReadFolderText() = 0;
     /// Shows the bare name of the log file whose reading begins.
@@ -32,21 +48,6 @@ public:
     virtual void ShowInformation(std::string_view text) = 0;
     /// A modal critical message for a failed scan; returns once dismissed.
     virtual void ShowError(std::string_view text) = 0;
-};
-
-enum class ScanOutcome {
-    Finished,  ///< "Result.skv" written, "Finished!" shown.
-    Failed,    ///< Stopped by an error, which was shown; no result written.
-    Stopped,   ///< The window asked to stop; nothing written, nothing shown.
-};
-
-/// What one run did, for front ends that report it.
-struct ScanSummary {
-    ScanOutcome outcome = ScanOutcome::Finished;
-    std::uint64_t files = 0;   ///< log files opened
-    std::uint64_t lines = 0;   ///< lines read from them
-    std::uint64_t events = 0;  ///< lines that counted an event
-    std::uint64_t bytes = 0;   ///< bytes read from them
 };
 
 /// Lines read between two yields to the window.
