@@ -1,0 +1,33 @@
+// One scan of a folder through the core library, as "Begin Scan" runs it but
+// with a window that does nothing. Prints the figures of bench_support.h.
+//
+//   core_scan FOLDER
+
+#include <cstdio>
+
+#include "bench_support.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: core_scan FOLDER\n");
+        return 2;
+    }
+    using namespace tavrix;
+    bench::NullWindow window(argv[1]);
+    TagTable tagNames;
+
+    bench::ResetPeakResident();
+    const long restKb = bench::StatusKilobytes("VmRSS");
+    const auto start = bench::Clock::now();
+    const ScanSummary summary = RunScan(window, tagNames);
+    const std::chrono::duration<double> elapsed = bench::Clock::now() - start;
+    const long peakKb = bench::StatusKilobytes("VmHWM");
+    const long afterKb = bench::StatusKilobytes("VmRSS");
+
+    if (summary.outcome != ScanOutcome::Finished) {
+        std::fprintf(stderr, "core_scan: the scan failed: %s\n", window.error.c_str());
+        return 1;
+    }
+    bench::PrintFigures(elapsed.count(), tagNames.size(), restKb, afterKb, peakKb);
+    return 0;
+}
