@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "scan/event_line.h"
 
@@ -21,7 +21,7 @@ struct cTagName {
 
 /// The tag table of one scan: records in the order in which their tags first
 /// appeared, found by exact (byte-wise, case-sensitive) name through a hash
-/// index. Records never move once added, so the index can key on their names.
+/// index. Records never move once added, so the index can point at them.
 class TagTable {
 public:
     TagTable() = default;
@@ -47,8 +47,19 @@ public:
     bool empty() const { return m_Records.empty(); }
 
 private:
+    // The index is a flat open-addressing table probed linearly: every event
+    // of a scan looks its tag up here, and a probe that stays within one or
+    // two cache lines costs far less than following a chain of nodes.
+    struct Slot {
+        std::uint64_t hash = 0;
+        cTagName* record = nullptr;  // nullptr: the slot is free
+    };
+
+    Slot& FindSlot(std::uint64_t hash, std::string_view name);
+    void GrowIndex();
+
     std::deque<cTagName> m_Records;
-    std::unordered_map<std::string_view, cTagName*> m_Index;
+    std::vector<Slot> m_Index;  // size 0 or a power of two, at most half full
 };
 
 /// The bytes of the result file for `table`: per record, in table order, an
