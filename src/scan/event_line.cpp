@@ -77,15 +77,26 @@ std::string Item(std::string_view InString, int ItemNo, std::string& Delimiter) 
 namespace {
 
 // The first place at or after `p` where a ":" has another ":" three places
-// on, or nullptr. Sixteen candidates are tested at a time.
-const char* FindTimeMark(const char* p, const char* end) {
+// on, or nullptr. Sixteen candidates are tested at a time; the last few,
+// fewer than sixteen, by one more block that ends at `end` and starts before
+// `p` where `lineBegin` allows, its earlier candidates masked off.
+const char* FindTimeMark(const char* lineBegin, const char* p, const char* end) {
+    constexpr std::ptrdiff_t kBlock = 16 + static_cast<std::ptrdiff_t>(kSecondColonOffset);
 #if defined(__SSE2__)
     const __m128i colon = _mm_set1_epi8(':');
-    for (; end - p >= 16 + static_cast<std::ptrdiff_t>(kSecondColonOffset); p += 16) {
-        const __m128i here = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), colon);
-        const __m128i on = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kSecondColonOffset)), colon);
-        const int mask = _mm_movemask_epi8(_mm_and_si128(here, on));
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    const auto marks = [&](const char* q) {
+        const __m128i here = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), colon);
+        const __m128i on = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + kSecondColonOffset)), colon);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(here, on)));
+    };
+    for (; end - p >= kBlock; p += 16) {
+        const unsigned mask = marks(p);
+        if (mask != 0) return p + __builtin_ctz(mask);
+    }
+    if (end - p > static_cast<std::ptrdiff_t>(kSecondColonOffset) && end - lineBegin >= kBlock) {
+        const char* const q = end - kBlock;
+        const unsigned mask = marks(q) & (~0u << (p - q));
+        return mask != 0 ? q + __builtin_ctz(mask) : nullptr;
     }
 #endif
     for (; end - p > static_cast<std::ptrdiff_t>(kSecondColonOffset); ++p) {
@@ -155,7 +166,7 @@ EventKind ReadStateWord(const char* word, const char* end, const char*& wordEnd)
 // the word as texts: the scan calls this for every line it reads. Trimming
 // the remainder changes nothing here, because it removes only spaces, which
 // are neither colons nor part of a word, and the tag is trimmed by itself.
-EventKind InterpretEventLine(std::string_view line, std::string& tagName) {
+EventKind FindEvent(std::string_view line, std::string_view& rawTag) {
     if (line.size() <= kIgnoredPrefix) return kNoEvent;
     const char* const end = line.data() + line.size();
     const char* const remainder = line.data() + kIgnoredPrefix;
@@ -171,15 +182,23 @@ EventKind InterpretEventLine(std::string_view line, std::string& tagName) {
     // No colon lies between the first one and the end of the word, and the
     // first one has a space or a letter of the word three places on, so the
     // time mark is searched for from the end of the word.
-    const char* const mark = FindTimeMark(wordEnd, end);
+    const char* const mark = FindTimeMark(line.data(), wordEnd, end);
     if (mark == nullptr) return kNoEvent;
 
     const char* tagBegin = end - mark > static_cast<std::ptrdiff_t>(kTagOffset) ? mark + kTagOffset : end;
     tagBegin = SkipSpaces(tagBegin, end);
     const char* tagEnd = end;
     while (tagEnd != tagBegin && tagEnd[-1] == ' ') --tagEnd;
-    tagName.resize(static_cast<std::size_t>(tagEnd - tagBegin));
-    std::transform(tagBegin, tagEnd, tagName.begin(), UpperAscii);
+    rawTag = std::string_view(tagBegin, static_cast<std::size_t>(tagEnd - tagBegin));
+    return kind;
+}
+
+EventKind InterpretEventLine(std::string_view line, std::string& tagName) {
+    std::string_view rawTag;
+    const EventKind kind = FindEvent(line, rawTag);
+    if (kind == kNoEvent) return kNoEvent;
+    tagName.resize(rawTag.size());
+    std::transform(rawTag.begin(), rawTag.end(), tagName.begin(), UpperAscii);
     return kind;
 }
 

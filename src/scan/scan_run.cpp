@@ -60,7 +60,7 @@ public:
         int lineCounter = 0;
         const auto onLine = [&](std::string_view line) {
             ++m_Summary.lines;
-            const EventKind kind = InterpretEventLine(line, m_TagName);
+            const EventKind kind = FindEvent(line, m_RawTag);
             if (kind != kNoEvent) {
                 ++m_Summary.events;
                 RecordEvent(kind, path);
@@ -86,7 +86,7 @@ public:
 private:
     void RecordEvent(EventKind kind, const std::string& path) {
         try {
-            m_TagNames.RecordTagEvent(kind, m_TagName);
+            m_TagNames.RecordUpperCasedTagEvent(kind, m_RawTag);
         } catch (const std::overflow_error& overflow) {
             throw std::runtime_error("Cannot count the events of the log file \"" + path + "\": " + overflow.what());
         }
@@ -97,7 +97,7 @@ private:
     ScanSummary& m_Summary;
     std::unique_ptr<char[]> m_Block;
     LineSplitter m_Splitter;
-    std::string m_TagName;
+    std::string_view m_RawTag;  // into the current line
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "statistics/tag_statistics.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -13,34 +14,100 @@ namespace tavrix {
 
 namespace {
 
-// Tag names are short, so the hash takes eight bytes at a time and leaves the
-// spreading of bits to a final mix (MurmurHash3's), on which linear probing
-// relies: its low bits pick the slot.
+// Maps a-z to A-Z in every byte of `word` at once, other bytes unchanged.
+template <class Word>
+Word UpperCaseBytes(Word word) {
+    constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xFF;
+    const Word low = word & (kOnes * 0x7F);          // each byte without its top bit
+    const Word atLeastA = low + kOnes * (0x80 - 'a');  // top bit set where low >= 'a'
+    const Word aboveZ = low + kOnes * (0x80 - 'z' - 1);  // top bit set where low > 'z'
+    const Word lower = atLeastA & ~aboveZ & ~word & (kOnes * 0x80);
+    return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit 0x20
+}
+
+// A word of a name, upper-cased in the register when the name is raw.
+template <class Word, bool kUpperCase>
+Word Load(const char* p) {
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (kUpperCase) word = UpperCaseBytes(word);
+    return word;
+}
+
+template <bool kUpperCase>
+unsigned char Byte(char c) {
+    return static_cast<unsigned char>(kUpperCase ? UpperAscii(c) : c);
+}
+
+// Tag names are short: both the hash and the compare below read a name of up
+// to sixteen bytes as two words that overlap as far as needed, rather than
+// byte by byte or through a call. With kUpperCase they see the name as if
+// a-z were upper-cased, so a raw tag hashes and compares as its record's name.
+
+// The length goes into the hash too, so that overlapping words cannot make
+// two names of different length alike.
+template <bool kUpperCase>
 std::uint64_t HashName(std::string_view name) {
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    const char* p = name.data();
-    std::size_t left = name.size();
-    std::uint64_t hash = left * kMultiplier;
-    for (; left >= 8; p += 8, left -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        hash = (hash ^ word) * kMultiplier;
-        hash ^= hash >> 29;
+    const char* const p = name.data();
+    const std::size_t n = name.size();
+    std::uint64_t a;
+    std::uint64_t b;
+    if (n >= 8) {
+        if (n > 16) {
+            // Long names: fold all but the last sixteen bytes in first.
+            std::uint64_t hash = n;
+            for (std::size_t i = 0; n - i > 16; i += 8) {
+                hash = (hash ^ Load<std::uint64_t, kUpperCase>(p + i)) * 0x9E3779B97F4A7C15ull;
+            }
+            a = hash ^ Load<std::uint64_t, kUpperCase>(p + n - 16);
+        } else {
+            a = Load<std::uint64_t, kUpperCase>(p);
+        }
+        b = Load<std::uint64_t, kUpperCase>(p + n - 8);
+    } else if (n >= 4) {
+        a = Load<std::uint32_t, kUpperCase>(p);
+        b = Load<std::uint32_t, kUpperCase>(p + n - 4);
+    } else {
+        a = n == 0 ? 0
+                   : (std::uint64_t{Byte<kUpperCase>(p[0])} << 16 | std::uint64_t{Byte<kUpperCase>(p[n / 2])} << 8 |
+                      Byte<kUpperCase>(p[n - 1]));
+        b = 0;
     }
-    if (left != 0) {
-        std::uint64_t word = 0;
-        for (std::size_t i = 0; i < left; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-        hash = (hash ^ word) * kMultiplier;
-    }
-    hash ^= hash >> 33;
+    // Two independent multiplies and one more after a fold: the slot is then
+    // taken from the top bits, which depend on every input bit.
+    std::uint64_t hash = (a * 0x9E3779B97F4A7C15ull) ^ (b + n) * 0xC2B2AE3D27D4EB4Full;
+    hash ^= hash >> 29;
     hash *= 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 33;
-    hash *= 0xC4CEB9FE1A85EC53ull;
-    hash ^= hash >> 33;
     return hash;
 }
 
+// Whether the record name `stored` equals `name` (upper-cased when kUpperCase).
+template <bool kUpperCase>
+bool SameName(std::string_view stored, std::string_view name) {
+    const std::size_t n = stored.size();
+    if (n != name.size()) return false;
+    const char* const x = stored.data();
+    const char* const y = name.data();
+    if (n >= 8 && n <= 16) {
+        return ((Load<std::uint64_t, false>(x) ^ Load<std::uint64_t, kUpperCase>(y)) |
+                (Load<std::uint64_t, false>(x + n - 8) ^ Load<std::uint64_t, kUpperCase>(y + n - 8))) == 0;
+    }
+    if (n >= 4 && n < 8) {
+        return ((Load<std::uint32_t, false>(x) ^ Load<std::uint32_t, kUpperCase>(y)) |
+                (Load<std::uint32_t, false>(x + n - 4) ^ Load<std::uint32_t, kUpperCase>(y + n - 4))) == 0;
+    }
+    if constexpr (!kUpperCase) return std::memcmp(x, y, n) == 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (x[i] != UpperAscii(y[i])) return false;
+    }
+    return true;
+}
+
 constexpr std::size_t kFirstIndexSize = 64;
+
+// A quarter full at most: a lookup then rarely probes a second slot, which
+// matters more than the index's size (16 bytes a slot) next to the records.
+constexpr std::size_t kIndexSlotsPerRecord = 4;
 
 }  // namespace
 
@@ -51,21 +118,25 @@ void TagTable::ClearTagNames() {
 
 // The slot that holds `name`, or the free slot where it belongs. The index
 // must not be empty.
+template <bool kUpperCase>
 TagTable::Slot& TagTable::FindSlot(std::uint64_t hash, std::string_view name) {
     const std::size_t mask = m_Index.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = hash >> m_IndexShift;; i = (i + 1) & mask) {
         Slot& slot = m_Index[i];
-        if (slot.record == nullptr || (slot.hash == hash && slot.record->m_TagName == name)) return slot;
+        if (slot.record == nullptr || (slot.hash == hash && SameName<kUpperCase>(slot.record->m_TagName, name))) {
+            return slot;
+        }
     }
 }
 
 void TagTable::GrowIndex() {
     std::vector<Slot> old(m_Index.empty() ? kFirstIndexSize : m_Index.size() * 2);
     old.swap(m_Index);
+    m_IndexShift = 64 - std::countr_zero(m_Index.size());
     const std::size_t mask = m_Index.size() - 1;
     for (const Slot& slot : old) {
         if (slot.record == nullptr) continue;
-        std::size_t i = slot.hash & mask;
+        std::size_t i = slot.hash >> m_IndexShift;
         while (m_Index[i].record != nullptr) i = (i + 1) & mask;
         m_Index[i] = slot;
     }
@@ -73,23 +144,31 @@ void TagTable::GrowIndex() {
 
 cTagName* TagTable::Find(std::string_view name) {
     if (m_Index.empty()) return nullptr;
-    return FindSlot(HashName(name), name).record;
+    return FindSlot<false>(HashName<false>(name), name).record;
 }
 
-void TagTable::RecordTagEvent(EventKind kind, std::string_view name) {
+void TagTable::RecordTagEvent(EventKind kind, std::string_view name) { Record<false>(kind, name); }
+
+void TagTable::RecordUpperCasedTagEvent(EventKind kind, std::string_view rawName) { Record<true>(kind, rawName); }
+
+template <bool kUpperCase>
+void TagTable::Record(EventKind kind, std::string_view name) {
     if (kind != kInactive && kind != kActive && kind != kAcknowledged) {
         throw std::invalid_argument("not an event kind: " + std::to_string(kind));
     }
     if (m_Index.empty()) GrowIndex();
-    const std::uint64_t hash = HashName(name);
-    Slot* slot = &FindSlot(hash, name);
+    const std::uint64_t hash = HashName<kUpperCase>(name);
+    Slot* slot = &FindSlot<kUpperCase>(hash, name);
     if (slot->record == nullptr) {
-        if ((m_Records.size() + 1) * 2 > m_Index.size()) {
+        if ((m_Records.size() + 1) * kIndexSlotsPerRecord > m_Index.size()) {
             GrowIndex();
-            slot = &FindSlot(hash, name);
+            slot = &FindSlot<kUpperCase>(hash, name);
         }
         cTagName& record = m_Records.emplace_back();
         record.m_TagName.assign(name);
+        if constexpr (kUpperCase) {
+            for (char& c : record.m_TagName) c = UpperAscii(c);
+        }
         *slot = Slot{hash, &record};
     }
     cTagName* const record = slot->record;

@@ -37,6 +37,10 @@ public:
     /// holds 2,147,483,647; throws std::invalid_argument for any other kind.
     void RecordTagEvent(EventKind kind, std::string_view name);
 
+    /// RecordTagEvent for the name `rawName` with a-z upper-cased, without
+    /// making that copy first: the scan's hot path, fed by FindEvent.
+    void RecordUpperCasedTagEvent(EventKind kind, std::string_view rawName);
+
     /// The record named exactly `name`, or nullptr. Its counters may be
     /// changed; its name must not be.
     cTagName* Find(std::string_view name);
@@ -55,11 +59,15 @@ private:
         cTagName* record = nullptr;  // nullptr: the slot is free
     };
 
+    template <bool kUpperCase>
+    void Record(EventKind kind, std::string_view name);
+    template <bool kUpperCase>
     Slot& FindSlot(std::uint64_t hash, std::string_view name);
     void GrowIndex();
 
     std::deque<cTagName> m_Records;
-    std::vector<Slot> m_Index;  // size 0 or a power of two, at most half full
+    std::vector<Slot> m_Index;  // size 0 or a power of two, at most a quarter full
+    int m_IndexShift = 64;      // a hash's top bits, shifted down by this, pick its slot
 };
 
 /// The bytes of the result file for `table`: per record, in table order, an
