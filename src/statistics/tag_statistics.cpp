@@ -1,5 +1,6 @@
 #include "statistics/tag_statistics.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -151,13 +152,38 @@ void TagTable::RecordTagEvent(EventKind kind, std::string_view name) { Record<fa
 
 void TagTable::RecordUpperCasedTagEvent(EventKind kind, std::string_view rawName) { Record<true>(kind, rawName); }
 
+void TagTable::RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count) {
+    constexpr std::size_t kMostAtOnce = 16;
+    std::uint64_t hashes[kMostAtOnce];
+    if (m_Index.empty()) GrowIndex();
+    while (count != 0) {
+        const std::size_t now = std::min(count, kMostAtOnce);
+        // Only hints: the counting below finds every slot afresh, so an index
+        // that grows on the way cannot mislead it.
+        for (std::size_t i = 0; i < now; ++i) {
+            hashes[i] = HashName<true>(events[i].rawName);
+            __builtin_prefetch(&m_Index[hashes[i] >> m_IndexShift]);
+        }
+        for (std::size_t i = 0; i < now; ++i) {
+            if (const cTagName* record = m_Index[hashes[i] >> m_IndexShift].record) __builtin_prefetch(record);
+        }
+        for (std::size_t i = 0; i < now; ++i) Record<true>(events[i].kind, events[i].rawName, hashes[i]);
+        events += now;
+        count -= now;
+    }
+}
+
 template <bool kUpperCase>
 void TagTable::Record(EventKind kind, std::string_view name) {
+    if (m_Index.empty()) GrowIndex();
+    Record<kUpperCase>(kind, name, HashName<kUpperCase>(name));
+}
+
+template <bool kUpperCase>
+void TagTable::Record(EventKind kind, std::string_view name, std::uint64_t hash) {
     if (kind != kInactive && kind != kActive && kind != kAcknowledged) {
         throw std::invalid_argument("not an event kind: " + std::to_string(kind));
     }
-    if (m_Index.empty()) GrowIndex();
-    const std::uint64_t hash = HashName<kUpperCase>(name);
     Slot* slot = &FindSlot<kUpperCase>(hash, name);
     if (slot->record == nullptr) {
         if ((m_Records.size() + 1) * kIndexSlotsPerRecord > m_Index.size()) {

@@ -41,6 +41,18 @@ public:
     /// making that copy first: the scan's hot path, fed by FindEvent.
     void RecordUpperCasedTagEvent(EventKind kind, std::string_view rawName);
 
+    /// One event of a batch for RecordUpperCasedTagEvents.
+    struct RawEvent {
+        EventKind kind;
+        std::string_view rawName;
+    };
+
+    /// RecordUpperCasedTagEvent for each of `count` events, in order, with the
+    /// same results and the same exception at the same event; faster, because
+    /// the memory of all their lookups is fetched at once rather than one
+    /// after the other.
+    void RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count);
+
     /// The record named exactly `name`, or nullptr. Its counters may be
     /// changed; its name must not be.
     cTagName* Find(std::string_view name);
@@ -61,6 +73,8 @@ private:
 
     template <bool kUpperCase>
     void Record(EventKind kind, std::string_view name);
+    template <bool kUpperCase>
+    void Record(EventKind kind, std::string_view name, std::uint64_t hash);  // the index is not empty
     template <bool kUpperCase>
     Slot& FindSlot(std::uint64_t hash, std::string_view name);
     void GrowIndex();
