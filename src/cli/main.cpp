@@ -110,6 +110,9 @@ int main(int argc, char* argv[]) {
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) return UsageError(QStringLiteral("no folder given"));
+    // The window scans the root folder for an empty text; from a script, an
+    // empty argument is far more likely an unset variable than that wish.
+    if (positional.contains(QString())) return UsageError(QStringLiteral("empty folder name; write / for the root folder"));
 
     const bool quiet = parser.isSet(quietOption);
     tavrix::cli::ConsoleWindow::Options options;
