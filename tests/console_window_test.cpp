@@ -148,16 +148,18 @@ TEST(ConsoleWindow, DrawsTheFirstFileAtOnceThenAtMostEveryTenthOfASecond) {
     const std::string first = "\rfile 1 of 2, 0 B of 400 B: a.log\033[K";
     EXPECT_EQ(errors.str(), first);
     clock.now += 50ms;
-    EXPECT_TRUE(window.YieldToEvents(ReadSoFar(100)));
+    EXPECT_TRUE(window.YieldToEvents(ReadSoFar(50)));
     EXPECT_EQ(errors.str(), first) << "redrawn after 50 ms";
     clock.now += 50ms;  // 100 ms after the last drawing, 110 ms into the run
+    EXPECT_TRUE(window.YieldToEvents(ReadSoFar(50)));
+    EXPECT_EQ(errors.str(), first) << "redrawn though the run read nothing more";
     EXPECT_TRUE(window.YieldToEvents(ReadSoFar(100)));
     const std::string second = first + "\rfile 1 of 2, 100 B of 400 B, 909 B/s: a.log\033[K";
     EXPECT_EQ(errors.str(), second);
     clock.now += 40ms;
     window.ShowFileName("b.log");  // not the first file: throttled like a yield
     EXPECT_EQ(errors.str(), second);
-    clock.now += 100ms;  // 250 ms into the run; b.log not yet read, a.log wholly
+    clock.now += 100ms;  // 250 ms into the run, a.log and b.log read
     window.ShowFileName("c.log");  // appeared since the listing, size unknown
     const std::string third = second + "\rfile 3 of 3, 400 B of 400 B, 1.6 KiB/s: c.log\033[K";
     EXPECT_EQ(errors.str(), third);

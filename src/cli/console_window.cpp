@@ -104,6 +104,9 @@ void ConsoleWindow::EnableWindow() {
 }
 
 bool ConsoleWindow::YieldToEvents(const ScanSummary& progress) {
+    // The run counts bytes a block at a time, so most yields bring nothing new
+    // to show, and those should not even read the clock.
+    if (progress.bytes == m_BytesRead) return true;
     m_BytesRead = progress.bytes;
     if (!m_FileName.empty()) Draw(false);
     return true;

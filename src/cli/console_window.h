@@ -50,8 +50,9 @@ std::string FormatSummaryLine(std::string_view scanPath, const ScanSummary& summ
 /// The scan run's window operations for a console: the folder comes from the
 /// command line, errors go to `errors` in the usual form, and, when asked
 /// for, a progress line is kept up to date on the same stream (a terminal):
-/// drawn for the first log file, redrawn at most every 100 ms, and erased
-/// when the run ends. The run is never asked to stop.
+/// drawn for the first log file, redrawn at most every 100 ms when another
+/// file begins or the run reports more bytes read, and erased when the run
+/// ends. The run is never asked to stop.
 class ConsoleWindow : public ScanWindow {
 public:
     using Clock = std::chrono::steady_clock;
