@@ -28,7 +28,9 @@ namespace {
 using test::RecordingWindow;
 using test::TestFolder;
 
-enum class ErrorsTo { Pipe, Terminal };
+// Where standard error goes; with TerminalSharedWithOutput standard output
+// goes to the same terminal, and CliRun::err holds what both wrote.
+enum class ErrorsTo { Pipe, Terminal, TerminalSharedWithOutput };
 
 struct CliRun {
     int status = -1;  // the exit status, or 128 + the signal that ended it
@@ -66,12 +68,14 @@ CliRun RunCli(const std::vector<std::string>& args, ErrorsTo errorsTo = ErrorsTo
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int master = -1;
     int slave = -1;
-    if (errorsTo == ErrorsTo::Terminal) {
+    const bool terminal = errorsTo != ErrorsTo::Pipe;
+    if (terminal) {
         winsize size{};
         size.ws_row = 24;
         size.ws_col = 200;
         EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
         posix_spawn_file_actions_adddup2(&actions, slave, 2);
+        if (errorsTo == ErrorsTo::TerminalSharedWithOutput) posix_spawn_file_actions_adddup2(&actions, slave, 1);
         posix_spawn_file_actions_addclose(&actions, master);
         posix_spawn_file_actions_addclose(&actions, slave);
     } else {
@@ -81,7 +85,7 @@ CliRun RunCli(const std::vector<std::string>& args, ErrorsTo errorsTo = ErrorsTo
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     CliRun run;
-    if (errorsTo == ErrorsTo::Terminal) {
+    if (terminal) {
         close(slave);
         if (spawned == 0) run.err = ReadAll(master);
         close(master);
@@ -95,7 +99,7 @@ CliRun RunCli(const std::vector<std::string>& args, ErrorsTo errorsTo = ErrorsTo
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (outPath == capture / "out") run.out = capture.Read("out");
-    if (errorsTo == ErrorsTo::Pipe) run.err = capture.Read("err");
+    if (!terminal) run.err = capture.Read("err");
     return run;
 }
 
@@ -337,6 +341,17 @@ TEST(TavrixScan, ProgressOnlyWhenStandardErrorIsATerminal) {
     EXPECT_EQ(onPipe.err.find_first_of("\r\033"), std::string::npos) << onPipe.err;
     ASSERT_EQ(Lines(onPipe.err).size(), 1u) << onPipe.err;
     ExpectSummaryLine(Lines(onPipe.err)[0], folder.Path() + "/", kMixedCounts);
+}
+
+TEST(TavrixScan, ResultLinesOnTheSameTerminalStartOnAClearedLine) {
+    const TestFolder folder;
+    WriteMixedLogs(folder);
+    const CliRun run = RunCli({"--stdout", folder.Path()}, ErrorsTo::TerminalSharedWithOutput);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.rfind("\rfile 1 of 2, ", 0), 0u) << run.err;
+    // The terminal turns each LF into CR LF, so a result line ends in CR CR LF.
+    const std::string results = "'T1;0;1;1\r\r\n'T2;2;0;0\r\r\n";
+    EXPECT_NE(run.err.find("\033[K\r\033[K" + results), std::string::npos) << run.err;
 }
 
 TEST(TavrixScan, FolderNamesAreTakenAsBytes) {

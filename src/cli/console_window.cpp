@@ -97,7 +97,7 @@ ConsoleWindow::ConsoleWindow(std::string folderText, std::ostream& errors, Optio
 
 void ConsoleWindow::DisableWindow() { m_Start = m_Options.now(); }
 
-void ConsoleWindow::EnableWindow() {
+void ConsoleWindow::EraseProgress() {
     if (!m_LineShown) return;
     m_Errors << "\r\033[K" << std::flush;
     m_LineShown = false;

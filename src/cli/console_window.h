@@ -70,7 +70,7 @@ public:
 
     void DisableWindow() override;
     /// The run is over: erases the progress line.
-    void EnableWindow() override;
+    void EnableWindow() override { EraseProgress(); }
     void ShowBusyPointer() override {}
     void ShowDefaultPointer() override {}
     void RedrawWindow() override {}
@@ -82,6 +82,10 @@ public:
     /// The caller's closing line stands in for "Finished!".
     void ShowInformation(std::string_view) override {}
     void ShowError(std::string_view text) override;
+
+    /// Erases the progress line, if one is shown, so that other output (the
+    /// result lines on a shared terminal) starts on a clean line.
+    void EraseProgress();
 
 private:
     void Draw(bool force);

@@ -118,15 +118,21 @@ int main(int argc, char* argv[]) {
     tavrix::cli::ConsoleWindow::Options options;
     options.showProgress = !quiet && isatty(STDERR_FILENO) == 1;
     if (options.showProgress) options.columns = TerminalColumns();
-    const tavrix::ResultWriter writeResult =
-        parser.isSet(stdoutOption) ? tavrix::ResultWriter(WriteResultToStandardOutput) : tavrix::WriteResultFile;
+    const bool toStdout = parser.isSet(stdoutOption);
 
     int status = 0;
     tavrix::TagTable tagNames;
     for (const std::string& folder : FolderBytes(positional, argc, argv)) {
         tavrix::cli::ConsoleWindow window(folder, std::cerr, options);
         const auto start = std::chrono::steady_clock::now();
-        const tavrix::ScanSummary summary = tavrix::RunScan(window, tagNames, writeResult);
+        // The run writes its result before it ends, so before the progress line
+        // is erased; on a terminal shared with it the result would follow it.
+        const auto writeToStdout = [&window](const tavrix::TagTable& table, const std::string& scanPath) {
+            window.EraseProgress();
+            WriteResultToStandardOutput(table, scanPath);
+        };
+        const tavrix::ScanSummary summary = tavrix::RunScan(
+            window, tagNames, toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter(tavrix::WriteResultFile));
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         if (summary.outcome != tavrix::ScanOutcome::Finished) {
             status = kExitScanFailed;
