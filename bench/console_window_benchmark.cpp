@@ -97,7 +97,10 @@ NullBuffer nullBuffer;
 std::ostream nullStream(&nullBuffer);
 
 void BM_ScanWithQuietConsole(benchmark::State& state) {
-    Scan(state, [] { return std::make_unique<tavrix::cli::ConsoleWindow>(Folder(), nullStream, tavrix::cli::ConsoleWindow::Options{}); });
+    Scan(state, [] {
+        return std::make_unique<tavrix::cli::ConsoleWindow>(Folder(), nullStream,
+                                                            tavrix::cli::ConsoleWindow::Options{});
+    });
 }
 
 void BM_ScanWithConsoleProgress(benchmark::State& state) {

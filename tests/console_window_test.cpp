@@ -110,7 +110,8 @@ TEST(FormatSummaryLine, CountsInTheirNumber) {
     summary.files = 3;
     summary.lines = 1234;
     summary.events = 56;
-    EXPECT_EQ(FormatSummaryLine("/x/logs/", summary, 7, 0.123), "/x/logs/: 3 files, 1234 lines, 56 events, 7 tags, 0.12 s");
+    EXPECT_EQ(FormatSummaryLine("/x/logs/", summary, 7, 0.123),
+              "/x/logs/: 3 files, 1234 lines, 56 events, 7 tags, 0.12 s");
     summary.files = 1;
     summary.lines = 1;
     summary.events = 1;
@@ -159,7 +160,7 @@ TEST(ConsoleWindow, DrawsTheFirstFileAtOnceThenAtMostEveryTenthOfASecond) {
     clock.now += 40ms;
     window.ShowFileName("b.log");  // not the first file: throttled like a yield
     EXPECT_EQ(errors.str(), second);
-    clock.now += 100ms;  // 250 ms into the run, a.log and b.log read
+    clock.now += 100ms;            // 250 ms into the run, a.log and b.log read
     window.ShowFileName("c.log");  // appeared since the listing, size unknown
     const std::string third = second + "\rfile 3 of 3, 400 B of 400 B, 1.6 KiB/s: c.log\033[K";
     EXPECT_EQ(errors.str(), third);

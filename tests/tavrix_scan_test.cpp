@@ -3,14 +3,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,7 +106,9 @@ CliRun RunCli(const std::vector<std::string>& args, ErrorsTo errorsTo = ErrorsTo
 
 const std::string kStamp = "2026-12-18 10:00:00";
 
-std::string Event(const std::string& state, const std::string& tag) { return kStamp + " ab: " + state + " 12:00:07 " + tag; }
+std::string Event(const std::string& state, const std::string& tag) {
+    return kStamp + " ab: " + state + " 12:00:07 " + tag;
+}
 
 // Two log files, 26 lines, 6 events of 4 tags, with every line end, 8-bit and
 // UTF-8 tag bytes, and files that must not be read.
@@ -255,7 +258,8 @@ TEST_P(FailedFolderTest, FailsTheRunButTheOthersAreStillScanned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, FailedFolderTest,
-    testing::Values(FailureCase{"ResultFile", false, "cannot write result file @/Result.skv: No such file or directory"},
+    testing::Values(FailureCase{"ResultFile", false,
+                                "cannot write result file @/Result.skv: No such file or directory"},
                     FailureCase{"Stdout", true, "cannot list folder @/: No such file or directory"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
@@ -372,6 +376,16 @@ TEST(TavrixScan, FolderNamesAreTakenAsBytes) {
     EXPECT_EQ(toStdout.out, kMixedResult);
     ASSERT_EQ(Lines(toStdout.err).size(), 1u) << toStdout.err;
     ExpectSummaryLine(Lines(toStdout.err)[0], folder / (latin1 + "/"), kMixedCounts);
+}
+
+TEST(TavrixScan, LogThatCannotBeOpenedIsNamedWithTheReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
+    const TestFolder folder;
+    folder.Write("a.log", Event("Active", "t") + "\n");
+    ASSERT_EQ(chmod((folder / "a.log").c_str(), 0), 0);
+    const CliRun run = RunCli({folder.Path()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tavrix-scan: cannot open log file " + (folder / "a.log") + ": Permission denied\n");
 }
 
 TEST(TavrixScan, StandardOutputThatCannotBeWrittenFailsTheScan) {

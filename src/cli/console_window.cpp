@@ -84,8 +84,7 @@ std::string Counted(std::uint64_t count, std::string_view one) {
 
 }  // namespace
 
-std::string FormatSummaryLine(std::string_view scanPath, const ScanSummary& summary, std::size_t tags,
-                              double seconds) {
+std::string FormatSummaryLine(std::string_view scanPath, const ScanSummary& summary, std::size_t tags, double seconds) {
     char time[32];
     std::snprintf(time, sizeof time, "%.2f s", seconds);
     return std::string(scanPath) + ": " + Counted(summary.files, "file") + ", " + Counted(summary.lines, "line") +

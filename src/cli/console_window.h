@@ -28,7 +28,7 @@ std::string FormatByteCount(std::uint64_t bytes);
 
 /// Where a scan has got, as the progress line shows it.
 struct Progress {
-    std::string_view fileName;    ///< the log file being read
+    std::string_view fileName;     ///< the log file being read
     std::uint64_t fileNumber = 0;  ///< its place in the listing, from 1
     std::uint64_t totalFiles = 0;
     std::uint64_t bytesDone = 0;
@@ -44,8 +44,7 @@ std::string FormatProgress(const Progress& progress, std::size_t columns);
 
 /// The closing line of one scanned folder,
 /// "/x/logs/: 3 files, 1234 lines, 56 events, 7 tags, 0.12 s". No line end.
-std::string FormatSummaryLine(std::string_view scanPath, const ScanSummary& summary, std::size_t tags,
-                              double seconds);
+std::string FormatSummaryLine(std::string_view scanPath, const ScanSummary& summary, std::size_t tags, double seconds);
 
 /// The scan run's window operations for a console: the folder comes from the
 /// command line, errors go to `errors` in the usual form, and, when asked

@@ -93,7 +93,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption stdoutOption(
         QStringLiteral("stdout"), QStringLiteral("Write the result lines to standard output; no file is written."));
     const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
-                                         QStringLiteral("Print no progress and no closing line; errors still."));
+                                         QStringLiteral("Print neither progress nor the closing lines; errors still."));
     parser.addOption(stdoutOption);
     parser.addOption(quietOption);
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
@@ -112,7 +112,8 @@ int main(int argc, char* argv[]) {
     if (positional.isEmpty()) return UsageError(QStringLiteral("no folder given"));
     // The window scans the root folder for an empty text; from a script, an
     // empty argument is far more likely an unset variable than that wish.
-    if (positional.contains(QString())) return UsageError(QStringLiteral("empty folder name; write / for the root folder"));
+    if (positional.contains(QString()))
+        return UsageError(QStringLiteral("empty folder name; write / for the root folder"));
 
     const bool quiet = parser.isSet(quietOption);
     tavrix::cli::ConsoleWindow::Options options;
@@ -132,7 +133,8 @@ int main(int argc, char* argv[]) {
             WriteResultToStandardOutput(table, scanPath);
         };
         const tavrix::ScanSummary summary = tavrix::RunScan(
-            window, tagNames, toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter(tavrix::WriteResultFile));
+            window, tagNames,
+            toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter(tavrix::WriteResultFile));
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         if (summary.outcome != tavrix::ScanOutcome::Finished) {
             status = kExitScanFailed;
