@@ -2,7 +2,6 @@
 // with operations that do nothing (the reference), and with tavrix-scan's
 // console operations, quiet and drawing progress.
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -69,7 +68,6 @@ const std::string& Folder() {
                 }
             }
         }
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
         return path.string();
     }();
     return folder;
@@ -115,4 +113,12 @@ BENCHMARK(BM_ScanWithConsoleProgress)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
+    return 0;
+}
