@@ -102,7 +102,7 @@ private:
 
 }  // namespace
 
-ScanSummary RunScan(ScanWindow& window, TagTable& tagNames) {
+ScanSummary RunScan(ScanWindow& window, TagTable& tagNames, const ResultWriter& writeResult) {
     ScanSummary summary;
     const auto restoreWindow = [&] {
         window.ShowDefaultPointer();
@@ -130,7 +130,7 @@ ScanSummary RunScan(ScanWindow& window, TagTable& tagNames) {
             window.ShowFileName(fileName);
             if (!scanner.ScanLogFile(scanPath + fileName)) return stop();
         }
-        WriteResultFile(tagNames, scanPath);
+        writeResult(tagNames, scanPath);
     } catch (const std::exception& error) {
         restoreWindow();
         summary.outcome = ScanOutcome::Failed;
