@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake qt6-base-dev libgtest-dev libbenchmark-dev xvfb mawk)
+packages=(build-essential cmake qt6-base-dev libgtest-dev libbenchmark-dev xvfb mawk time)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

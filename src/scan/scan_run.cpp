@@ -123,7 +123,7 @@ private:
 
 }  // namespace
 
-ScanSummary RunScan(ScanWindow& window, TagTable& tagNames) {
+ScanSummary RunScan(ScanWindow& window, TagTable& tagNames, const ResultWriter& writeResult) {
     ScanSummary summary;
     const auto restoreWindow = [&] {
         window.ShowDefaultPointer();
@@ -151,7 +151,7 @@ ScanSummary RunScan(ScanWindow& window, TagTable& tagNames) {
             window.ShowFileName(fileName);
             if (!scanner.ScanLogFile(scanPath + fileName)) return stop();
         }
-        WriteResultFile(tagNames, scanPath);
+        writeResult(tagNames, scanPath);
     } catch (const std::exception& error) {
         restoreWindow();
         summary.outcome = ScanOutcome::Failed;
