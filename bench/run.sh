@@ -11,7 +11,7 @@
 # window's scan. Prints the median of each in GB/s, its ratio to the core
 # scan and its peak resident memory, and checks that awk and the scan wrote
 # the same result. Then, unless --quick: the core scan with 100,000 tags, the
-# resident memory of a 2 GB scan, and lines of 50 and 200 MB.
+# resident memory of a 2 GB scan, and single lines of 50, 100 and 200 MB.
 # Finally the micro-benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,7 +60,7 @@ timed() {
 # the program measured it, the memory of the whole process.
 scan() {
   local out
-  out=$(/usr/bin/time -f '%M' -o "$work/time" "$bin/$1" "$2" 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 1; }
+  out=$(/usr/bin/time -f '%M' -o "$work/time" "$bin/$1" "${@:2}" 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 1; }
   echo "$(field seconds "$out") $(cat "$work/time")"
 }
 
@@ -116,7 +116,7 @@ rm -rf "$folder"
 coreMedian() {
   local all=() out
   for ((round = 0; round < rounds; round++)); do
-    out=$(scan core_scan "$1")
+    out=$(scan core_scan "$@")
     all+=("${out% *}")
   done
   median "${all[@]}"
@@ -146,11 +146,13 @@ if ((quick == 0)); then
   rm -rf "$folder"
 
   echo
-  echo "== one long line with its event at the start (core scan)"
-  for length in 50M 200M; do
+  echo "== one long line with its event at the start (core scan, the result not written)"
+  # The tag is the whole line, so the result is as large as the log; writing
+  # it is left out to measure the reading.
+  for length in 50M 100M 200M; do
     "$bin/generate_logs" "$folder" --long-line "$length"
     warm "$folder"
-    s=$(coreMedian "$folder")
+    s=$(coreMedian "$folder" --discard-result)
     b=$(logBytes "$folder")
     echo "$length: $(awk -v s="$s" -v b="$b" 'BEGIN { printf "%.3f s, %.2f ns a byte", s, s / b * 1e9 }')"
     rm -rf "$folder"
