@@ -92,6 +92,38 @@ void BM_RecordTagEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordTagEvent)->Arg(1000)->Arg(100000);
 
+// The scan's way: raw (lower-case) tags, counted ten at a time as the scan
+// hands them over between two yields, their lookups fetched together.
+void BM_RecordUpperCasedTagEvents(benchmark::State& state) {
+    const std::size_t count = static_cast<std::size_t>(state.range(0));
+    std::vector<std::string> names = TagNames(count);
+    for (std::string& name : names) name[0] = 't';
+    std::vector<TagTable::RawEvent> events(std::size_t{1} << 16);
+    std::uint64_t x = 12345;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        events[i] = {static_cast<EventKind>(i % 3), names[(x >> 33) % count]};
+    }
+    TagTable table;
+    table.RecordUpperCasedTagEvents(events.data(), events.size());
+    std::size_t at = 0;
+    std::size_t counted = 0;
+    constexpr std::size_t kBatch = 10;
+    for (auto _ : state) {
+        table.RecordUpperCasedTagEvents(&events[at], kBatch);
+        at = (at + kBatch) % (events.size() - kBatch);
+        counted += kBatch;
+        if ((counted & 0xFFFFFF) < kBatch) {
+            state.PauseTiming();
+            table.ClearTagNames();  // keeps the counters far from their limit
+            table.RecordUpperCasedTagEvents(events.data(), events.size());
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));
+}
+BENCHMARK(BM_RecordUpperCasedTagEvents)->Arg(1000)->Arg(100000);
+
 // 1 MiB blocks of sample lines with mixed endings, cut into lines.
 void BM_LineSplitter(benchmark::State& state) {
     std::string block;
