@@ -81,7 +81,7 @@ for ((round = 0; round < rounds; round++)); do
   for name in "${names[@]}"; do
     case "$name" in
       cat) result=$(timed sh -c 'cat "$0"/*.log' "$folder") ;;
-      "wc -l") result=$(timed sh -c 'cat "$0"/*.log | wc -l' "$folder") ;;
+      "wc -l") result=$(timed sh -c 'wc -l "$0"/*.log' "$folder") ;;
       mawk) result=$(timed mawk -f bench/count_tags.awk "$folder"/*.log) ;;
       core) result=$(scan core_scan "$folder") ;;
       window) result=$(scan window_scan "$folder") ;;
