@@ -40,15 +40,32 @@ unsigned char Byte(char c) {
     return static_cast<unsigned char>(kUpperCase ? UpperAscii(c) : c);
 }
 
-// Tag names are short: both the hash and the compare below read a name of up
-// to sixteen bytes as two words that overlap as far as needed, rather than
-// byte by byte or through a call. With kUpperCase they see the name as if
-// a-z were upper-cased, so a raw tag hashes and compares as its record's name.
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowNotAKind(EventKind kind) {
+    throw std::invalid_argument("not an event kind: " + std::to_string(kind));
+}
 
-// The length goes into the hash too, so that overlapping words cannot make
-// two names of different length alike.
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowOverflow(EventKind kind, const std::string& name) {
+    throw std::overflow_error("the number of " +
+                              std::string(kind == kInactive ? "INACTIVE" : kind == kActive ? "ACTIVE" : "ACKNOWLEDGED") +
+                              " events of the tag '" + name + "' would pass 2,147,483,647");
+}
+
+constexpr std::size_t kFirstIndexSize = 64;
+
+// A quarter full at most: a lookup then rarely probes a second slot, which
+// matters more than the index's size (16 bytes a slot) next to the records.
+constexpr std::size_t kIndexSlotsPerRecord = 4;
+
+}  // namespace
+
+// Tag names are short: a name of 4 to 16 bytes is read as two words that
+// overlap as far as needed, rather than byte by byte or through a call, once
+// for the hash and the compare both. With kUpperCase the words are
+// upper-cased in the register, so a raw tag hashes and compares as its
+// record's name. The length goes into the hash too, so that overlapping words
+// cannot make two names of different length alike.
 template <bool kUpperCase>
-std::uint64_t HashName(std::string_view name) {
+TagTable::NameKey TagTable::MakeKey(std::string_view name) {
     const char* const p = name.data();
     const std::size_t n = name.size();
     std::uint64_t a;
@@ -79,38 +96,29 @@ std::uint64_t HashName(std::string_view name) {
     std::uint64_t hash = (a * 0x9E3779B97F4A7C15ull) ^ (b + n) * 0xC2B2AE3D27D4EB4Full;
     hash ^= hash >> 29;
     hash *= 0xFF51AFD7ED558CCDull;
-    return hash;
+    return NameKey{hash, a, b};
 }
 
-// Whether the record name `stored` equals `name` (upper-cased when kUpperCase).
+// Whether the record name `stored` equals `name` (upper-cased when
+// kUpperCase), whose key is `key`.
 template <bool kUpperCase>
-bool SameName(std::string_view stored, std::string_view name) {
+bool TagTable::SameName(const std::string& stored, std::string_view name, const NameKey& key) {
     const std::size_t n = stored.size();
     if (n != name.size()) return false;
     const char* const x = stored.data();
-    const char* const y = name.data();
     if (n >= 8 && n <= 16) {
-        return ((Load<std::uint64_t, false>(x) ^ Load<std::uint64_t, kUpperCase>(y)) |
-                (Load<std::uint64_t, false>(x + n - 8) ^ Load<std::uint64_t, kUpperCase>(y + n - 8))) == 0;
+        return ((Load<std::uint64_t, false>(x) ^ key.first) | (Load<std::uint64_t, false>(x + n - 8) ^ key.last)) == 0;
     }
     if (n >= 4 && n < 8) {
-        return ((Load<std::uint32_t, false>(x) ^ Load<std::uint32_t, kUpperCase>(y)) |
-                (Load<std::uint32_t, false>(x + n - 4) ^ Load<std::uint32_t, kUpperCase>(y + n - 4))) == 0;
+        return ((Load<std::uint32_t, false>(x) ^ key.first) | (Load<std::uint32_t, false>(x + n - 4) ^ key.last)) == 0;
     }
+    const char* const y = name.data();
     if constexpr (!kUpperCase) return std::memcmp(x, y, n) == 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (x[i] != UpperAscii(y[i])) return false;
     }
     return true;
 }
-
-constexpr std::size_t kFirstIndexSize = 64;
-
-// A quarter full at most: a lookup then rarely probes a second slot, which
-// matters more than the index's size (16 bytes a slot) next to the records.
-constexpr std::size_t kIndexSlotsPerRecord = 4;
-
-}  // namespace
 
 void TagTable::ClearTagNames() {
     std::vector<Slot>().swap(m_Index);
@@ -120,11 +128,12 @@ void TagTable::ClearTagNames() {
 // The slot that holds `name`, or the free slot where it belongs. The index
 // must not be empty.
 template <bool kUpperCase>
-TagTable::Slot& TagTable::FindSlot(std::uint64_t hash, std::string_view name) {
+TagTable::Slot& TagTable::FindSlot(std::string_view name, const NameKey& key) {
     const std::size_t mask = m_Index.size() - 1;
-    for (std::size_t i = hash >> m_IndexShift;; i = (i + 1) & mask) {
+    for (std::size_t i = key.hash >> m_IndexShift;; i = (i + 1) & mask) {
         Slot& slot = m_Index[i];
-        if (slot.record == nullptr || (slot.hash == hash && SameName<kUpperCase>(slot.record->m_TagName, name))) {
+        if (slot.record == nullptr ||
+            (slot.hash == key.hash && SameName<kUpperCase>(slot.record->m_TagName, name, key))) {
             return slot;
         }
     }
@@ -145,7 +154,7 @@ void TagTable::GrowIndex() {
 
 cTagName* TagTable::Find(std::string_view name) {
     if (m_Index.empty()) return nullptr;
-    return FindSlot<false>(HashName<false>(name), name).record;
+    return FindSlot<false>(name, MakeKey<false>(name)).record;
 }
 
 void TagTable::RecordTagEvent(EventKind kind, std::string_view name) { Record<false>(kind, name); }
@@ -154,20 +163,20 @@ void TagTable::RecordUpperCasedTagEvent(EventKind kind, std::string_view rawName
 
 void TagTable::RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count) {
     constexpr std::size_t kMostAtOnce = 16;
-    std::uint64_t hashes[kMostAtOnce];
+    NameKey keys[kMostAtOnce];
     if (m_Index.empty()) GrowIndex();
     while (count != 0) {
         const std::size_t now = std::min(count, kMostAtOnce);
         // Only hints: the counting below finds every slot afresh, so an index
         // that grows on the way cannot mislead it.
         for (std::size_t i = 0; i < now; ++i) {
-            hashes[i] = HashName<true>(events[i].rawName);
-            __builtin_prefetch(&m_Index[hashes[i] >> m_IndexShift]);
+            keys[i] = MakeKey<true>(events[i].rawName);
+            __builtin_prefetch(&m_Index[keys[i].hash >> m_IndexShift]);
         }
         for (std::size_t i = 0; i < now; ++i) {
-            if (const cTagName* record = m_Index[hashes[i] >> m_IndexShift].record) __builtin_prefetch(record);
+            if (const cTagName* record = m_Index[keys[i].hash >> m_IndexShift].record) __builtin_prefetch(record);
         }
-        for (std::size_t i = 0; i < now; ++i) Record<true>(events[i].kind, events[i].rawName, hashes[i]);
+        for (std::size_t i = 0; i < now; ++i) Record<true>(events[i].kind, events[i].rawName, keys[i]);
         events += now;
         count -= now;
     }
@@ -176,37 +185,32 @@ void TagTable::RecordUpperCasedTagEvents(const RawEvent* events, std::size_t cou
 template <bool kUpperCase>
 void TagTable::Record(EventKind kind, std::string_view name) {
     if (m_Index.empty()) GrowIndex();
-    Record<kUpperCase>(kind, name, HashName<kUpperCase>(name));
+    Record<kUpperCase>(kind, name, MakeKey<kUpperCase>(name));
 }
 
 template <bool kUpperCase>
-void TagTable::Record(EventKind kind, std::string_view name, std::uint64_t hash) {
-    if (kind != kInactive && kind != kActive && kind != kAcknowledged) {
-        throw std::invalid_argument("not an event kind: " + std::to_string(kind));
-    }
-    Slot* slot = &FindSlot<kUpperCase>(hash, name);
+void TagTable::Record(EventKind kind, std::string_view name, const NameKey& key) {
+    if (kind != kInactive && kind != kActive && kind != kAcknowledged) ThrowNotAKind(kind);
+    Slot* slot = &FindSlot<kUpperCase>(name, key);
     if (slot->record == nullptr) {
         if ((m_Records.size() + 1) * kIndexSlotsPerRecord > m_Index.size()) {
             GrowIndex();
-            slot = &FindSlot<kUpperCase>(hash, name);
+            slot = &FindSlot<kUpperCase>(name, key);
         }
         cTagName& record = m_Records.emplace_back();
         record.m_TagName.assign(name);
         if constexpr (kUpperCase) {
             for (char& c : record.m_TagName) c = UpperAscii(c);
         }
-        *slot = Slot{hash, &record};
+        *slot = Slot{key.hash, &record};
     }
     cTagName* const record = slot->record;
     // Picked by index: the kinds come in random order, a chain of tests would
     // guess wrong often.
-    std::int32_t* const counters[] = {&record->m_InactiveEvents, &record->m_ActiveEvents, &record->m_AckedEvents};
-    std::int32_t& counter = *counters[kind];
-    if (counter == std::numeric_limits<std::int32_t>::max()) {
-        throw std::overflow_error("the number of " +
-                                  std::string(kind == kInactive ? "INACTIVE" : kind == kActive ? "ACTIVE" : "ACKNOWLEDGED") +
-                                  " events of the tag '" + record->m_TagName + "' would pass 2,147,483,647");
-    }
+    static constexpr std::int32_t cTagName::*kCounters[] = {&cTagName::m_InactiveEvents, &cTagName::m_ActiveEvents,
+                                                             &cTagName::m_AckedEvents};
+    std::int32_t& counter = record->*kCounters[kind];
+    if (counter == std::numeric_limits<std::int32_t>::max()) ThrowOverflow(kind, record->m_TagName);
     ++counter;
 }
 

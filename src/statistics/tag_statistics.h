@@ -71,12 +71,24 @@ private:
         cTagName* record = nullptr;  // nullptr: the slot is free
     };
 
+    // What a lookup needs of a name besides its bytes: its hash, and for
+    // names of 4 to 16 bytes the two words it is compared as (see MakeKey).
+    struct NameKey {
+        std::uint64_t hash;
+        std::uint64_t first;
+        std::uint64_t last;
+    };
+
     template <bool kUpperCase>
     void Record(EventKind kind, std::string_view name);
     template <bool kUpperCase>
-    void Record(EventKind kind, std::string_view name, std::uint64_t hash);  // the index is not empty
+    void Record(EventKind kind, std::string_view name, const NameKey& key);  // the index is not empty
     template <bool kUpperCase>
-    Slot& FindSlot(std::uint64_t hash, std::string_view name);
+    Slot& FindSlot(std::string_view name, const NameKey& key);
+    template <bool kUpperCase>
+    static NameKey MakeKey(std::string_view name);
+    template <bool kUpperCase>
+    static bool SameName(const std::string& stored, std::string_view name, const NameKey& key);
     void GrowIndex();
 
     std::deque<cTagName> m_Records;
