@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -73,6 +75,14 @@ void WriteResultFile(const TagTable& table, const std::string& folder) {
     auto fail = [&](const QString& reason) {
         throw std::runtime_error("Cannot write the result file \"" + path + "\": " + reason.toStdString());
     };
+
+    // QSaveFile follows a link and renames its temporary file over what the
+    // link leads to: a FIFO, socket or device there would be replaced by a
+    // regular file, so only a regular file (or nothing yet) may stand there.
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        fail(QStringLiteral("it is not a regular file"));
+    }
 
     QSaveFile file(qPath);
     if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
