@@ -84,13 +84,21 @@ void WriteResultFile(const TagTable& table, const std::string& folder) {
         fail(QStringLiteral("it is not a regular file"));
     }
 
+    // Unbuffered: a write that fails while QSaveFile flushes its own buffer at
+    // commit goes unnoticed, and a truncated file would replace the old one.
     QSaveFile file(qPath);
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(file.errorString());
     const std::string content = FormatResult(table);
-    if (file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fail(reason);
+    // A full disk first shows as a short write without a reason; the write of
+    // the rest then fails with the system's reason.
+    for (std::size_t done = 0; done < content.size();) {
+        const qint64 written = file.write(content.data() + done, static_cast<qint64>(content.size() - done));
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            fail(reason);
+        }
+        done += static_cast<std::size_t>(written);
     }
     if (!file.commit()) fail(file.errorString());
 }
