@@ -370,5 +370,42 @@ INSTANTIATE_TEST_SUITE_P(
                     SpecialCase{"Socket", [](const TestFolder& f) { MakeSocket(f / "Result.skv"); }, "Result.skv"}),
     [](const testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// Names in an 8-bit code page, as older systems wrote them. The scan reads
+// them byte for byte; the result file is written through Qt, which holds file
+// names as Unicode, so a folder whose name is no UTF-8 cannot be written to,
+// and must not be confused with the folder whose name its Unicode reading
+// gives.
+
+TEST(EightBitNames, LogsAreReadButTheResultIsNeverWrittenToAnotherFolder) {
+    const TestFolder folder;
+    const std::string latin = "\xe4rger";                   // "Ärger" in Latin-1
+    const std::string lookalike = "\xef\xbf\xbd" "rger";  // the same, decoded as UTF-8 with a replacement character
+    folder.MakeFolder(latin);
+    folder.MakeFolder(lookalike);
+    folder.Write(latin + "/\xe4.log", Event("Active", "\xe4"));
+    folder.Write(latin + "/Result.skv", kOldResult);
+    folder.Write(lookalike + "/Result.skv", "'SIBLING;1;1;1\r\n");
+
+    const ChildScan scan = ScanInChild(folder / latin);
+
+    ExpectFailed(scan, folder / latin + "/Result.skv", "UTF-8");
+    EXPECT_EQ(scan.filesShown, Names{"\xe4.log"});
+    EXPECT_EQ(folder.Read(latin + "/Result.skv"), kOldResult);
+    EXPECT_EQ(folder.Read(lookalike + "/Result.skv"), "'SIBLING;1;1;1\r\n");
+}
+
+TEST(EightBitNames, LogNamesAndTagsInAnyBytesAreCounted) {
+    const TestFolder folder;
+    folder.Write("\xe4.log", Event("Active", "v\xe4lve"));
+    folder.Write("\xff\xfe.log", Event("Inactive", "v\xe4lve"));
+
+    const ChildScan scan = ScanInChild(folder.Path());
+
+    ExpectFinished(scan);
+    EXPECT_EQ(scan.filesShown, (Names{"\xe4.log", "\xff\xfe.log"}));
+    EXPECT_EQ(folder.Read("Result.skv"), "'V\xe4LVE;1;1;0\r\n");
+}
+
 }  // namespace
 }  // namespace tavrix

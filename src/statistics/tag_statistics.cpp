@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
@@ -75,6 +76,13 @@ void WriteResultFile(const TagTable& table, const std::string& folder) {
     auto fail = [&](const QString& reason) {
         throw std::runtime_error("Cannot write the result file \"" + path + "\": " + reason.toStdString());
     };
+
+    // Qt holds file names as Unicode: a folder whose name is no UTF-8 would be
+    // read with replacement characters and name another folder, perhaps one
+    // that exists and holds a result of its own.
+    if (QFile::encodeName(qPath) != QByteArray(path.data(), static_cast<qsizetype>(path.size()))) {
+        fail(QStringLiteral("the path is not valid UTF-8, so it cannot be written"));
+    }
 
     // QSaveFile follows a link and renames its temporary file over what the
     // link leads to: a FIFO, socket or device there would be replaced by a

@@ -66,7 +66,8 @@ inline constexpr std::string_view kResultFileName = "Result.skv";
 /// Throws std::runtime_error naming the path and the system's reason when the
 /// file cannot be created, written (a full disk) or put in place, or when
 /// something other than a regular file (a folder, FIFO, socket or device,
-/// possibly reached through a link) stands at its place.
+/// possibly reached through a link) stands at its place, or when the path is
+/// not valid UTF-8 (Qt could not name it).
 void WriteResultFile(const TagTable& table, const std::string& folder);
 
 }  // namespace tavrix
