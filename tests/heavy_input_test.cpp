@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -150,6 +151,33 @@ TEST(HugeLine, IsCountedAndItsMemoryIsGivenBack) {
     // grows), and let go of when the scan is over.
     EXPECT_LT(peakPerLine, 2.5);
     EXPECT_LT(keptPerLine, 0.05);
+}
+
+// A line longer than the memory the process may take (a disk image named
+// *.log, say) must end the scan with an error that names the file, not with
+// the allocator's bare "std::bad_alloc".
+TEST(HugeLine, ThatDoesNotFitInMemoryIsAClearError) {
+    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    {
+        FileWriter log(folder / "image.log");
+        const std::string chunk(1 << 20, '\0');
+        for (int i = 0; i < 256; ++i) log.Put(chunk);
+    }
+    const test::ChildResult child = RunInChild([&] {
+        // Room for the program and its read block, not for a 256 MB line.
+        const rlimit space{static_cast<rlim_t>(ProcessStatusKb("VmSize") + 96 * 1024) * 1024, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &space) != 0) throw std::runtime_error("setrlimit failed");
+        QuietWindow window(folder.Path());
+        TagTable table;
+        const ScanSummary summary = RunScan(window, table);
+        return std::to_string(static_cast<int>(summary.outcome)) + " " + window.message;
+    });
+    ASSERT_TRUE(child.exited) << child.Describe();
+    EXPECT_EQ(child.output.substr(0, 2), std::to_string(static_cast<int>(ScanOutcome::Failed)) + " ");
+    EXPECT_NE(child.output.find("\"" + folder / "image.log" + "\""), std::string::npos) << child.output;
+    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
 }
 
 TEST(ManySmallLogs, AreCountedWithFlatMemoryAndNoDescriptorLeak) {
