@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,6 +232,36 @@ TEST(ScanRun, StopAskedAtAYieldWritesNothing) {
     EXPECT_EQ(window.calls, (Calls{"disable", "busy", "redraw", "yield", "yield", "read", "file a.log", "yield",
                                    "default", "enable"}));
     EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+TEST(ScanRunResultWriter, GetsTheRecordsAndTheScanPathInsteadOfTheFile) {
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("a.log", Event("Active", "t1") + "\n" + Event("Inactive", "t2") + "\n");
+    RecordingWindow window(folder.Path());
+    TagTable table;
+    std::vector<std::pair<std::string, std::string>> written;
+    const ScanSummary summary = RunScan(window, table, [&](const TagTable& records, const std::string& scanPath) {
+        written.emplace_back(scanPath, FormatResult(records));
+    });
+    EXPECT_EQ(summary.outcome, ScanOutcome::Finished);
+    EXPECT_EQ(window.Last(), "info Finished!");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].first, folder.Path() + "/");
+    EXPECT_EQ(written[0].second, "'T1;0;1;0\r\n'T2;1;0;0\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+TEST(ScanRunResultWriter, ItsFailureFailsTheRun) {
+    const TestFolder folder;
+    folder.Write("a.log", Event("Active", "t1") + "\n");
+    RecordingWindow window(folder.Path());
+    TagTable table;
+    const ScanSummary summary = RunScan(window, table, [](const TagTable&, const std::string&) {
+        throw std::runtime_error("cannot write to the pipe: Broken pipe");
+    });
+    ExpectFailedWith(window, summary, "the pipe: Broken pipe");
+    EXPECT_FALSE(folder.Exists("Result.skv"));
 }
 
 TEST(ScanPath, SlashIsAppendedUnlessPresent) {

@@ -103,7 +103,7 @@ private:
 
 }  // namespace
 
-ScanSummary RunScan(ScanWindow& window, TagTable& tagNames) {
+ScanSummary RunScan(ScanWindow& window, TagTable& tagNames, const ResultWriter& writeResult) {
     ScanSummary summary;
     const auto restoreWindow = [&] {
         window.ShowDefaultPointer();
@@ -141,7 +141,7 @@ ScanSummary RunScan(ScanWindow& window, TagTable& tagNames) {
             }
             if (!goOn) return stop();
         }
-        WriteResultFile(tagNames, scanPath);
+        writeResult(tagNames, scanPath);
     } catch (const std::exception& error) {
         restoreWindow();
         summary.outcome = ScanOutcome::Failed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,11 @@ inline constexpr int kLinesPerYield = 10;
 /// The text shown when a scan has written its result.
 inline constexpr std::string_view kFinishedMessage = "Finished!";
 
+/// Stores the records of a completed run; given the table and the scanned
+/// folder (ending in "/"). Throws std::runtime_error, with a message naming
+/// what could not be stored and why, when it fails.
+using ResultWriter = std::function<void(const TagTable& tagNames, const std::string& scanPath)>;
+
 /// The scan that "Begin Scan" starts. Disables the window with the busy
 /// pointer, redraws and yields twice; empties `tagNames`; reads every log file
 /// of the folder typed into the window (see ListLogFiles) line by line,
@@ -66,7 +72,8 @@ inline constexpr std::string_view kFinishedMessage = "Finished!";
 /// result file that cannot be written) ends the run early: the window is
 /// restored and the error, naming the path and the reason, is shown instead,
 /// and no result is written. Never throws. `tagNames` keeps the run's records
-/// until the next run.
-ScanSummary RunScan(ScanWindow& window, TagTable& tagNames);
+/// until the next run. `writeResult` stores them, by default as "Result.skv";
+/// its failure fails the run like any other.
+ScanSummary RunScan(ScanWindow& window, TagTable& tagNames, const ResultWriter& writeResult = WriteResultFile);
 
 }  // namespace tavrix

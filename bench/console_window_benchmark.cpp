@@ -1,0 +1,124 @@
+// What the console's window operations cost a scan: the same folder scanned
+// with operations that do nothing (the reference), and with tavrix-scan's
+// console operations, quiet and drawing progress.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "cli/console_window.h"
+#include "scan/scan_run.h"
+
+namespace {
+
+using tavrix::ScanSummary;
+
+class SilentWindow : public tavrix::ScanWindow {
+public:
+    explicit SilentWindow(std::string folder) : m_Folder(std::move(folder)) {}
+    void DisableWindow() override {}
+    void EnableWindow() override {}
+    void ShowBusyPointer() override {}
+    void ShowDefaultPointer() override {}
+    void RedrawWindow() override {}
+    bool YieldToEvents(const ScanSummary&) override { return true; }
+    std::string ReadFolderText() override { return m_Folder; }
+    void ShowFileName(std::string_view) override {}
+    void ShowInformation(std::string_view) override {}
+    void ShowError(std::string_view text) override { throw std::runtime_error(std::string(text)); }
+
+private:
+    std::string m_Folder;
+};
+
+// Swallows what is written, as a terminal would take it away.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Four log files of 250,000 short lines each, a tenth of them events of 1,000
+// tags: the short lines make the yields, every ten lines, weigh the most.
+const std::string& Folder() {
+    static const std::string folder = [] {
+        std::string name = "tavrix-bench-";
+        name += std::to_string(getpid());
+        const auto path = std::filesystem::temp_directory_path() / name;
+        std::filesystem::create_directories(path);
+        for (int file = 0; file < 4; ++file) {
+            // Appended rather than added: GCC 12 warns falsely on "f" + std::to_string(file).
+            std::string fileName = "f";
+            fileName += std::to_string(file);
+            fileName += ".log";
+            std::ofstream out(path / fileName, std::ios::binary);
+            for (int line = 0; line < 250000; ++line) {
+                if (line % 10 == 0) {
+                    out << "2026-12-18 10:00:00 ab: Active 12:00:07 T" << line % 1000 << "\r\n";
+                } else {
+                    out << "2026-12-18 10:00:00 pump running\r\n";
+                }
+            }
+        }
+        return path.string();
+    }();
+    return folder;
+}
+
+template <class MakeWindow>
+void Scan(benchmark::State& state, MakeWindow makeWindow) {
+    tavrix::TagTable table;
+    const auto discard = [](const tavrix::TagTable&, const std::string&) {};
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        auto window = makeWindow();
+        const ScanSummary summary = tavrix::RunScan(*window, table, discard);
+        bytes += summary.bytes;
+        benchmark::DoNotOptimize(summary);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void BM_ScanWithSilentWindow(benchmark::State& state) {
+    Scan(state, [] { return std::make_unique<SilentWindow>(Folder()); });
+}
+
+NullBuffer nullBuffer;
+std::ostream nullStream(&nullBuffer);
+
+void BM_ScanWithQuietConsole(benchmark::State& state) {
+    Scan(state, [] {
+        return std::make_unique<tavrix::cli::ConsoleWindow>(Folder(), nullStream,
+                                                            tavrix::cli::ConsoleWindow::Options{});
+    });
+}
+
+void BM_ScanWithConsoleProgress(benchmark::State& state) {
+    tavrix::cli::ConsoleWindow::Options options;
+    options.showProgress = true;
+    Scan(state, [&] { return std::make_unique<tavrix::cli::ConsoleWindow>(Folder(), nullStream, options); });
+}
+
+BENCHMARK(BM_ScanWithSilentWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWithQuietConsole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWithConsoleProgress)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
+    return 0;
+}

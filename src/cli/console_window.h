@@ -1,0 +1,110 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan/scan_run.h"
+
+namespace tavrix::cli {
+
+/// The name the command gives itself in its messages.
+inline constexpr std::string_view kProgramName = "tavrix-scan";
+
+/// A scan error in the usual command-line form: the scan run's sentence
+/// `Cannot open the log file "/x/a.log": Permission denied` becomes
+/// `tavrix-scan: cannot open log file /x/a.log: Permission denied`. A text of
+/// any other shape is kept unchanged behind "tavrix-scan: ". No line end.
+std::string ConsoleMessage(std::string_view error);
+
+/// A byte count for people: "512 B" below 1 KiB, else one decimal in KiB,
+/// MiB, GiB or TiB ("1.5 MiB").
+std::string FormatByteCount(std::uint64_t bytes);
+
+/// Where a scan has got, as the progress line shows it.
+struct Progress {
+    std::string_view fileName;     ///< the log file being read
+    std::uint64_t fileNumber = 0;  ///< its place in the listing, from 1
+    std::uint64_t totalFiles = 0;
+    std::uint64_t bytesDone = 0;
+    std::uint64_t totalBytes = 0;
+    double seconds = 0;  ///< since the scan began
+};
+
+/// The progress line, "file 2 of 5, 1.5 MiB of 3.0 MiB, 12.0 MiB/s: b.log",
+/// without throughput until time has passed and bytes were read, cut to fewer than `columns`
+/// bytes (never inside a UTF-8 sequence) so that the terminal does not wrap
+/// it. No line end.
+std::string FormatProgress(const Progress& progress, std::size_t columns);
+
+/// The closing line of one scanned folder,
+/// "/x/logs/: 3 files, 1234 lines, 56 events, 7 tags, 0.12 s". No line end.
+std::string FormatSummaryLine(std::string_view scanPath, const ScanSummary& summary, std::size_t tags, double seconds);
+
+/// The scan run's window operations for a console: the folder comes from the
+/// command line, errors go to `errors` in the usual form, and, when asked
+/// for, a progress line is kept up to date on the same stream (a terminal):
+/// drawn for the first log file, redrawn at most every 100 ms when another
+/// file begins or the run reports more bytes read, and erased when the run
+/// ends. The run is never asked to stop.
+class ConsoleWindow : public ScanWindow {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Options {
+        bool showProgress = false;
+        std::size_t columns = 80;  ///< the terminal's width
+        std::function<Clock::time_point()> now = [] { return Clock::now(); };
+    };
+
+    /// The least time between two drawings of the progress line.
+    static constexpr Clock::duration kRedrawInterval = std::chrono::milliseconds(100);
+
+    ConsoleWindow(std::string folderText, std::ostream& errors, Options options);
+
+    void DisableWindow() override;
+    /// The run is over: erases the progress line.
+    void EnableWindow() override { EraseProgress(); }
+    void ShowBusyPointer() override {}
+    void ShowDefaultPointer() override {}
+    void RedrawWindow() override {}
+    bool YieldToEvents(const ScanSummary& progress) override;
+    /// Gives the folder text; with progress on, also lists the folder to learn
+    /// the totals, which stay unknown (0) when that fails.
+    std::string ReadFolderText() override;
+    void ShowFileName(std::string_view fileName) override;
+    /// The caller's closing line stands in for "Finished!".
+    void ShowInformation(std::string_view) override {}
+    void ShowError(std::string_view text) override;
+
+    /// Erases the progress line, if one is shown, so that other output (the
+    /// result lines on a shared terminal) starts on a clean line.
+    void EraseProgress();
+
+private:
+    void Draw(bool force);
+
+    std::string m_FolderText;
+    std::ostream& m_Errors;
+    Options m_Options;
+    Clock::time_point m_Start{};
+    Clock::time_point m_LastDraw{};
+    bool m_LineShown = false;
+
+    // The log files as listed before the run, with their sizes.
+    std::vector<std::string> m_Names;
+    std::vector<std::uint64_t> m_Sizes;
+    std::uint64_t m_TotalBytes = 0;
+
+    std::string m_FileName;
+    std::uint64_t m_FileNumber = 0;
+    std::uint64_t m_BytesBeforeFile = 0;  // listed sizes of the files already read
+    std::uint64_t m_BytesRead = 0;        // as the run last reported
+};
+
+}  // namespace tavrix::cli

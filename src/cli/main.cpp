@@ -1,0 +1,149 @@
+// tavrix-scan: the window's scan for scripts, timers and remote shells.
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include "cli/console_window.h"
+#include "scan/log_folder.h"
+#include "scan/scan_run.h"
+#include "statistics/tag_statistics.h"
+
+namespace {
+
+using tavrix::cli::kProgramName;
+
+constexpr int kExitScanFailed = 1;
+constexpr int kExitUsage = 2;
+
+int UsageError(const QString& problem) {
+    std::cerr << kProgramName << ": " << problem.toStdString() << "\nTry '" << kProgramName
+              << " --help' for more information.\n";
+    return kExitUsage;
+}
+
+// Qt decodes the command line as UTF-8, which turns the bytes of a folder name
+// in another encoding into replacement characters. Each folder is therefore
+// taken from argv itself: the next argument, in order, that decodes to it.
+// An option that decodes the same holds the same bytes, so a mismatch in
+// position never changes what is scanned.
+std::vector<std::string> FolderBytes(const QStringList& folders, int argc, char* argv[]) {
+    std::vector<std::string> bytes;
+    int next = 1;
+    for (const QString& folder : folders) {
+        int found = next;
+        while (found < argc && QString::fromLocal8Bit(argv[found]) != folder) ++found;
+        if (found < argc) {
+            bytes.emplace_back(argv[found]);
+            next = found + 1;
+        } else {
+            bytes.push_back(folder.toStdString());
+        }
+    }
+    return bytes;
+}
+
+std::size_t TerminalColumns() {
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+void WriteResultToStandardOutput(const tavrix::TagTable& tagNames, const std::string& scanPath) {
+    // A folder that does not exist lists no log file; writing the result file
+    // is what fails the scan then, so without one the check must come here.
+    struct stat info {};
+    if (stat(scanPath.c_str(), &info) != 0) {
+        throw std::runtime_error("Cannot list the folder \"" + scanPath + "\": " + std::strerror(errno));
+    }
+    const std::string content = tavrix::FormatResult(tagNames);
+    if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
+        throw std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(errno));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromUtf8(kProgramName.data(), kProgramName.size()));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Counts, per tag, how often it became INACTIVE, ACTIVE and ACKNOWLEDGED in the *.log files of each "
+        "FOLDER, and writes the totals to Result.skv in that folder, as the Tavrix_Statistics window does."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption stdoutOption(
+        QStringLiteral("stdout"), QStringLiteral("Write the result lines to standard output; no file is written."));
+    const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
+                                         QStringLiteral("Print neither progress nor the closing lines; errors still."));
+    parser.addOption(stdoutOption);
+    parser.addOption(quietOption);
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
+                                 QStringLiteral("FOLDER..."));
+
+    if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
+    if (parser.isSet(helpOption)) {
+        std::cout << parser.helpText().toStdString() << std::flush;
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::cout << kProgramName << ' ' << QCoreApplication::applicationVersion().toStdString() << '\n' << std::flush;
+        return 0;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) return UsageError(QStringLiteral("no folder given"));
+    // The window scans the root folder for an empty text; from a script, an
+    // empty argument is far more likely an unset variable than that wish.
+    if (positional.contains(QString()))
+        return UsageError(QStringLiteral("empty folder name; write / for the root folder"));
+
+    const bool quiet = parser.isSet(quietOption);
+    tavrix::cli::ConsoleWindow::Options options;
+    options.showProgress = !quiet && isatty(STDERR_FILENO) == 1;
+    if (options.showProgress) options.columns = TerminalColumns();
+    const bool toStdout = parser.isSet(stdoutOption);
+
+    int status = 0;
+    tavrix::TagTable tagNames;
+    for (const std::string& folder : FolderBytes(positional, argc, argv)) {
+        tavrix::cli::ConsoleWindow window(folder, std::cerr, options);
+        const auto start = std::chrono::steady_clock::now();
+        // The run writes its result before it ends, so before the progress line
+        // is erased; on a terminal shared with it the result would follow it.
+        const auto writeToStdout = [&window](const tavrix::TagTable& table, const std::string& scanPath) {
+            window.EraseProgress();
+            WriteResultToStandardOutput(table, scanPath);
+        };
+        const tavrix::ScanSummary summary = tavrix::RunScan(
+            window, tagNames,
+            toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter(tavrix::WriteResultFile));
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        if (summary.outcome != tavrix::ScanOutcome::Finished) {
+            status = kExitScanFailed;
+        } else if (!quiet) {
+            std::cerr << tavrix::cli::FormatSummaryLine(tavrix::MakeScanPath(folder), summary, tagNames.size(),
+                                                        seconds.count())
+                      << '\n'
+                      << std::flush;
+        }
+    }
+    return status;
+}

@@ -1,0 +1,141 @@
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tavrix {
+
+namespace {
+
+// The window is laid out in pixels at 96 dots per inch.
+constexpr int kClientWidth = 600;
+constexpr int kClientHeight = 140;
+
+void ShowMessage(QWidget* parent, const Tavrix_Statistics_Main::MessageShower& show, QMessageBox::Icon icon,
+                 std::string_view text) {
+    QMessageBox box(icon, QString::fromLatin1(kApplicationTitle),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    show(box);
+}
+
+}  // namespace
+
+Tavrix_Statistics_Main::Tavrix_Statistics_Main(QWidget* parent)
+    : QWidget(parent),
+      Text_ScanPath(new QLineEdit(this)),
+      Text_FileName(new QLineEdit(this)),
+      Command1(new QPushButton(QStringLiteral("Begin Scan"), this)),
+      Label{new QLabel(QStringLiteral("FileName:"), this), new QLabel(QStringLiteral("ScanPath:"), this)},
+      m_ShowMessage([](QMessageBox& box) { box.exec(); }) {
+    setWindowTitle(QStringLiteral("Tavrix Event Statistics"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tavrix_statistics.ico")));
+    // Fixed size: the controls sit at fixed places, so a larger frame would only add empty space.
+    setFixedSize(kClientWidth, kClientHeight);
+
+    Text_ScanPath->setObjectName(QStringLiteral("Text_ScanPath"));
+    Text_ScanPath->setGeometry(112, 12, 445, 19);
+    Text_FileName->setObjectName(QStringLiteral("Text_FileName"));
+    Text_FileName->setGeometry(312, 84, 157, 19);
+    // Only the scan writes the file name; the operator may still select and copy it.
+    Text_FileName->setReadOnly(true);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(176, 48, 333, 21);
+    Command1->setAutoDefault(false);
+    Command1->setDefault(false);
+    Label[1]->setObjectName(QStringLiteral("Label1"));
+    Label[1]->setGeometry(8, 16, 93, 13);
+    Label[0]->setObjectName(QStringLiteral("Label0"));
+    Label[0]->setGeometry(208, 88, 93, 13);
+    // Each caption ends just left of its field, so it reads best set against it.
+    for (QLabel* caption : Label) caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    setTabOrder(Command1, Text_FileName);
+    setTabOrder(Text_FileName, Text_ScanPath);
+    Command1->setFocus();
+
+    connect(Command1, &QPushButton::clicked, this, &Tavrix_Statistics_Main::Command1_Click);
+}
+
+Tavrix_Statistics_Main::~Tavrix_Statistics_Main() = default;
+
+void Tavrix_Statistics_Main::SetMessageShower(MessageShower shower) { m_ShowMessage = std::move(shower); }
+
+void Tavrix_Statistics_Main::Command1_Click() {
+    // The window is disabled while a scan runs; this only guards against a
+    // click delivered by other means.
+    if (m_Scanning) return;
+    m_Scanning = true;
+    const ScanSummary summary = RunScan(*this, m_TagNames);
+    m_Scanning = false;
+    if (summary.outcome == ScanOutcome::Stopped && m_CloseRequested) close();
+}
+
+void Tavrix_Statistics_Main::closeEvent(QCloseEvent* event) {
+    if (m_Scanning) {
+        m_CloseRequested = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void Tavrix_Statistics_Main::DisableWindow() {
+    m_FocusBeforeScan = focusWidget();
+    // The first yield of a run always handles events, so the disabled window shows at once.
+    m_LastEventsHandled = {};
+    setEnabled(false);
+}
+
+void Tavrix_Statistics_Main::EnableWindow() {
+    setEnabled(true);
+    // Disabling took the focus away; give it back so the keyboard works as before the scan.
+    if (m_FocusBeforeScan) m_FocusBeforeScan->setFocus();
+}
+
+void Tavrix_Statistics_Main::ShowBusyPointer() {
+    if (m_BusyPointerShown) return;
+    // Over the whole application, so that the fields' own I-beam gives way too.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_BusyPointerShown = true;
+}
+
+void Tavrix_Statistics_Main::ShowDefaultPointer() {
+    if (!m_BusyPointerShown) return;
+    QApplication::restoreOverrideCursor();
+    m_BusyPointerShown = false;
+}
+
+void Tavrix_Statistics_Main::RedrawWindow() { repaint(); }
+
+bool Tavrix_Statistics_Main::YieldToEvents(const ScanSummary&) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_CloseRequested && now - m_LastEventsHandled >= kYieldInterval) {
+        QCoreApplication::processEvents();
+        m_LastEventsHandled = std::chrono::steady_clock::now();
+    }
+    return !m_CloseRequested;
+}
+
+std::string Tavrix_Statistics_Main::ReadFolderText() { return Text_ScanPath->text().toStdString(); }
+
+void Tavrix_Statistics_Main::ShowFileName(std::string_view fileName) {
+    // File names are bytes; decode them as the file system does.
+    Text_FileName->setText(QFile::decodeName(QByteArray(fileName.data(), static_cast<qsizetype>(fileName.size()))));
+}
+
+void Tavrix_Statistics_Main::ShowInformation(std::string_view text) {
+    ShowMessage(this, m_ShowMessage, QMessageBox::Information, text);
+}
+
+void Tavrix_Statistics_Main::ShowError(std::string_view text) {
+    ShowMessage(this, m_ShowMessage, QMessageBox::Critical, text);
+}
+
+}  // namespace tavrix

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "scan/event_line.h"
+#include "scan/scan_run.h"
+#include "statistics/tag_statistics.h"
+
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+
+namespace tavrix {
+
+/// The title of the program's messages.
+inline constexpr char kApplicationTitle[] = "Tavrix_Statistics";
+
+/// The program's one window: the folder field, the "Begin Scan" button and
+/// the field that shows the log file being read. It owns the tag table of
+/// the last scan and offers the scan run its window operations.
+class Tavrix_Statistics_Main : public QWidget, public ScanWindow {
+    Q_OBJECT
+
+public:
+    explicit Tavrix_Statistics_Main(QWidget* parent = nullptr);
+    ~Tavrix_Statistics_Main() override;
+
+    /// Shows a message box modally and returns once it is answered. Tests
+    /// replace it to read and answer the box without an operator.
+    using MessageShower = std::function<void(QMessageBox&)>;
+    void SetMessageShower(MessageShower shower);
+
+    /// The field splitter of the line rule; it uses nothing of the window.
+    static std::string Item(std::string_view InString, int ItemNo, std::string& Delimiter) {
+        return tavrix::Item(InString, ItemNo, Delimiter);
+    }
+
+    QLineEdit* Text_ScanPath;
+    QLineEdit* Text_FileName;
+    QPushButton* Command1;
+    /// Label[1] captions the folder field, Label[0] the file name field.
+    std::array<QLabel*, 2> Label;
+
+    /// The records of the last scan, kept until the next one starts.
+    TagTable m_TagNames;
+
+    // The operations the scan run uses.
+    void DisableWindow() override;
+    void EnableWindow() override;
+    void ShowBusyPointer() override;
+    void ShowDefaultPointer() override;
+    void RedrawWindow() override;
+    /// Handles waiting events, but at most once per kYieldInterval: the run
+    /// yields every ten lines, far more often than a person can notice, and
+    /// looking for events costs more than reading ten lines. Returns false
+    /// once a close request has come in.
+    bool YieldToEvents(const ScanSummary& progress) override;
+    std::string ReadFolderText() override;
+    void ShowFileName(std::string_view fileName) override;
+    void ShowInformation(std::string_view text) override;
+    void ShowError(std::string_view text) override;
+
+    static constexpr std::chrono::milliseconds kYieldInterval{10};
+
+public slots:
+    /// "Begin Scan": runs one scan of the folder typed into Text_ScanPath.
+    void Command1_Click();
+
+protected:
+    /// Closing while a scan runs stops the scan at its next yield, without
+    /// writing a result, and then closes the window.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    MessageShower m_ShowMessage;
+    bool m_Scanning = false;
+    bool m_CloseRequested = false;
+    bool m_BusyPointerShown = false;
+    QPointer<QWidget> m_FocusBeforeScan;
+    std::chrono::steady_clock::time_point m_LastEventsHandled;
+};
+
+}  // namespace tavrix

@@ -1,0 +1,211 @@
+#include "cli/console_window.h"
+
+#include <cstdint>
+#include <limits>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "test_folder.h"
+
+namespace tavrix::cli {
+namespace {
+
+using test::TestFolder;
+using namespace std::chrono_literals;
+
+struct TextCase {
+    std::string input;
+    std::string expected;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.input; }
+
+class ConsoleMessageTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(ConsoleMessageTest, TakesTheUsualForm) { EXPECT_EQ(ConsoleMessage(GetParam().input), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    ScanErrors, ConsoleMessageTest,
+    testing::Values(
+        TextCase{"Cannot open the log file \"/x/a.log\": Permission denied",
+                 "tavrix-scan: cannot open log file /x/a.log: Permission denied"},
+        TextCase{"Cannot count the events of the log file \"/x/a.log\": the number of ACTIVE events of the tag 'T' "
+                 "would pass 2,147,483,647",
+                 "tavrix-scan: cannot count events of log file /x/a.log: the number of ACTIVE events of the tag 'T' "
+                 "would pass 2,147,483,647"},
+        TextCase{"Cannot write the result file \"/x/Result.skv\": Filename refers to a directory",
+                 "tavrix-scan: cannot write result file /x/Result.skv: Filename refers to a directory"},
+        // Quotes, spaces and ": " elsewhere: the path ends at the first quote followed by ": ".
+        TextCase{"Cannot list the folder \"/x/my \"old\" logs/\": Permission denied",
+                 "tavrix-scan: cannot list folder /x/my \"old\" logs/: Permission denied"},
+        TextCase{"Cannot read the log file \"/x/a \"b.log\": reason \"with\": quotes",
+                 "tavrix-scan: cannot read log file /x/a \"b.log: reason \"with\": quotes"},
+        TextCase{"Cannot read the log file \"\": No such file or directory",
+                 "tavrix-scan: cannot read log file : No such file or directory"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherShapesKeptBehindTheName, ConsoleMessageTest,
+    testing::Values(TextCase{"cannot write to standard output: No space left on device",
+                             "tavrix-scan: cannot write to standard output: No space left on device"},
+                    TextCase{"Cannot go on: no path here", "tavrix-scan: Cannot go on: no path here"},
+                    TextCase{"Cannot open \"unterminated", "tavrix-scan: Cannot open \"unterminated"},
+                    TextCase{"Failed to open \"/x/a.log\": Permission denied",
+                             "tavrix-scan: Failed to open \"/x/a.log\": Permission denied"},
+                    TextCase{"", "tavrix-scan: "}));
+
+TEST(FormatByteCount, StepsUpAUnitBeforeRoundingTo1024) {
+    const std::pair<std::uint64_t, std::string> cases[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KiB"},
+        {1536, "1.5 KiB"},
+        {1024 * 1024 - 1, "1.0 MiB"},
+        {1024 * 1024, "1.0 MiB"},
+        {std::uint64_t{5} << 30, "5.0 GiB"},
+        {std::uint64_t{3} << 40, "3.0 TiB"},
+        {std::uint64_t{4096} << 40, "4096.0 TiB"},
+        {std::numeric_limits<std::uint64_t>::max(), "16777216.0 TiB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(FormatByteCount(bytes), text) << bytes;
+}
+
+TEST(FormatProgress, ShowsThroughputOnceBytesWereReadOverTime) {
+    Progress progress;
+    progress.fileName = "b.log";
+    progress.fileNumber = 2;
+    progress.totalFiles = 5;
+    progress.totalBytes = 3 << 20;
+    progress.bytesDone = 3 << 19;
+    progress.seconds = 0.125;
+    EXPECT_EQ(FormatProgress(progress, 200), "file 2 of 5, 1.5 MiB of 3.0 MiB, 12.0 MiB/s: b.log");
+    progress.seconds = 0;
+    EXPECT_EQ(FormatProgress(progress, 200), "file 2 of 5, 1.5 MiB of 3.0 MiB: b.log");
+    progress.seconds = 2;
+    progress.bytesDone = 0;
+    EXPECT_EQ(FormatProgress(progress, 200), "file 2 of 5, 0 B of 3.0 MiB: b.log");
+}
+
+TEST(FormatProgress, StaysNarrowerThanTheTerminalWithoutSplittingACharacter) {
+    Progress progress;
+    progress.fileName = "\xc3\xa9\xc3\xa9.log";  // two two-byte characters
+    progress.fileNumber = 1;
+    progress.totalFiles = 1;
+    const std::string full = "file 1 of 1, 0 B of 0 B: \xc3\xa9\xc3\xa9.log";
+    ASSERT_EQ(FormatProgress(progress, 100), full);
+    EXPECT_EQ(FormatProgress(progress, full.size() + 1), full);
+    EXPECT_EQ(FormatProgress(progress, full.size()), full.substr(0, full.size() - 1));
+    // Cutting after "file 1 of 1, 0 B of 0 B: " plus one byte would split the first character.
+    const std::size_t prefix = full.find('\xc3');
+    EXPECT_EQ(FormatProgress(progress, prefix + 2), full.substr(0, prefix));
+    EXPECT_EQ(FormatProgress(progress, prefix + 3), full.substr(0, prefix + 2));
+    EXPECT_EQ(FormatProgress(progress, 1), "");
+    EXPECT_EQ(FormatProgress(progress, 0), "");
+}
+
+TEST(FormatSummaryLine, CountsInTheirNumber) {
+    ScanSummary summary;
+    summary.files = 3;
+    summary.lines = 1234;
+    summary.events = 56;
+    EXPECT_EQ(FormatSummaryLine("/x/logs/", summary, 7, 0.123),
+              "/x/logs/: 3 files, 1234 lines, 56 events, 7 tags, 0.12 s");
+    summary.files = 1;
+    summary.lines = 1;
+    summary.events = 1;
+    EXPECT_EQ(FormatSummaryLine("/x/", summary, 1, 1.5), "/x/: 1 file, 1 line, 1 event, 1 tag, 1.50 s");
+    summary = ScanSummary{};
+    EXPECT_EQ(FormatSummaryLine("/", summary, 0, 0), "/: 0 files, 0 lines, 0 events, 0 tags, 0.00 s");
+}
+
+// A clock that stands still until the test moves it.
+struct FakeClock {
+    ConsoleWindow::Clock::time_point now{};
+    std::function<ConsoleWindow::Clock::time_point()> Source() {
+        return [this] { return now; };
+    }
+};
+
+ScanSummary ReadSoFar(std::uint64_t bytes) {
+    ScanSummary summary;
+    summary.bytes = bytes;
+    return summary;
+}
+
+TEST(ConsoleWindow, DrawsTheFirstFileAtOnceThenAtMostEveryTenthOfASecond) {
+    const TestFolder folder;
+    folder.Write("a.log", std::string(100, 'a'));
+    folder.Write("b.log", std::string(300, 'b'));
+    std::ostringstream errors;
+    FakeClock clock;
+    ConsoleWindow window(folder.Path(), errors, {.showProgress = true, .columns = 200, .now = clock.Source()});
+
+    window.DisableWindow();
+    EXPECT_EQ(window.ReadFolderText(), folder.Path());
+    clock.now += 10ms;
+    window.ShowFileName("a.log");
+    const std::string first = "\rfile 1 of 2, 0 B of 400 B: a.log\033[K";
+    EXPECT_EQ(errors.str(), first);
+    clock.now += 50ms;
+    EXPECT_TRUE(window.YieldToEvents(ReadSoFar(50)));
+    EXPECT_EQ(errors.str(), first) << "redrawn after 50 ms";
+    clock.now += 50ms;  // 100 ms after the last drawing, 110 ms into the run
+    EXPECT_TRUE(window.YieldToEvents(ReadSoFar(50)));
+    EXPECT_EQ(errors.str(), first) << "redrawn though the run read nothing more";
+    EXPECT_TRUE(window.YieldToEvents(ReadSoFar(100)));
+    const std::string second = first + "\rfile 1 of 2, 100 B of 400 B, 909 B/s: a.log\033[K";
+    EXPECT_EQ(errors.str(), second);
+    clock.now += 40ms;
+    window.ShowFileName("b.log");  // not the first file: throttled like a yield
+    EXPECT_EQ(errors.str(), second);
+    clock.now += 100ms;            // 250 ms into the run, a.log and b.log read
+    window.ShowFileName("c.log");  // appeared since the listing, size unknown
+    const std::string third = second + "\rfile 3 of 3, 400 B of 400 B, 1.6 KiB/s: c.log\033[K";
+    EXPECT_EQ(errors.str(), third);
+    window.EnableWindow();
+    EXPECT_EQ(errors.str(), third + "\r\033[K");
+    window.ShowInformation("Finished!");
+    window.EnableWindow();
+    EXPECT_EQ(errors.str(), third + "\r\033[K") << "nothing left to erase";
+}
+
+TEST(ConsoleWindow, WithoutProgressOnlyErrorsAreWritten) {
+    const TestFolder folder;
+    folder.Write("a.log", "2026-12-18 10:00:00 ab: Active 12:00:07 T\n" + std::string(30, '\n'));
+    std::ostringstream errors;
+    FakeClock clock;
+    ConsoleWindow window(folder.Path(), errors, {.showProgress = false, .columns = 80, .now = clock.Source()});
+    window.DisableWindow();
+    window.ReadFolderText();
+    window.ShowFileName("a.log");
+    clock.now += 1s;
+    window.YieldToEvents(ReadSoFar(100));
+    window.EnableWindow();
+    window.ShowInformation("Finished!");
+    EXPECT_EQ(errors.str(), "");
+    window.ShowError("Cannot open the log file \"/x/a.log\": Permission denied");
+    EXPECT_EQ(errors.str(), "tavrix-scan: cannot open log file /x/a.log: Permission denied\n");
+}
+
+TEST(ConsoleWindow, FailedRunErasesTheProgressLineBeforeTheError) {
+    const TestFolder folder;
+    folder.Write("a.log", "2026-12-18 10:00:00 ab: Active 12:00:07 T\n");
+    // A regular file whose reading fails with an I/O error, for root as well.
+    ASSERT_EQ(symlink("/proc/self/mem", (folder / "b.log").c_str()), 0);
+    std::ostringstream errors;
+    FakeClock clock;
+    ConsoleWindow window(folder.Path(), errors, {.showProgress = true, .columns = 200, .now = clock.Source()});
+    TagTable table;
+    EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Failed);
+    const std::string expectedEnd = "\r\033[Ktavrix-scan: cannot read log file " + folder.Path() + "/b.log: ";
+    const std::string text = errors.str();
+    EXPECT_EQ(text.rfind("\rfile 1 of 2", 0), 0u) << text;
+    EXPECT_NE(text.find(expectedEnd), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_FALSE(folder.Exists("Result.skv"));
+}
+
+}  // namespace
+}  // namespace tavrix::cli

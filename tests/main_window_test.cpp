@@ -1,0 +1,230 @@
+#include "window/main_window.h"
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "test_folder.h"
+
+namespace tavrix {
+namespace {
+
+using test::TestFolder;
+
+const std::string kStamp = "2026-12-18 10:00:00";
+
+struct Message {
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+};
+
+// A shown window whose messages are written down and answered at once.
+class MainWindowTest : public testing::Test {
+protected:
+    MainWindowTest() {
+        window.SetMessageShower([this](QMessageBox& box) {
+            messages.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons()});
+        });
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void Scan(const QString& folder) {
+        QTest::keyClicks(window.Text_ScanPath, folder);
+        QTest::mouseClick(window.Command1, Qt::LeftButton);
+    }
+
+    Tavrix_Statistics_Main window;
+    std::vector<Message> messages;
+};
+
+TEST_F(MainWindowTest, StartsWithTheLayoutEmptyFieldsAndFocusOnTheButton) {
+    EXPECT_EQ(window.windowTitle(), "Tavrix Event Statistics");
+    EXPECT_EQ(window.size(), QSize(600, 140));
+    struct Control {
+        QWidget* widget;
+        QRect geometry;
+        QString text;
+    };
+    const Control controls[] = {
+        {window.Text_ScanPath, {112, 12, 445, 19}, ""},        {window.Text_FileName, {312, 84, 157, 19}, ""},
+        {window.Command1, {176, 48, 333, 21}, "Begin Scan"},   {window.Label[1], {8, 16, 93, 13}, "ScanPath:"},
+        {window.Label[0], {208, 88, 93, 13}, "FileName:"},
+    };
+    for (const Control& control : controls) {
+        EXPECT_EQ(control.widget->geometry(), control.geometry) << control.widget->objectName().toStdString();
+        const auto* edit = qobject_cast<QLineEdit*>(control.widget);
+        const auto* button = qobject_cast<QPushButton*>(control.widget);
+        const auto* label = qobject_cast<QLabel*>(control.widget);
+        EXPECT_EQ(edit ? edit->text() : button ? button->text() : label->text(), control.text);
+    }
+    EXPECT_FALSE(window.Command1->isDefault());
+    EXPECT_FALSE(window.Command1->autoDefault());
+    EXPECT_EQ(window.focusWidget(), window.Command1);
+    const QList<QSize> iconSizes = window.windowIcon().availableSizes();
+    EXPECT_TRUE(iconSizes.contains(QSize(16, 16)) && iconSizes.contains(QSize(32, 32)));
+}
+
+TEST_F(MainWindowTest, TabMovesFromButtonToFileNameToFolderAndBack) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QWidget* const expected[] = {window.Text_FileName, window.Text_ScanPath, window.Command1};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+}
+
+TEST_F(MainWindowTest, ScanWritesTheResultAndSaysFinished) {
+    const TestFolder folder;
+    folder.Write("a.log", kStamp + " ab: Active 12:00:07 t1\r\n");
+    folder.Write("b.log", kStamp + " ab: Inactive 12:00:08 t1\n");
+    Scan(QString::fromStdString(folder.Path()));
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Information);
+    EXPECT_EQ(messages[0].title, "Tavrix_Statistics");
+    EXPECT_EQ(messages[0].text, "Finished!");
+    EXPECT_EQ(messages[0].buttons, QMessageBox::Ok);
+    EXPECT_EQ(folder.Read("Result.skv"), "'T1;1;1;0\r\n");
+    EXPECT_EQ(window.Text_FileName->text(), "b.log");
+    EXPECT_EQ(window.Text_ScanPath->text().toStdString(), folder.Path());  // the "/" added for the scan is not shown
+    EXPECT_EQ(window.m_TagNames.size(), 1u);
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainWindowTest, WindowIsDisabledAndBusyWhileScanningAndIgnoresClicks) {
+    const TestFolder folder;
+    folder.Write("a.log", kStamp + " ab: Active 12:00:07 t1\r\n");
+    bool enabledDuringScan = true;
+    Qt::CursorShape pointerDuringScan = Qt::ArrowCursor;
+    // Runs at the scan's first yield.
+    QTimer::singleShot(0, &window, [&] {
+        enabledDuringScan = window.isEnabled();
+        if (QApplication::overrideCursor()) pointerDuringScan = QApplication::overrideCursor()->shape();
+        QTest::mouseClick(window.Command1, Qt::LeftButton);
+        QTest::keyClick(window.Command1, Qt::Key_Space);
+        QTest::keyClicks(window.Text_ScanPath, "typed during the scan");
+    });
+    Scan(QString::fromStdString(folder.Path()));
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(enabledDuringScan);
+    EXPECT_EQ(pointerDuringScan, Qt::WaitCursor);
+    EXPECT_EQ(messages.size(), 1u);  // one scan, none started by the clicks
+    EXPECT_EQ(window.Text_ScanPath->text().toStdString(), folder.Path());
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window.focusWidget(), window.Command1);
+}
+
+TEST_F(MainWindowTest, FailedScanShowsTheErrorAndLeavesTheWindowUsable) {
+    const TestFolder folder;
+    Scan(QString::fromStdString(folder / "missing"));
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(messages[0].title, "Tavrix_Statistics");
+    EXPECT_TRUE(messages[0].text.contains(QString::fromStdString(folder / "missing/Result.skv"))) << messages[0].text.toStdString();
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Runs the program's event loop with `start` as its first event, as main()
+// does; returns the loop's exit code, or -1 when the program did not end.
+int RunUntilTheProgramEnds(const std::function<void()>& start) {
+    QTimer::singleShot(0, start);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    watchdog.start(10000);
+    return QApplication::exec();
+}
+
+TEST_F(MainWindowTest, CloseDuringAScanStopsItWritesNothingAndEndsTheProgram) {
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("a.log", kStamp + " ab: Active 12:00:07 t1\r\n");
+    bool closedDuringScan = true;
+    const int exitCode = RunUntilTheProgramEnds([&] {
+        QTimer::singleShot(0, &window, [&] { closedDuringScan = window.close(); });  // at the first yield
+        Scan(QString::fromStdString(folder.Path()));
+    });
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(closedDuringScan);  // the close waits for the scan to stop
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainWindowTest, ClosingWhenIdleEndsTheProgramAtOnce) {
+    const int exitCode = RunUntilTheProgramEnds([&] { window.close(); });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainWindowTest, YieldHandlesEventsAtTheStartAndOnceTheIntervalHasPassed) {
+    int handled = 0;
+    window.DisableWindow();
+    QTimer::singleShot(0, &window, [&] { ++handled; });
+    EXPECT_TRUE(window.YieldToEvents({}));
+    EXPECT_EQ(handled, 1);
+    QTimer::singleShot(0, &window, [&] { ++handled; });
+    std::this_thread::sleep_for(Tavrix_Statistics_Main::kYieldInterval * 2);
+    EXPECT_TRUE(window.YieldToEvents({}));
+    EXPECT_EQ(handled, 2);
+    window.EnableWindow();
+}
+
+// The real modal box, answered by a timer as an operator would.
+TEST(MainWindowMessages, FinishedBoxIsModalAndAnsweredWithOk) {
+    const TestFolder folder;
+    Tavrix_Statistics_Main window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QString seenText;
+    bool seenModal = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seenText = box->text();
+            seenModal = box->isModal();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start(20);
+    window.Text_ScanPath->setText(QString::fromStdString(folder.Path()));
+    QTest::mouseClick(window.Command1, Qt::LeftButton);
+    answer.stop();
+    EXPECT_EQ(seenText, "Finished!");
+    EXPECT_TRUE(seenModal);
+    EXPECT_TRUE(folder.Exists("Result.skv"));
+}
+
+}  // namespace
+}  // namespace tavrix
+
+int main(int argc, char* argv[]) {
+    // Widgets without a display, so the tests run anywhere.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,402 @@
+// Runs the built tavrix-scan on small folders and checks what it leaves behind,
+// what it prints and how it exits.
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "recording_window.h"
+#include "scan/scan_run.h"
+#include "test_folder.h"
+
+extern char** environ;
+
+namespace tavrix {
+namespace {
+
+using test::RecordingWindow;
+using test::TestFolder;
+
+// Where standard error goes; with TerminalSharedWithOutput standard output
+// goes to the same terminal, and CliRun::err holds what both wrote.
+enum class ErrorsTo { Pipe, Terminal, TerminalSharedWithOutput };
+
+struct CliRun {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return text;  // a terminal's master side says EIO once the child is gone
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// Runs tavrix-scan with `args` as raw bytes, standard input empty, standard
+// output to `outPath` (a capture file when empty) and standard error to a
+// capture file or to a terminal 200 columns wide.
+CliRun RunCli(const std::vector<std::string>& args, ErrorsTo errorsTo = ErrorsTo::Pipe, std::string outPath = "") {
+    const TestFolder capture;
+    if (outPath.empty()) outPath = capture / "out";
+    std::vector<char*> argv;
+    std::string program = TAVRIX_SCAN_EXECUTABLE;
+    argv.push_back(program.data());
+    std::vector<std::string> copies(args);
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int master = -1;
+    int slave = -1;
+    const bool terminal = errorsTo != ErrorsTo::Pipe;
+    if (terminal) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = 200;
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        posix_spawn_file_actions_adddup2(&actions, slave, 2);
+        if (errorsTo == ErrorsTo::TerminalSharedWithOutput) posix_spawn_file_actions_adddup2(&actions, slave, 1);
+        posix_spawn_file_actions_addclose(&actions, master);
+        posix_spawn_file_actions_addclose(&actions, slave);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, (capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    CliRun run;
+    if (terminal) {
+        close(slave);
+        if (spawned == 0) run.err = ReadAll(master);
+        close(master);
+    }
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return run;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (outPath == capture / "out") run.out = capture.Read("out");
+    if (!terminal) run.err = capture.Read("err");
+    return run;
+}
+
+const std::string kStamp = "2026-12-18 10:00:00";
+
+std::string Event(const std::string& state, const std::string& tag) {
+    return kStamp + " ab: " + state + " 12:00:07 " + tag;
+}
+
+// Two log files, 26 lines, 6 events of 4 tags, with every line end, 8-bit and
+// UTF-8 tag bytes, and files that must not be read.
+void WriteMixedLogs(const TestFolder& folder, const std::string& sub = "") {
+    const std::string at = sub.empty() ? "" : sub + "/";
+    if (!sub.empty()) folder.MakeFolder(sub);
+    folder.Write(at + "a.log", Event("Active", "t1") + "\r" + Event("inactive", "t2") + "\r\n" + kStamp +
+                                   " no event\n" + Event("ACKNOWLEDGED", "t1") + "\n" +
+                                   Event("Active", "caf\xe9 \xc3\xa9") + "\r\n" + Event("Active", "x;'y"));
+    std::string plain;
+    for (int i = 0; i < 19; ++i) plain += kStamp + " pump: running 12:00:07 T1\n";
+    folder.Write(at + "B.LOG", plain + Event("Inactive", "T2") + "\n");
+    folder.Write(at + ".hidden.log", Event("Active", "hidden") + "\n");
+    folder.Write(at + "notes.txt", Event("Active", "txt") + "\n");
+    folder.MakeFolder(at + "inner");
+    folder.Write(at + "inner/c.log", Event("Active", "inner") + "\n");
+}
+
+const std::string kMixedResult = "'T1;0;1;1\r\n'T2;2;0;0\r\n'CAF\xe9 \xc3\xa9;0;1;0\r\n'X;'Y;0;1;0\r\n";
+const std::string kMixedCounts = ": 2 files, 26 lines, 6 events, 4 tags, ";
+
+// What the window's scan writes for `folder`; leaves no result file behind.
+std::string ScanWithCore(const std::string& folder) {
+    RecordingWindow window(folder);
+    TagTable table;
+    EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Finished) << window.Last();
+    const std::string path = folder + "/Result.skv";
+    std::string bytes = test::ReadFile(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    EXPECT_EQ(start, text.size()) << "the last line has no line end: " << text;
+    return lines;
+}
+
+// The closing line of a folder: its counts, then the seconds it took.
+void ExpectSummaryLine(const std::string& line, const std::string& scanPath, const std::string& counts) {
+    const std::string head = scanPath + counts;
+    ASSERT_EQ(line.substr(0, head.size()), head);
+    EXPECT_TRUE(std::regex_match(line.substr(head.size()), std::regex(R"(\d+\.\d\d s)"))) << line;
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(TavrixScan, WritesTheSameResultFileAsTheWindowsScan) {
+    const TestFolder folder;
+    WriteMixedLogs(folder);
+    const std::string windowBytes = ScanWithCore(folder.Path());
+    ASSERT_EQ(windowBytes, kMixedResult);
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n'LONGER THAN THE NEW CONTENT;1;2;3\r\n");
+
+    const CliRun run = RunCli({folder.Path()});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folder.Read("Result.skv"), windowBytes);
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    ExpectSummaryLine(lines[0], folder.Path() + "/", kMixedCounts);
+}
+
+TEST(TavrixScan, StdoutGivesTheSameBytesFolderAfterFolderAndTouchesNoFile) {
+    const TestFolder folder;
+    WriteMixedLogs(folder, "one");
+    folder.MakeFolder("two");
+    folder.Write("two/z.log", Event("Acknowledged", "t9") + "\n" + Event("Active", "t1") + "\n");
+    folder.MakeFolder("empty");
+    const std::string one = ScanWithCore(folder / "one");
+    const std::string two = ScanWithCore(folder / "two");
+    folder.Write("one/Result.skv", "'OLD;1;2;3\r\n");
+    const auto before = Entries(folder / "one");
+
+    const CliRun run = RunCli({"--stdout", folder / "one", folder / "empty/", folder / "two"});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, one + two);
+    EXPECT_EQ(folder.Read("one/Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(Entries(folder / "one"), before);
+    EXPECT_FALSE(folder.Exists("two/Result.skv"));
+    EXPECT_FALSE(folder.Exists("empty/Result.skv"));
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 3u) << run.err;
+    ExpectSummaryLine(lines[0], folder / "one/", kMixedCounts);
+    ExpectSummaryLine(lines[1], folder / "empty/", ": 0 files, 0 lines, 0 events, 0 tags, ");
+    ExpectSummaryLine(lines[2], folder / "two/", ": 1 file, 2 lines, 2 events, 2 tags, ");
+}
+
+struct FailureCase {
+    std::string name;
+    bool toStdout;
+    std::string missingFolderError;  // what the folder that does not exist is told; "@" stands for its path
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedFolderTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedFolderTest, FailsTheRunButTheOthersAreStillScanned) {
+    const TestFolder folder;
+    WriteMixedLogs(folder, "good1");
+    WriteMixedLogs(folder, "good2");
+    folder.MakeFolder("bad");
+    folder.Write("bad/a.log", Event("Active", "t") + "\n");
+    folder.Write("bad/Result.skv", "'OLD;1;2;3\r\n");
+    // A regular file whose reading fails with an I/O error, for root as well.
+    ASSERT_EQ(symlink("/proc/self/mem", (folder / "bad/b.log").c_str()), 0);
+    std::vector<std::string> args;
+    if (GetParam().toStdout) args.emplace_back("--stdout");
+    for (const char* name : {"good1", "missing", "bad", "good2"}) args.push_back(folder / name);
+
+    const CliRun run = RunCli(args);
+
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 4u) << run.err;
+    ExpectSummaryLine(lines[0], folder / "good1/", kMixedCounts);
+    std::string missingError = GetParam().missingFolderError;
+    missingError.replace(missingError.find('@'), 1, folder / "missing");
+    EXPECT_EQ(lines[1], "tavrix-scan: " + missingError);
+    const std::string readError = "tavrix-scan: cannot read log file " + (folder / "bad/b.log") + ": ";
+    EXPECT_EQ(lines[2].substr(0, readError.size()), readError);
+    EXPECT_GT(lines[2].size(), readError.size()) << "no reason given";
+    ExpectSummaryLine(lines[3], folder / "good2/", kMixedCounts);
+    EXPECT_EQ(folder.Read("bad/Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_FALSE(folder.Exists("missing"));
+    if (GetParam().toStdout) {
+        EXPECT_EQ(run.out, kMixedResult + kMixedResult);
+        EXPECT_FALSE(folder.Exists("good1/Result.skv"));
+    } else {
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(folder.Read("good1/Result.skv"), kMixedResult);
+        EXPECT_EQ(folder.Read("good2/Result.skv"), kMixedResult);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FailedFolderTest,
+    testing::Values(FailureCase{"ResultFile", false,
+                                "cannot write result file @/Result.skv: No such file or directory"},
+                    FailureCase{"Stdout", true, "cannot list folder @/: No such file or directory"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+class UsageErrorTest : public testing::TestWithParam<std::vector<std::string>> {};
+
+// "@" stands for a folder with a log file, which must not be scanned.
+TEST_P(UsageErrorTest, ExitsWithTwoAndScansNothing) {
+    const TestFolder folder;
+    folder.Write("a.log", Event("Active", "t") + "\n");
+    std::vector<std::string> args = GetParam();
+    std::replace(args.begin(), args.end(), std::string("@"), folder.Path());
+
+    const CliRun run = RunCli(args);
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[0].rfind("tavrix-scan: ", 0), 0u) << lines[0];
+    EXPECT_GT(lines[0].size(), std::string("tavrix-scan: ").size());
+    EXPECT_EQ(lines[1], "Try 'tavrix-scan --help' for more information.");
+    EXPECT_FALSE(folder.Exists("Result.skv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, UsageErrorTest,
+                         testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--quiet", "--stdout"},
+                                         std::vector<std::string>{"--frob", "@"}, std::vector<std::string>{"@", "-x"},
+                                         std::vector<std::string>{"--stdout=yes", "@"},
+                                         std::vector<std::string>{"@", ""}));
+
+TEST(TavrixScan, HelpAndVersionGoToStandardOutputAndScanNothing) {
+    const TestFolder folder;
+    folder.Write("a.log", Event("Active", "t") + "\n");
+
+    const CliRun version = RunCli({"--version", folder.Path()});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tavrix-scan 1.00\n");
+    EXPECT_EQ(version.err, "");
+
+    const CliRun help = RunCli({folder.Path(), "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* word : {"FOLDER...", "--stdout", "--quiet", "--version", "Result.skv"}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word << " missing from\n" << help.out;
+    }
+    EXPECT_FALSE(folder.Exists("Result.skv"));
+}
+
+TEST(TavrixScan, QuietKeepsOnlyTheErrors) {
+    const TestFolder folder;
+    WriteMixedLogs(folder, "good");
+
+    const CliRun good = RunCli({"-q", folder / "good"});
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.err, "");
+    EXPECT_EQ(folder.Read("good/Result.skv"), kMixedResult);
+
+    const CliRun failed = RunCli({folder / "missing", "--quiet", folder / "good"}, ErrorsTo::Terminal);
+    EXPECT_EQ(failed.status, 1);
+    // A terminal ends lines with CR LF.
+    EXPECT_EQ(failed.err, "tavrix-scan: cannot write result file " + (folder / "missing/Result.skv") +
+                              ": No such file or directory\r\n");
+}
+
+TEST(TavrixScan, ProgressOnlyWhenStandardErrorIsATerminal) {
+    const TestFolder folder;
+    WriteMixedLogs(folder);
+
+    const CliRun onTerminal = RunCli({folder.Path()}, ErrorsTo::Terminal);
+    EXPECT_EQ(onTerminal.status, 0);
+    const std::string firstDrawing = "\rfile 1 of 2, 0 B of ";
+    EXPECT_EQ(onTerminal.err.rfind(firstDrawing, 0), 0u) << onTerminal.err;
+    EXPECT_NE(onTerminal.err.find(": a.log\033[K"), std::string::npos) << onTerminal.err;
+    const std::size_t erased = onTerminal.err.rfind("\r\033[K");
+    ASSERT_NE(erased, std::string::npos) << onTerminal.err;
+    const std::string closing = onTerminal.err.substr(erased + 4);
+    ASSERT_GE(closing.size(), 2u);
+    EXPECT_EQ(closing.substr(closing.size() - 2), "\r\n");
+    ExpectSummaryLine(closing.substr(0, closing.size() - 2), folder.Path() + "/", kMixedCounts);
+
+    const CliRun onPipe = RunCli({folder.Path()});
+    EXPECT_EQ(onPipe.status, 0);
+    EXPECT_EQ(onPipe.err.find_first_of("\r\033"), std::string::npos) << onPipe.err;
+    ASSERT_EQ(Lines(onPipe.err).size(), 1u) << onPipe.err;
+    ExpectSummaryLine(Lines(onPipe.err)[0], folder.Path() + "/", kMixedCounts);
+}
+
+TEST(TavrixScan, ResultLinesOnTheSameTerminalStartOnAClearedLine) {
+    const TestFolder folder;
+    WriteMixedLogs(folder);
+    const CliRun run = RunCli({"--stdout", folder.Path()}, ErrorsTo::TerminalSharedWithOutput);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.rfind("\rfile 1 of 2, ", 0), 0u) << run.err;
+    // The terminal turns each LF into CR LF, so a result line ends in CR CR LF.
+    const std::string results = "'T1;0;1;1\r\r\n'T2;2;0;0\r\r\n";
+    EXPECT_NE(run.err.find("\033[K\r\033[K" + results), std::string::npos) << run.err;
+}
+
+TEST(TavrixScan, FolderNamesAreTakenAsBytes) {
+    const TestFolder folder;
+    const std::string utf8 = "caf\xc3\xa9 logs";
+    const std::string latin1 = "caf\xe9 logs";  // not UTF-8: read through the command line's own bytes
+    WriteMixedLogs(folder, utf8);
+    WriteMixedLogs(folder, latin1);
+
+    const CliRun toFile = RunCli({folder / utf8});
+    EXPECT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_EQ(folder.Read(utf8 + "/Result.skv"), kMixedResult);
+    ASSERT_EQ(Lines(toFile.err).size(), 1u) << toFile.err;
+    ExpectSummaryLine(Lines(toFile.err)[0], folder / (utf8 + "/"), kMixedCounts);
+
+    const CliRun toStdout = RunCli({"--stdout", folder / latin1});
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, kMixedResult);
+    ASSERT_EQ(Lines(toStdout.err).size(), 1u) << toStdout.err;
+    ExpectSummaryLine(Lines(toStdout.err)[0], folder / (latin1 + "/"), kMixedCounts);
+}
+
+TEST(TavrixScan, LogThatCannotBeOpenedIsNamedWithTheReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
+    const TestFolder folder;
+    folder.Write("a.log", Event("Active", "t") + "\n");
+    ASSERT_EQ(chmod((folder / "a.log").c_str(), 0), 0);
+    const CliRun run = RunCli({folder.Path()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tavrix-scan: cannot open log file " + (folder / "a.log") + ": Permission denied\n");
+}
+
+TEST(TavrixScan, StandardOutputThatCannotBeWrittenFailsTheScan) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const TestFolder folder;
+    WriteMixedLogs(folder);
+    const CliRun run = RunCli({"--stdout", folder.Path()}, ErrorsTo::Pipe, "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tavrix-scan: cannot write to standard output: No space left on device\n");
+    EXPECT_FALSE(folder.Exists("Result.skv"));
+}
+
+}  // namespace
+}  // namespace tavrix
