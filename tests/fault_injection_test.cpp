@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "recording_window.h"
 #include "scan_in_child.h"
 #include "statistics/tag_statistics.h"
 #include "test_folder.h"
@@ -28,6 +29,13 @@ using test::TestFolder;
 using Names = std::vector<std::string>;
 
 const std::string kOldResult = "'OLD;1;2;3\r\n";
+
+std::string Quoted(const std::string& path) {
+    std::string quoted(1, '"');
+    quoted += path;
+    quoted += '"';
+    return quoted;
+}
 
 Names EntriesOf(const TestFolder& folder) {
     Names names;
@@ -79,7 +87,7 @@ TEST_P(DiskFullTest, ErrorKeepsTheOldFileAndLeavesNoTemporaryFile) {
         EXPECT_EQ(folder.Read("Result.skv"), newResult);
     } else {
         EXPECT_EQ(scan.outcome, ScanOutcome::Failed);
-        EXPECT_NE(scan.last.find("\"" + folder / "Result.skv" + "\""), std::string::npos) << scan.last;
+        EXPECT_NE(scan.last.find(Quoted(folder / "Result.skv")), std::string::npos) << scan.last;
         EXPECT_NE(scan.last.find("File too large"), std::string::npos) << scan.last;
         EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
     }
@@ -96,6 +104,41 @@ INSTANTIATE_TEST_SUITE_P(
         DiskCase{"LastByteDoesNotFit", 100000, -1, false},
         DiskCase{"ExactFit", 100000, 0, true}),
     [](const testing::TestParamInfo<DiskCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Two descriptors to spare: one for the log being read, one for the result.
+// A scan that kept any file open, or opened the next log before closing the
+// last, runs out at once.
+
+TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
+    const TestFolder folder;
+    for (int i = 0; i < 200; ++i) {
+        folder.Write(std::to_string(i) + ".log", "2026-12-18 10:00:00 ab: Active 12:00:07 t\r\n");
+    }
+    ChildScanHooks hooks;
+    hooks.beforeScan = [] {
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            highest = std::max(highest, std::stoi(entry.path().filename()));
+        }
+        // The listing of /proc/self/fd held one more descriptor than is open now.
+        const rlimit files{static_cast<rlim_t>(highest + 2), static_cast<rlim_t>(highest + 2)};
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0) throw std::runtime_error("setrlimit failed");
+    };
+    // The hook runs again after the scan: a second scan under the same limit.
+    hooks.afterScan = [&] {
+        test::RecordingWindow again(folder.Path());
+        TagTable table;
+        RunScan(again, table);
+        return again.Last();
+    };
+    const ChildScan scan = ScanInChild(folder.Path(), hooks);
+
+    ASSERT_TRUE(scan.child.exited) << scan.child.Describe();
+    EXPECT_EQ(scan.last, "info Finished!");
+    EXPECT_EQ(scan.extra, "info Finished!");
+    EXPECT_EQ(folder.Read("Result.skv"), "'T;0;200;0\r\n");
+}
 
 // ---------------------------------------------------------------------------
 // Killed while writing: a child rewrites the result over and over, switching

@@ -191,6 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                        MakeSocket(p);
                    },
                    true, "No such device or address", ""},
+        // A regular file whose reading fails: the descriptor must still be closed.
+        ChangeCase{"BecomesUnreadable",
+                   [](const std::string& p) {
+                       Remove(p);
+                       MakeLink("/proc/self/mem", p);
+                   },
+                   true, "Input/output error", ""},
         ChangeCase{"BecomesFifo",
                    [](const std::string& p) {
                        Remove(p);

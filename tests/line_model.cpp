@@ -97,9 +97,9 @@ std::vector<std::string> SplitLines(std::string_view stream) {
 std::string Item(const std::string& InString, int ItemNo, std::string& Delimiter) {
     if (Delimiter.empty()) {
         if (InStr(1, InString, "\t") > 0) {
-            Delimiter = "\t";
+            Delimiter.assign(1, '\t');
         } else if (InStr(1, InString, ";") > 0) {
-            Delimiter = ";";
+            Delimiter.assign(1, ';');
         }
     }
     long pos = InStr(1, InString, Delimiter);
