@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake qt6-base-dev libgtest-dev libbenchmark-dev xvfb mawk)
+# clang-14 and libclang-rt-14-dev: the fuzzer (libFuzzer); util-linux: setpriv,
+# which runs the rights tests as an unprivileged user.
+packages=(build-essential cmake qt6-base-dev libgtest-dev libbenchmark-dev xvfb mawk
+          clang-14 libclang-rt-14-dev util-linux)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
