@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -149,7 +150,17 @@ ScanSummary RunScan(ScanWindow& window, TagTable& tagNames, const ResultWriter& 
         Scanner scanner(window, tagNames, summary);
         for (const std::string& fileName : ListLogFiles(scanPath)) {
             window.ShowFileName(fileName);
-            if (!scanner.ScanLogFile(scanPath + fileName)) return stop();
+            const std::string path = scanPath + fileName;
+            bool goOn = true;
+            try {
+                goOn = scanner.ScanLogFile(path);
+            } catch (const std::bad_alloc&) {
+                // A line is held whole, so a file without line ends (an image,
+                // say) can outgrow memory; say which file rather than only
+                // the allocator's name for it.
+                throw std::runtime_error("Cannot read the log file \"" + path + "\": a line of it does not fit in memory");
+            }
+            if (!goOn) return stop();
         }
         writeResult(tagNames, scanPath);
     } catch (const std::exception& error) {

@@ -107,8 +107,12 @@ inline constexpr std::string_view kResultFileName = "Result.skv";
 /// Writes FormatResult(table) to `folder` + "Result.skv"; `folder` ends in "/".
 /// The new content goes to a temporary file beside the old one, which it
 /// replaces only once it is complete, so an earlier result file survives any
-/// failure. Throws std::runtime_error naming the path and the system's reason
-/// when the file cannot be created, written or put in place.
+/// failure. A link is followed and its target replaced, the link kept.
+/// Throws std::runtime_error naming the path and the system's reason when the
+/// file cannot be created, written (a full disk) or put in place, or when
+/// something other than a regular file (a folder, FIFO, socket or device,
+/// possibly reached through a link) stands at its place, or when the path is
+/// not valid UTF-8 (Qt could not name it).
 void WriteResultFile(const TagTable& table, const std::string& folder);
 
 }  // namespace tavrix

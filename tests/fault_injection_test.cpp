@@ -1,0 +1,212 @@
+// Failures from outside while "Result.skv" is written: a disk that fills and a
+// process that is killed. Each runs in a forked child, so that the limit and
+// the kill stay away from the test process.
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <random>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "recording_window.h"
+#include "scan_in_child.h"
+#include "statistics/tag_statistics.h"
+#include "test_folder.h"
+
+namespace tavrix {
+namespace {
+
+using test::ChildScan;
+using test::ChildScanHooks;
+using test::ScanInChild;
+using test::TestFolder;
+using Names = std::vector<std::string>;
+
+const std::string kOldResult = "'OLD;1;2;3\r\n";
+
+std::string Quoted(const std::string& path) {
+    std::string quoted(1, '"');
+    quoted += path;
+    quoted += '"';
+    return quoted;
+}
+
+Names EntriesOf(const TestFolder& folder) {
+    Names names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---------------------------------------------------------------------------
+// A full disk, played by a file-size limit: past it, writes fail with EFBIG
+// (SIGXFSZ is ignored so that the write returns the error instead).
+
+struct DiskCase {
+    const char* name;
+    std::size_t tagLength;  // the result line is this plus 9 bytes
+    long limitMinusResult;  // the file-size limit, relative to the result's size
+    bool fits;
+};
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskFullTest : public testing::TestWithParam<DiskCase> {};
+
+TEST_P(DiskFullTest, ErrorKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    const DiskCase& c = GetParam();
+    const TestFolder folder;
+    const std::string tag(c.tagLength, 'T');
+    folder.Write("a.log", "2026-12-18 10:00:00 ab: Active 12:00:07 " + tag + "\r\n");
+    folder.Write("Result.skv", kOldResult);
+    const std::string newResult = "'" + tag + ";0;1;0\r\n";
+    const long limit = static_cast<long>(newResult.size()) + c.limitMinusResult;
+    ASSERT_GE(limit, 0);
+
+    ChildScanHooks hooks;
+    hooks.beforeScan = [limit] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0) throw std::runtime_error("setrlimit failed");
+    };
+    const ChildScan scan = ScanInChild(folder.Path(), hooks);
+
+    ASSERT_TRUE(scan.child.exited) << scan.child.Describe();
+    EXPECT_EQ(scan.descriptorsAfter, scan.descriptorsBefore);
+    EXPECT_EQ(EntriesOf(folder), (Names{"Result.skv", "a.log"}));
+    if (c.fits) {
+        EXPECT_EQ(scan.last, "info Finished!");
+        EXPECT_EQ(folder.Read("Result.skv"), newResult);
+    } else {
+        EXPECT_EQ(scan.outcome, ScanOutcome::Failed);
+        EXPECT_NE(scan.last.find(Quoted(folder / "Result.skv")), std::string::npos) << scan.last;
+        EXPECT_NE(scan.last.find("File too large"), std::string::npos) << scan.last;
+        EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, DiskFullTest,
+    testing::Values(
+        // Smaller than QFile's write buffer, where a failure would show only
+        // when the buffer is flushed at commit.
+        DiskCase{"SmallResult", 4000, -3000, false},
+        DiskCase{"LargeResult", 1 << 20, -(1 << 19), false},
+        DiskCase{"NoRoomAtAll", 10, -19, false},
+        DiskCase{"LastByteDoesNotFit", 100000, -1, false},
+        DiskCase{"ExactFit", 100000, 0, true}),
+    [](const testing::TestParamInfo<DiskCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Two descriptors to spare: one for the log being read, one for the result.
+// A scan that kept any file open, or opened the next log before closing the
+// last, runs out at once.
+
+TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
+    const TestFolder folder;
+    for (int i = 0; i < 200; ++i) {
+        folder.Write(std::to_string(i) + ".log", "2026-12-18 10:00:00 ab: Active 12:00:07 t\r\n");
+    }
+    ChildScanHooks hooks;
+    hooks.beforeScan = [] {
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            highest = std::max(highest, std::stoi(entry.path().filename()));
+        }
+        // The listing of /proc/self/fd held one more descriptor than is open now.
+        const rlimit files{static_cast<rlim_t>(highest + 2), static_cast<rlim_t>(highest + 2)};
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0) throw std::runtime_error("setrlimit failed");
+    };
+    // The hook runs again after the scan: a second scan under the same limit.
+    hooks.afterScan = [&] {
+        test::RecordingWindow again(folder.Path());
+        TagTable table;
+        RunScan(again, table);
+        return again.Last();
+    };
+    const ChildScan scan = ScanInChild(folder.Path(), hooks);
+
+    ASSERT_TRUE(scan.child.exited) << scan.child.Describe();
+    EXPECT_EQ(scan.last, "info Finished!");
+    EXPECT_EQ(scan.extra, "info Finished!");
+    EXPECT_EQ(folder.Read("Result.skv"), "'T;0;200;0\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// Killed while writing: a child rewrites the result over and over, switching
+// between two contents, and is killed at a random moment. Whatever the moment,
+// "Result.skv" must be one of the two contents, whole.
+
+void Fill(TagTable& table, char letter, int records) {
+    for (int i = 0; i < records; ++i) {
+        table.RecordTagEvent(static_cast<EventKind>(i % 3), std::string(40, letter) + std::to_string(i));
+    }
+}
+
+TEST(KilledWhileWriting, ResultIsAlwaysTheWholeOldOrTheWholeNewFile) {
+    const TestFolder folder;
+    const std::string scanPath = folder.Path() + "/";
+    TagTable first;
+    TagTable second;
+    Fill(first, 'A', 20000);   // about 1 MB
+    Fill(second, 'B', 12000);  // a different size, so a mix shows
+    const std::string firstBytes = FormatResult(first);
+    const std::string secondBytes = FormatResult(second);
+    WriteResultFile(first, scanPath);
+
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 30000);
+    int sawFirst = 0;
+    int sawSecond = 0;
+    int leftOver = 0;
+    constexpr int kKills = 200;
+    for (int kill = 0; kill < kKills; ++kill) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                for (;;) {
+                    WriteResultFile(second, scanPath);
+                    WriteResultFile(first, scanPath);
+                }
+            } catch (...) {
+                _exit(3);
+            }
+        }
+        usleep(static_cast<useconds_t>(delayMicroseconds(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended by itself";
+
+        const std::string now = folder.Read("Result.skv");
+        ASSERT_TRUE(now == firstBytes || now == secondBytes)
+            << "kill " << kill << ": " << now.size() << " bytes, neither content";
+        (now == firstBytes ? sawFirst : sawSecond) += 1;
+        // A killed writer cannot remove its temporary file; clear them away so
+        // that each round starts alike.
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            if (entry.path().filename() != "Result.skv") {
+                std::filesystem::remove(entry.path());
+                ++leftOver;
+            }
+        }
+    }
+    // Both contents turning up shows that the kills landed at varied moments.
+    EXPECT_GT(sawFirst, 0);
+    EXPECT_GT(sawSecond, 0);
+    std::cout << kKills << " kills: " << sawFirst << " left the first content, " << sawSecond
+              << " the second; " << leftOver << " temporary files were left behind\n";
+}
+
+}  // namespace
+}  // namespace tavrix

@@ -1,0 +1,248 @@
+// Logs that no logger should write but some will: binary junk, NUL bytes, a
+// line of 256 MB and a folder of 100,000 small files. The counts must follow
+// the rule exactly, and the scan must give back its memory and descriptors.
+// Memory is measured in a forked child, whose figures nothing else disturbs.
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "line_model.h"
+#include "recording_window.h"
+#include "scan/scan_run.h"
+#include "test_folder.h"
+
+namespace tavrix {
+namespace {
+
+using test::OpenDescriptorCount;
+using test::ProcessStatusKb;
+using test::RunInChild;
+using test::TestFolder;
+using namespace std::string_literals;
+
+const std::string kStamp = "2026-12-18 10:00:00";
+
+// A window that keeps nothing but the run's last message, so that its own
+// bookkeeping does not show in the memory figures.
+class QuietWindow : public ScanWindow {
+public:
+    explicit QuietWindow(std::string folderText) : m_FolderText(std::move(folderText)) {}
+    void DisableWindow() override {}
+    void EnableWindow() override {}
+    void ShowBusyPointer() override {}
+    void ShowDefaultPointer() override {}
+    void RedrawWindow() override {}
+    bool YieldToEvents(const ScanSummary&) override { return true; }
+    std::string ReadFolderText() override { return m_FolderText; }
+    void ShowFileName(std::string_view) override {}
+    void ShowInformation(std::string_view text) override { message = text; }
+    void ShowError(std::string_view text) override { message = text; }
+    std::string message;
+
+private:
+    std::string m_FolderText;
+};
+
+// Writes `path` from pieces without holding the whole content in memory.
+class FileWriter {
+public:
+    explicit FileWriter(const std::string& path) : m_Fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)) {
+        if (m_Fd < 0) throw std::runtime_error("cannot create " + path);
+    }
+    ~FileWriter() { close(m_Fd); }
+    void Put(std::string_view bytes) {
+        if (write(m_Fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            throw std::runtime_error("short write");
+        }
+    }
+
+private:
+    int m_Fd;
+};
+
+TEST(BinaryLogs, AreCountedByTheRule) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const TestFolder folder;
+        std::vector<std::string> contents;
+        for (int i = 0; i < 4; ++i) contents.push_back(model::RandomLogText(random, 5000));
+        std::string noise(1 << 16, '\0');
+        for (char& c : noise) c = static_cast<char>(random());
+        contents.push_back(noise);
+        contents.push_back(std::string(4096, '\0'));
+        // Events whose tags hold NUL bytes, between runs of NUL bytes.
+        contents.push_back(std::string(100, '\0') + "\n" + kStamp + " ab: Active 12:00:07 a\0b"s + "\r" +
+                           std::string(3, '\0') + kStamp.substr(3) + " ab: Inactive 12:00:07 \0\r\n"s);
+        for (std::size_t i = 0; i < contents.size(); ++i) folder.Write("f" + std::to_string(i) + ".log", contents[i]);
+
+        test::RecordingWindow window(folder.Path());
+        TagTable table;
+        const int descriptors = OpenDescriptorCount();
+        RunScan(window, table);
+
+        EXPECT_EQ(window.Last(), "info Finished!");
+        EXPECT_EQ(OpenDescriptorCount(), descriptors);
+        const std::string expected = model::ResultOf(contents);
+        EXPECT_NE(expected, "") << "the random logs hold no event, so they test little";
+        EXPECT_EQ(folder.Read("Result.skv"), expected);
+    }
+}
+
+// Figures from a child, as "name value" pairs.
+std::map<std::string, long> ParseFigures(const std::string& text) {
+    std::map<std::string, long> figures;
+    std::istringstream in(text);
+    std::string name;
+    long value = 0;
+    while (in >> name >> value) figures[name] = value;
+    return figures;
+}
+
+TEST(HugeLine, IsCountedAndItsMemoryIsGivenBack) {
+    const TestFolder folder;
+    constexpr std::size_t kLineBytes = std::size_t{256} << 20;
+    {
+        FileWriter log(folder / "huge.log");
+        // The state word starts the line and the time mark ends it, so that
+        // the rule has to walk all of it.
+        log.Put(kStamp + " ab: Active ");
+        const std::string chunk(1 << 20, 'x');
+        for (std::size_t done = 0; done < kLineBytes; done += chunk.size()) log.Put(chunk);
+        log.Put(" 12:00:07 t9\r\n" + kStamp + " ab: Inactive 12:00:07 next\r\n");
+    }
+    const test::ChildResult child = RunInChild(
+        [&] {
+            QuietWindow window(folder.Path());
+            TagTable table;
+            const long before = ProcessStatusKb("VmRSS");
+            const int descriptors = OpenDescriptorCount();
+            const ScanSummary summary = RunScan(window, table);
+            std::ostringstream out;
+            out << "outcome " << static_cast<int>(summary.outcome) << " before " << before << " peak "
+                << ProcessStatusKb("VmHWM") << " after " << ProcessStatusKb("VmRSS") << " descriptorsLeft "
+                << OpenDescriptorCount() - descriptors;
+            return out.str();
+        },
+        std::chrono::seconds(100));
+    ASSERT_TRUE(child.exited) << child.Describe();
+    auto figures = ParseFigures(child.output);
+    EXPECT_EQ(figures["outcome"], static_cast<int>(ScanOutcome::Finished));
+    EXPECT_EQ(figures["descriptorsLeft"], 0);
+    EXPECT_EQ(folder.Read("Result.skv"), "'T9;0;1;0\r\n'NEXT;1;0;0\r\n");
+
+    const double lineKb = kLineBytes / 1024.0;
+    const double peakPerLine = (figures["peak"] - figures["before"]) / lineKb;
+    const double keptPerLine = (figures["after"] - figures["before"]) / lineKb;
+    std::cout << "256 MB line: peak growth " << peakPerLine << " x the line, kept after the scan " << keptPerLine
+              << " x the line\n";
+    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "resident sizes mean nothing under AddressSanitizer";
+    // The line must be held once while it is read (twice while its buffer
+    // grows), and let go of when the scan is over.
+    EXPECT_LT(peakPerLine, 2.5);
+    EXPECT_LT(keptPerLine, 0.05);
+}
+
+// A line longer than the memory the process may take (a disk image named
+// *.log, say) must end the scan with an error that names the file, not with
+// the allocator's bare "std::bad_alloc".
+TEST(HugeLine, ThatDoesNotFitInMemoryIsAClearError) {
+    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    {
+        FileWriter log(folder / "image.log");
+        const std::string chunk(1 << 20, '\0');
+        for (int i = 0; i < 256; ++i) log.Put(chunk);
+    }
+    const test::ChildResult child = RunInChild([&] {
+        // Room for the program and its read block, not for a 256 MB line.
+        const rlimit space{static_cast<rlim_t>(ProcessStatusKb("VmSize") + 96 * 1024) * 1024, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &space) != 0) throw std::runtime_error("setrlimit failed");
+        QuietWindow window(folder.Path());
+        TagTable table;
+        const ScanSummary summary = RunScan(window, table);
+        return std::to_string(static_cast<int>(summary.outcome)) + " " + window.message;
+    });
+    ASSERT_TRUE(child.exited) << child.Describe();
+    EXPECT_EQ(child.output.substr(0, 2), std::to_string(static_cast<int>(ScanOutcome::Failed)) + " ");
+    EXPECT_NE(child.output.find("\"" + folder / "image.log" + "\""), std::string::npos) << child.output;
+    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+TEST(ManySmallLogs, AreCountedWithFlatMemoryAndNoDescriptorLeak) {
+    const TestFolder folder;
+    constexpr int kFiles = 100000;
+    constexpr int kTags = 100;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%06d.log", i);
+        FileWriter log(folder / name);
+        log.Put(kStamp + " ab: Active 12:00:07 t" + std::to_string(i % kTags) + "\n" + kStamp + " no event\n");
+    }
+    const test::ChildResult child = RunInChild(
+        [&] {
+            std::ostringstream out;
+            const long before = ProcessStatusKb("VmRSS");
+            const int descriptors = OpenDescriptorCount();
+            // The same folder twice: whatever the first run leaves behind
+            // shows as growth in the second.
+            // Figures go into fixed slots first: text written in between
+            // would itself show on the heap.
+            int outcomes[2] = {};
+            std::uint64_t files[2] = {};
+            std::size_t heapInUse[2] = {};
+            for (int run = 0; run < 2; ++run) {
+                {
+                    QuietWindow window(folder.Path());
+                    TagTable table;
+                    const ScanSummary summary = RunScan(window, table);
+                    outcomes[run] = static_cast<int>(summary.outcome);
+                    files[run] = summary.files;
+                }
+                heapInUse[run] = mallinfo2().uordblks;
+            }
+            out << "firstOutcome " << outcomes[0] << " secondOutcome " << outcomes[1] << " firstFiles " << files[0]
+                << " secondFiles " << files[1] << " firstHeapInUse " << heapInUse[0] << " secondHeapInUse "
+                << heapInUse[1] << ' ';
+            out << "before " << before << " peak " << ProcessStatusKb("VmHWM") << " descriptorsLeft "
+                << OpenDescriptorCount() - descriptors;
+            return out.str();
+        },
+        std::chrono::seconds(100));
+    ASSERT_TRUE(child.exited) << child.Describe();
+    auto figures = ParseFigures(child.output);
+    EXPECT_EQ(figures["firstOutcome"], static_cast<int>(ScanOutcome::Finished));
+    EXPECT_EQ(figures["secondOutcome"], static_cast<int>(ScanOutcome::Finished));
+    EXPECT_EQ(figures["firstFiles"], kFiles);
+    EXPECT_EQ(figures["secondFiles"], kFiles);
+    EXPECT_EQ(figures["descriptorsLeft"], 0);
+    std::string expected;
+    for (int t = 0; t < kTags; ++t) expected += "'T" + std::to_string(t) + ";0;" + std::to_string(kFiles / kTags) + ";0\r\n";
+    EXPECT_EQ(folder.Read("Result.skv"), expected);
+
+    // The names of 100,000 files take some megabytes while the scan runs;
+    // once a run is over, the heap must hold what it held after the first.
+    const long peakKb = figures["peak"] - figures["before"];
+    const long heldBytes = figures["secondHeapInUse"] - figures["firstHeapInUse"];
+    std::cout << "100,000 logs: peak growth " << peakKb << " kB (" << peakKb * 1024.0 / kFiles
+              << " bytes a file); the second run left " << heldBytes << " more bytes on the heap than the first\n";
+    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "memory figures mean nothing under AddressSanitizer";
+    EXPECT_LT(peakKb, 64 * 1024);
+    // Allocator caches may keep a few hundred bytes; one leaked allocation a
+    // file would be megabytes.
+    EXPECT_LT(heldBytes, 16 * 1024);
+}
+
+}  // namespace
+}  // namespace tavrix
