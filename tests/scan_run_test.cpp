@@ -133,6 +133,32 @@ TEST(ScanRun, EventFollowsALineLongerThanTheReadBlock) {
     EXPECT_EQ(folder.Read("Result.skv"), "'" + std::string(3 << 20, 'Q') + ";0;1;0\r\n'NEXT;0;1;0\r\n");
 }
 
+// Events wait in a batch while their lines still lie in the read block; the
+// line cut by each block boundary must be counted before its copy goes, and
+// the batch before the block is read over. Lines of many lengths put every
+// kind of line at the boundaries of a file several blocks long.
+TEST(ScanRun, ManyBlocksOfShortLinesCountLikeOneLineAtATime) {
+    const TestFolder folder;
+    std::string content;
+    TagTable expected;
+    const char* const states[] = {"Active", "inactive", "ACKNOWLEDGED", "Running"};
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; content.size() < (std::size_t{7} << 19); ++i) {
+        std::string tag = "t" + std::to_string(i % 997) + std::string(static_cast<std::size_t>(i % 13), 'x');
+        const std::string line = Event(states[i % 4], tag);
+        content += line + ends[i % 3];
+        std::string tagName;
+        const EventKind kind = InterpretEventLine(line, tagName);
+        if (kind != kNoEvent) expected.RecordTagEvent(kind, tagName);
+    }
+    folder.Write("many.log", content);
+    RecordingWindow window(folder.Path());
+    TagTable table;
+    RunScan(window, table);
+    EXPECT_EQ(window.Last(), "info Finished!");
+    EXPECT_EQ(folder.Read("Result.skv"), FormatResult(expected));
+}
+
 // The window comes back usable and the error is shown instead of "Finished!".
 void ExpectFailedWith(const RecordingWindow& window, const ScanSummary& summary, const std::string& path) {
     EXPECT_EQ(summary.outcome, ScanOutcome::Failed);

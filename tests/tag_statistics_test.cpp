@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -111,6 +113,81 @@ TEST(WriteResultFile, UnwritableFolderKeepsTheOldFile) {
     table.RecordTagEvent(kActive, "T7");
     EXPECT_THROW(WriteResultFile(table, folder.Path() + "/ro/"), std::runtime_error);
     EXPECT_EQ(folder.Read("ro/Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+}  // namespace
+}  // namespace tavrix
+
+namespace tavrix {
+namespace {
+
+// The scan counts tags as they stand in the line and lets the table upper-case
+// them; that must give exactly the records that upper-casing first gives.
+// The names cover every length the hash and compare read differently (short,
+// one word, two overlapping words, longer), letters next to a-z in the code
+// table, and bytes above 127 that must stay as they are.
+TEST(TagTableUpperCased, SameRecordsAsUpperCasingFirst) {
+    std::vector<std::string> names = {"", "a", "Ab", "`az{", "@AZ[", "t042", "T042", "tank.7", "pump_valve",
+                                      "mixer-line-4-top", "mixer-line-4-tops", "\xe1\xfa\x80x\xc3\xa9", "a\0b"s};
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::string name;
+        for (std::size_t i = 0; i < length; ++i) name += "aZ_{\xe1q`@z"[i % 9];
+        names.push_back(name);
+    }
+    TagTable upperFirst;
+    TagTable raw;
+    TagTable batched;
+    std::vector<TagTable::RawEvent> events;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const EventKind kind = static_cast<EventKind>((i + round) % 3);
+            std::string upper = names[i];
+            for (char& c : upper) c = UpperAscii(c);
+            upperFirst.RecordTagEvent(kind, upper);
+            raw.RecordUpperCasedTagEvent(kind, names[i]);
+            events.push_back({kind, names[i]});
+        }
+    }
+    batched.RecordUpperCasedTagEvents(events.data(), events.size());
+    EXPECT_EQ(FormatResult(raw), FormatResult(upperFirst));
+    EXPECT_EQ(FormatResult(batched), FormatResult(upperFirst));
+    // Upper-casing merged the names that differ only in a-z case.
+    EXPECT_LT(upperFirst.size(), names.size());
+}
+
+TEST(TagTableUpperCased, RawNameFindsTheUpperCasedRecordOnly) {
+    TagTable table;
+    table.RecordTagEvent(kActive, "pump");  // an exact lower-case name is a tag of its own
+    table.RecordUpperCasedTagEvent(kInactive, "pUmP");
+    table.RecordTagEvent(kAcknowledged, "PUMP");
+    EXPECT_EQ(FormatResult(table), "'pump;0;1;0\r\n'PUMP;1;0;1\r\n");
+}
+
+// Many tags make the index grow several times during one batch.
+TEST(TagTableUpperCased, BatchAcrossIndexGrowthKeepsOrder) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i) names.push_back("t" + std::to_string(i));
+    std::vector<TagTable::RawEvent> events;
+    for (const std::string& name : names) events.push_back({kActive, name});
+    TagTable table;
+    table.RecordUpperCasedTagEvents(events.data(), events.size());
+    table.RecordUpperCasedTagEvents(events.data(), events.size());
+    ASSERT_EQ(table.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(table.Records()[i].m_TagName, "T" + std::to_string(i));
+        EXPECT_EQ(table.Records()[i].m_ActiveEvents, 2);
+    }
+}
+
+// An overflow in the middle of a batch: the events before it are counted,
+// the one that overflows and those after it are not.
+TEST(TagTableUpperCased, OverflowInABatchStopsAtThatEvent) {
+    TagTable table;
+    table.RecordTagEvent(kActive, "T");
+    table.Find("T")->m_ActiveEvents = std::numeric_limits<std::int32_t>::max();
+    const std::vector<TagTable::RawEvent> events = {{kInactive, "a"}, {kActive, "t"}, {kInactive, "b"}};
+    EXPECT_THROW(table.RecordUpperCasedTagEvents(events.data(), events.size()), std::overflow_error);
+    EXPECT_EQ(FormatResult(table), "'T;0;2147483647;0\r\n'A;1;0;0\r\n");
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ std::string_view ItemView(std::string_view InString, long long ItemNo, std::stri
 /// `tagName` unspecified, for any other line. Never fails; any length works.
 EventKind InterpretEventLine(std::string_view line, std::string& tagName);
 
+/// InterpretEventLine without the copy: for an event, sets `rawTag` to the
+/// tag as it stands in `line` (trimmed of spaces, not upper-cased) and returns
+/// the kind; returns kNoEvent for any other line, `rawTag` then unspecified.
+/// The scan hands `rawTag` to TagTable::RecordUpperCasedTagEvent.
+EventKind FindEvent(std::string_view line, std::string_view& rawTag);
+
 /// Removes leading and trailing spaces (not tabs or other blanks).
 std::string_view TrimSpaces(std::string_view text);
 

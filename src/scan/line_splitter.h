@@ -59,12 +59,12 @@ public:
                 line = m_Carry;
             }
             p = stop + 1;
-            if (*stop == '\r') {
-                if (p == end) {
-                    m_SkipLineFeed = true;
-                } else if (*p == '\n') {
-                    ++p;
-                }
+            // CR LF and LF alone come mixed in one file; stepping over the LF
+            // of a CR LF by arithmetic saves a branch that guesses wrong often.
+            if (p == end) {
+                m_SkipLineFeed = *stop == '\r';
+            } else {
+                p += static_cast<int>(*stop == '\r') & static_cast<int>(*p == '\n');
             }
             const bool goOn = onLine(line);
             DropCarry();

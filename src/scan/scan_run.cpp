@@ -59,15 +59,24 @@ public:
 
         m_Splitter.Reset();
         int lineCounter = 0;
+        const char* const blockBegin = m_Block.get();
+        const char* blockEnd = blockBegin;
         const auto onLine = [&](std::string_view line) {
             ++m_Summary.lines;
-            const EventKind kind = InterpretEventLine(line, m_TagName);
+            std::string_view rawTag;
+            const EventKind kind = FindEvent(line, rawTag);
             if (kind != kNoEvent) {
                 ++m_Summary.events;
-                RecordEvent(kind, path);
+                m_Pending[m_PendingCount++] = TagTable::RawEvent{kind, rawTag};
+                // A line that spans blocks lives in the splitter only until
+                // this call returns, so its event is counted at once.
+                if (m_PendingCount == kMostPending || line.data() < blockBegin || line.data() >= blockEnd) {
+                    CountPending(path);
+                }
             }
             if (++lineCounter < kLinesPerYield) return true;
             lineCounter = 0;
+            CountPending(path);
             return m_Window.YieldToEvents(m_Summary);
         };
 
@@ -79,15 +88,26 @@ public:
             }
             if (got == 0) break;
             m_Summary.bytes += static_cast<std::uint64_t>(got);
-            if (!m_Splitter.Feed(std::string_view(m_Block.get(), static_cast<std::size_t>(got)), onLine)) return false;
+            blockEnd = blockBegin + got;
+            const bool goOn = m_Splitter.Feed(std::string_view(m_Block.get(), static_cast<std::size_t>(got)), onLine);
+            CountPending(path);  // before the next read overwrites the block
+            if (!goOn) return false;
         }
-        return m_Splitter.Finish(onLine);
+        const bool goOn = m_Splitter.Finish(onLine);
+        CountPending(path);
+        return goOn;
     }
 
 private:
-    void RecordEvent(EventKind kind, const std::string& path) {
+    // Events wait here, as views into the block, so that the tag table can
+    // fetch the memory of several lookups at once.
+    static constexpr std::size_t kMostPending = 16;
+
+    void CountPending(const std::string& path) {
+        const std::size_t count = m_PendingCount;
+        m_PendingCount = 0;
         try {
-            m_TagNames.RecordTagEvent(kind, m_TagName);
+            m_TagNames.RecordUpperCasedTagEvents(m_Pending, count);
         } catch (const std::overflow_error& overflow) {
             throw std::runtime_error("Cannot count the events of the log file \"" + path + "\": " + overflow.what());
         }
@@ -98,7 +118,8 @@ private:
     ScanSummary& m_Summary;
     std::unique_ptr<char[]> m_Block;
     LineSplitter m_Splitter;
-    std::string m_TagName;
+    TagTable::RawEvent m_Pending[kMostPending];
+    std::size_t m_PendingCount = 0;
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "scan/event_line.h"
 
@@ -21,7 +21,7 @@ struct cTagName {
 
 /// The tag table of one scan: records in the order in which their tags first
 /// appeared, found by exact (byte-wise, case-sensitive) name through a hash
-/// index. Records never move once added, so the index can key on their names.
+/// index. Records never move once added, so the index can point at them.
 class TagTable {
 public:
     TagTable() = default;
@@ -37,6 +37,22 @@ public:
     /// holds 2,147,483,647; throws std::invalid_argument for any other kind.
     void RecordTagEvent(EventKind kind, std::string_view name);
 
+    /// RecordTagEvent for the name `rawName` with a-z upper-cased, without
+    /// making that copy first: the scan's hot path, fed by FindEvent.
+    void RecordUpperCasedTagEvent(EventKind kind, std::string_view rawName);
+
+    /// One event of a batch for RecordUpperCasedTagEvents.
+    struct RawEvent {
+        EventKind kind;
+        std::string_view rawName;
+    };
+
+    /// RecordUpperCasedTagEvent for each of `count` events, in order, with the
+    /// same results and the same exception at the same event; faster, because
+    /// the memory of all their lookups is fetched at once rather than one
+    /// after the other.
+    void RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count);
+
     /// The record named exactly `name`, or nullptr. Its counters may be
     /// changed; its name must not be.
     cTagName* Find(std::string_view name);
@@ -47,8 +63,37 @@ public:
     bool empty() const { return m_Records.empty(); }
 
 private:
+    // The index is a flat open-addressing table probed linearly: every event
+    // of a scan looks its tag up here, and a probe that stays within one or
+    // two cache lines costs far less than following a chain of nodes.
+    struct Slot {
+        std::uint64_t hash = 0;
+        cTagName* record = nullptr;  // nullptr: the slot is free
+    };
+
+    // What a lookup needs of a name besides its bytes: its hash, and for
+    // names of 4 to 16 bytes the two words it is compared as (see MakeKey).
+    struct NameKey {
+        std::uint64_t hash;
+        std::uint64_t first;
+        std::uint64_t last;
+    };
+
+    template <bool kUpperCase>
+    void Record(EventKind kind, std::string_view name);
+    template <bool kUpperCase>
+    void Record(EventKind kind, std::string_view name, const NameKey& key);  // the index is not empty
+    template <bool kUpperCase>
+    Slot& FindSlot(std::string_view name, const NameKey& key);
+    template <bool kUpperCase>
+    static NameKey MakeKey(std::string_view name);
+    template <bool kUpperCase>
+    static bool SameName(const std::string& stored, std::string_view name, const NameKey& key);
+    void GrowIndex();
+
     std::deque<cTagName> m_Records;
-    std::unordered_map<std::string_view, cTagName*> m_Index;
+    std::vector<Slot> m_Index;  // size 0 or a power of two, at most a quarter full
+    int m_IndexShift = 64;      // a hash's top bits, shifted down by this, pick its slot
 };
 
 /// The bytes of the result file for `table`: per record, in table order, an
