@@ -190,5 +190,50 @@ TEST(TagTableUpperCased, OverflowInABatchStopsAtThatEvent) {
     EXPECT_EQ(FormatResult(table), "'T;0;2147483647;0\r\n'A;1;0;0\r\n");
 }
 
+// A table with an index large enough that a batch is fetched ahead rather
+// than counted event by event.
+void FillWithManyTags(TagTable& table) {
+    for (int i = 0; i < 5000; ++i) table.RecordTagEvent(kInactive, "FILL" + std::to_string(i));
+}
+
+TEST(TagTableUpperCased, BatchIntoLargeIndexSameRecordsAsOneAtATime) {
+    std::vector<std::string> names = {"", "a", "Ab", "`az{", "@AZ[", "t042", "T042", "tank.7", "pump_valve",
+                                      "mixer-line-4-top", "mixer-line-4-tops", "\xe1\xfa\x80x\xc3\xa9", "fill17"};
+    for (std::size_t length = 0; length <= 40; ++length) names.push_back(std::string(length, "aZ_{q`@z"[length % 8]));
+    TagTable oneAtATime;
+    TagTable batched;
+    FillWithManyTags(oneAtATime);
+    FillWithManyTags(batched);
+    std::vector<TagTable::RawEvent> events;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const EventKind kind = static_cast<EventKind>((i + round) % 3);
+            oneAtATime.RecordUpperCasedTagEvent(kind, names[i]);
+            events.push_back({kind, names[i]});
+        }
+    }
+    batched.RecordUpperCasedTagEvents(events.data(), events.size());
+    EXPECT_EQ(FormatResult(batched), FormatResult(oneAtATime));
+    // "fill17" (at 12, so once of each kind) found the record of "FILL17".
+    const cTagName* const filled = batched.Find("FILL17");
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->m_InactiveEvents, 2);
+    EXPECT_EQ(filled->m_ActiveEvents, 1);
+    EXPECT_EQ(filled->m_AckedEvents, 1);
+}
+
+TEST(TagTableUpperCased, OverflowInABatchIntoLargeIndexStopsAtThatEvent) {
+    TagTable table;
+    FillWithManyTags(table);
+    table.RecordTagEvent(kActive, "T");
+    table.Find("T")->m_ActiveEvents = std::numeric_limits<std::int32_t>::max();
+    const std::vector<TagTable::RawEvent> events = {{kInactive, "a"}, {kActive, "t"}, {kInactive, "b"}};
+    EXPECT_THROW(table.RecordUpperCasedTagEvents(events.data(), events.size()), std::overflow_error);
+    EXPECT_EQ(table.Find("T")->m_ActiveEvents, std::numeric_limits<std::int32_t>::max());
+    ASSERT_NE(table.Find("A"), nullptr);
+    EXPECT_EQ(table.Find("A")->m_InactiveEvents, 1);
+    EXPECT_EQ(table.Find("B"), nullptr);
+}
+
 }  // namespace
 }  // namespace tavrix

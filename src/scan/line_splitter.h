@@ -47,28 +47,27 @@ public:
             m_SkipLineFeed = false;
             if (*p == '\n') ++p;
         }
+        // Only the first line of a block can continue a carried one, so the
+        // carry is dealt with here, once, and the loop below, which sees every
+        // other line, never looks at it.
+        if (!m_Carry.empty() && p != end) {
+            const char* const stop = FindLineEnd(p, end);
+            m_Carry.append(p, stop);
+            if (stop == end) return true;
+            p = StepOverLineEnd(stop, end);
+            const bool goOn = onLine(std::string_view(m_Carry));
+            DropCarry();
+            if (!goOn) return false;
+        }
         while (p != end) {
             const char* const stop = FindLineEnd(p, end);
             if (stop == end) {
                 m_Carry.append(p, end);
                 return true;
             }
-            std::string_view line(p, static_cast<std::size_t>(stop - p));
-            if (!m_Carry.empty()) {
-                m_Carry.append(line);
-                line = m_Carry;
-            }
-            p = stop + 1;
-            // CR LF and LF alone come mixed in one file; stepping over the LF
-            // of a CR LF by arithmetic saves a branch that guesses wrong often.
-            if (p == end) {
-                m_SkipLineFeed = *stop == '\r';
-            } else {
-                p += static_cast<int>(*stop == '\r') & static_cast<int>(*p == '\n');
-            }
-            const bool goOn = onLine(line);
-            DropCarry();
-            if (!goOn) return false;
+            const std::string_view line(p, static_cast<std::size_t>(stop - p));
+            p = StepOverLineEnd(stop, end);
+            if (!onLine(line)) return false;
         }
         return true;
     }
@@ -91,6 +90,20 @@ public:
     }
 
 private:
+    // Where the next line begins after the terminator at `stop`, which lies
+    // before `end`. A CR at the very end of the block may be the first half of
+    // a CR LF whose LF begins the next block.
+    const char* StepOverLineEnd(const char* stop, const char* end) {
+        const char* const next = stop + 1;
+        if (next == end) {
+            m_SkipLineFeed = *stop == '\r';
+            return next;
+        }
+        // CR LF and LF alone come mixed in one file; stepping over the LF of a
+        // CR LF by arithmetic saves a branch that guesses wrong often.
+        return next + (static_cast<int>(*stop == '\r') & static_cast<int>(*next == '\n'));
+    }
+
     // A huge line may have grown the carry; give that memory back rather than
     // keep it for the rest of the scan.
     static constexpr std::size_t kKeptCarryCapacity = std::size_t{4} << 20;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,44 +59,55 @@ public:
         ++m_Summary.files;
 
         m_Splitter.Reset();
+        // The counters of the hot path live in locals rather than in members
+        // or the summary: stores through the block's char pointers could
+        // alias those, so the compiler would keep them in memory. The summary
+        // is brought up to date before every yield and at the end of the file.
         int lineCounter = 0;
+        std::size_t pending = 0;
         const char* const blockBegin = m_Block.get();
-        const char* blockEnd = blockBegin;
+        std::size_t blockSize = 0;
         const auto onLine = [&](std::string_view line) {
-            ++m_Summary.lines;
             std::string_view rawTag;
             const EventKind kind = FindEvent(line, rawTag);
             if (kind != kNoEvent) {
-                ++m_Summary.events;
-                m_Pending[m_PendingCount++] = TagTable::RawEvent{kind, rawTag};
+                m_Pending[pending++] = TagTable::RawEvent{kind, rawTag};
                 // A line that spans blocks lives in the splitter only until
                 // this call returns, so its event is counted at once.
-                if (m_PendingCount == kMostPending || line.data() < blockBegin || line.data() >= blockEnd) {
-                    CountPending(path);
+                if (pending == kMostPending || static_cast<std::size_t>(line.data() - blockBegin) >= blockSize) {
+                    CountPending(pending, path);
                 }
             }
             if (++lineCounter < kLinesPerYield) return true;
             lineCounter = 0;
-            CountPending(path);
+            m_Summary.lines += kLinesPerYield;
+            CountPending(pending, path);
             return m_Window.YieldToEvents(m_Summary);
         };
 
-        for (;;) {
-            const ssize_t got = read(file.get(), m_Block.get(), kBlockSize);
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                ThrowFileError("Cannot read the log file", path, errno);
+        try {
+            for (;;) {
+                const ssize_t got = read(file.get(), m_Block.get(), kBlockSize);
+                if (got < 0) {
+                    if (errno == EINTR) continue;
+                    ThrowFileError("Cannot read the log file", path, errno);
+                }
+                if (got == 0) break;
+                m_Summary.bytes += static_cast<std::uint64_t>(got);
+                blockSize = static_cast<std::size_t>(got);
+                const bool goOn = m_Splitter.Feed(std::string_view(m_Block.get(), blockSize), onLine);
+                CountPending(pending, path);  // before the next read overwrites the block
+                if (!goOn) return false;
             }
-            if (got == 0) break;
-            m_Summary.bytes += static_cast<std::uint64_t>(got);
-            blockEnd = blockBegin + got;
-            const bool goOn = m_Splitter.Feed(std::string_view(m_Block.get(), static_cast<std::size_t>(got)), onLine);
-            CountPending(path);  // before the next read overwrites the block
-            if (!goOn) return false;
+            const bool goOn = m_Splitter.Finish(onLine);
+            m_Summary.lines += static_cast<std::uint64_t>(std::exchange(lineCounter, 0));
+            CountPending(pending, path);
+            return goOn;
+        } catch (...) {
+            // A failed run still tells how far it got.
+            m_Summary.lines += static_cast<std::uint64_t>(lineCounter);
+            throw;
         }
-        const bool goOn = m_Splitter.Finish(onLine);
-        CountPending(path);
-        return goOn;
     }
 
 private:
@@ -103,9 +115,11 @@ private:
     // fetch the memory of several lookups at once.
     static constexpr std::size_t kMostPending = 16;
 
-    void CountPending(const std::string& path) {
-        const std::size_t count = m_PendingCount;
-        m_PendingCount = 0;
+    // Counts the `pending` events waiting in m_Pending, and empties it.
+    void CountPending(std::size_t& pending, const std::string& path) {
+        const std::size_t count = pending;
+        pending = 0;
+        m_Summary.events += count;
         try {
             m_TagNames.RecordUpperCasedTagEvents(m_Pending, count);
         } catch (const std::overflow_error& overflow) {
@@ -119,7 +133,6 @@ private:
     std::unique_ptr<char[]> m_Block;
     LineSplitter m_Splitter;
     TagTable::RawEvent m_Pending[kMostPending];
-    std::size_t m_PendingCount = 0;
 };
 
 }  // namespace

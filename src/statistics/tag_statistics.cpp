@@ -53,11 +53,20 @@ unsigned char Byte(char c) {
                               " events of the tag '" + name + "' would pass 2,147,483,647");
 }
 
+// Picked by index: the kinds come in random order, a chain of tests would
+// guess wrong often.
+constexpr std::int32_t cTagName::*kCounters[] = {&cTagName::m_InactiveEvents, &cTagName::m_ActiveEvents,
+                                                 &cTagName::m_AckedEvents};
+
 constexpr std::size_t kFirstIndexSize = 64;
 
 // A quarter full at most: a lookup then rarely probes a second slot, which
 // matters more than the index's size (16 bytes a slot) next to the records.
 constexpr std::size_t kIndexSlotsPerRecord = 4;
+
+// Up to this many slots (256 KiB, 4,096 records) a batch is counted event by
+// event without fetching ahead.
+constexpr std::size_t kMostSlotsCountedAtOnce = std::size_t{1} << 14;
 
 }  // namespace
 
@@ -68,7 +77,7 @@ constexpr std::size_t kIndexSlotsPerRecord = 4;
 // record's name. The length goes into the hash too, so that overlapping words
 // cannot make two names of different length alike.
 template <bool kUpperCase>
-TagTable::NameKey TagTable::MakeKey(std::string_view name) {
+inline TagTable::NameKey TagTable::MakeKey(std::string_view name) {
     const char* const p = name.data();
     const std::size_t n = name.size();
     std::uint64_t a;
@@ -105,7 +114,7 @@ TagTable::NameKey TagTable::MakeKey(std::string_view name) {
 // Whether the record name `stored` equals `name` (upper-cased when
 // kUpperCase), whose key is `key`.
 template <bool kUpperCase>
-bool TagTable::SameName(const std::string& stored, std::string_view name, const NameKey& key) {
+inline bool TagTable::SameName(const std::string& stored, std::string_view name, const NameKey& key) {
     const std::size_t n = stored.size();
     if (n != name.size()) return false;
     const char* const x = stored.data();
@@ -164,10 +173,31 @@ void TagTable::RecordTagEvent(EventKind kind, std::string_view name) { Record<fa
 
 void TagTable::RecordUpperCasedTagEvent(EventKind kind, std::string_view rawName) { Record<true>(kind, rawName); }
 
+// The common case, inline: the tag is known, in the slot its hash picks
+// first, and its counter has room. Everything else takes Record.
+inline void TagTable::CountEvent(EventKind kind, std::string_view rawName, const NameKey& key) {
+    const Slot& slot = m_Index[key.hash >> m_IndexShift];
+    if (slot.hash == key.hash && slot.record != nullptr && static_cast<std::uint16_t>(kind) <= kAcknowledged &&
+        SameName<true>(slot.record->m_TagName, rawName, key)) {
+        std::int32_t& counter = slot.record->*kCounters[kind];
+        if (counter != std::numeric_limits<std::int32_t>::max()) {
+            ++counter;
+            return;
+        }
+    }
+    Record<true>(kind, rawName, key);
+}
+
 void TagTable::RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count) {
     constexpr std::size_t kMostAtOnce = 16;
     NameKey keys[kMostAtOnce];
     if (m_Index.empty()) GrowIndex();
+    if (m_Index.size() <= kMostSlotsCountedAtOnce) {
+        // The index and its records stay in cache: fetching ahead would only
+        // cost the passes that keep the keys in memory.
+        for (std::size_t i = 0; i < count; ++i) CountEvent(events[i].kind, events[i].rawName, MakeKey<true>(events[i].rawName));
+        return;
+    }
     while (count != 0) {
         const std::size_t now = std::min(count, kMostAtOnce);
         // Only hints: the counting below finds every slot afresh, so an index
@@ -179,7 +209,7 @@ void TagTable::RecordUpperCasedTagEvents(const RawEvent* events, std::size_t cou
         for (std::size_t i = 0; i < now; ++i) {
             if (const cTagName* record = m_Index[keys[i].hash >> m_IndexShift].record) __builtin_prefetch(record);
         }
-        for (std::size_t i = 0; i < now; ++i) Record<true>(events[i].kind, events[i].rawName, keys[i]);
+        for (std::size_t i = 0; i < now; ++i) CountEvent(events[i].kind, events[i].rawName, keys[i]);
         events += now;
         count -= now;
     }
@@ -208,10 +238,6 @@ void TagTable::Record(EventKind kind, std::string_view name, const NameKey& key)
         *slot = Slot{key.hash, &record};
     }
     cTagName* const record = slot->record;
-    // Picked by index: the kinds come in random order, a chain of tests would
-    // guess wrong often.
-    static constexpr std::int32_t cTagName::*kCounters[] = {&cTagName::m_InactiveEvents, &cTagName::m_ActiveEvents,
-                                                             &cTagName::m_AckedEvents};
     std::int32_t& counter = record->*kCounters[kind];
     if (counter == std::numeric_limits<std::int32_t>::max()) ThrowOverflow(kind, record->m_TagName);
     ++counter;

@@ -48,9 +48,9 @@ public:
     };
 
     /// RecordUpperCasedTagEvent for each of `count` events, in order, with the
-    /// same results and the same exception at the same event; faster, because
-    /// the memory of all their lookups is fetched at once rather than one
-    /// after the other.
+    /// same results and the same exception at the same event; faster: a small
+    /// index is probed inline for each event, and a large one has the memory
+    /// of all the lookups fetched at once rather than one after the other.
     void RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count);
 
     /// The record named exactly `name`, or nullptr. Its counters may be
@@ -79,6 +79,7 @@ private:
         std::uint64_t last;
     };
 
+    void CountEvent(EventKind kind, std::string_view rawName, const NameKey& key);  // Record<true>, inline
     template <bool kUpperCase>
     void Record(EventKind kind, std::string_view name);
     template <bool kUpperCase>
