@@ -186,9 +186,14 @@ TEST_F(MainWindowTest, YieldHandlesEventsAtTheStartAndOnceTheIntervalHasPassed) 
     QTimer::singleShot(0, &window, [&] { ++handled; });
     EXPECT_TRUE(window.YieldToEvents({}));
     EXPECT_EQ(handled, 1);
+
     QTimer::singleShot(0, &window, [&] { ++handled; });
     std::this_thread::sleep_for(Tavrix_Statistics_Main::kYieldInterval * 2);
-    EXPECT_TRUE(window.YieldToEvents({}));
+    int yields = 0;
+    while (handled == 1 && yields < Tavrix_Statistics_Main::kYieldsPerClockRead) {
+        EXPECT_TRUE(window.YieldToEvents({}));
+        ++yields;
+    }
     EXPECT_EQ(handled, 2);
     window.EnableWindow();
 }

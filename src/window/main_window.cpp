@@ -90,6 +90,7 @@ void Tavrix_Statistics_Main::DisableWindow() {
     m_FocusBeforeScan = focusWidget();
     // The first yield of a run always handles events, so the disabled window shows at once.
     m_LastEventsHandled = {};
+    m_YieldsSinceClockRead = kYieldsPerClockRead - 1;
     setEnabled(false);
 }
 
@@ -115,8 +116,10 @@ void Tavrix_Statistics_Main::ShowDefaultPointer() {
 void Tavrix_Statistics_Main::RedrawWindow() { repaint(); }
 
 bool Tavrix_Statistics_Main::YieldToEvents(const ScanSummary&) {
-    const auto now = std::chrono::steady_clock::now();
-    if (!m_CloseRequested && now - m_LastEventsHandled >= kYieldInterval) {
+    if (m_CloseRequested) return false;
+    if (++m_YieldsSinceClockRead < kYieldsPerClockRead) return true;
+    m_YieldsSinceClockRead = 0;
+    if (std::chrono::steady_clock::now() - m_LastEventsHandled >= kYieldInterval) {
         QCoreApplication::processEvents();
         m_LastEventsHandled = std::chrono::steady_clock::now();
     }

@@ -61,8 +61,9 @@ public:
     void RedrawWindow() override;
     /// Handles waiting events, but at most once per kYieldInterval: the run
     /// yields every ten lines, far more often than a person can notice, and
-    /// looking for events costs more than reading ten lines. Returns false
-    /// once a close request has come in.
+    /// looking for events costs more than reading ten lines. Even the clock
+    /// is read only every kYieldsPerClockRead yields, and always at the
+    /// first yield of a run. Returns false once a close request has come in.
     bool YieldToEvents(const ScanSummary& progress) override;
     std::string ReadFolderText() override;
     void ShowFileName(std::string_view fileName) override;
@@ -70,6 +71,9 @@ public:
     void ShowError(std::string_view text) override;
 
     static constexpr std::chrono::milliseconds kYieldInterval{10};
+    /// Reading the clock costs about as much as cutting ten lines; 32 yields
+    /// are some 320 lines, well under a millisecond of reading.
+    static constexpr int kYieldsPerClockRead = 32;
 
 public slots:
     /// "Begin Scan": runs one scan of the folder typed into Text_ScanPath.
@@ -87,6 +91,7 @@ private:
     bool m_BusyPointerShown = false;
     QPointer<QWidget> m_FocusBeforeScan;
     std::chrono::steady_clock::time_point m_LastEventsHandled;
+    int m_YieldsSinceClockRead = 0;
 };
 
 }  // namespace tavrix
