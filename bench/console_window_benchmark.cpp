@@ -15,29 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include "cli/console_window.h"
+#include "bench_support.h"
 #include "scan/scan_run.h"
 
 namespace {
 
 using tavrix::ScanSummary;
-
-class SilentWindow : public tavrix::ScanWindow {
-public:
-    explicit SilentWindow(std::string folder) : m_Folder(std::move(folder)) {}
-    void DisableWindow() override {}
-    void EnableWindow() override {}
-    void ShowBusyPointer() override {}
-    void ShowDefaultPointer() override {}
-    void RedrawWindow() override {}
-    bool YieldToEvents(const ScanSummary&) override { return true; }
-    std::string ReadFolderText() override { return m_Folder; }
-    void ShowFileName(std::string_view) override {}
-    void ShowInformation(std::string_view) override {}
-    void ShowError(std::string_view text) override { throw std::runtime_error(std::string(text)); }
-
-private:
-    std::string m_Folder;
-};
 
 // Swallows what is written, as a terminal would take it away.
 class NullBuffer : public std::streambuf {
@@ -81,14 +64,18 @@ void Scan(benchmark::State& state, MakeWindow makeWindow) {
     for (auto _ : state) {
         auto window = makeWindow();
         const ScanSummary summary = tavrix::RunScan(*window, table, discard);
+        if (summary.outcome != tavrix::ScanOutcome::Finished) {
+            state.SkipWithError("the scan failed");
+            break;
+        }
         bytes += summary.bytes;
         benchmark::DoNotOptimize(summary);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-void BM_ScanWithSilentWindow(benchmark::State& state) {
-    Scan(state, [] { return std::make_unique<SilentWindow>(Folder()); });
+void BM_ScanWithNullWindow(benchmark::State& state) {
+    Scan(state, [] { return std::make_unique<tavrix::bench::NullWindow>(Folder()); });
 }
 
 NullBuffer nullBuffer;
@@ -107,7 +94,7 @@ void BM_ScanWithConsoleProgress(benchmark::State& state) {
     Scan(state, [&] { return std::make_unique<tavrix::cli::ConsoleWindow>(Folder(), nullStream, options); });
 }
 
-BENCHMARK(BM_ScanWithSilentWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWithNullWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWithQuietConsole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWithConsoleProgress)->Unit(benchmark::kMillisecond);
 
