@@ -38,10 +38,7 @@ const std::string& Folder() {
         const auto path = std::filesystem::temp_directory_path() / name;
         std::filesystem::create_directories(path);
         for (int file = 0; file < 4; ++file) {
-            // Appended rather than added: GCC 12 warns falsely on "f" + std::to_string(file).
-            std::string fileName = "f";
-            fileName += std::to_string(file);
-            fileName += ".log";
+            const std::string fileName = "f" + std::to_string(file) + ".log";
             std::ofstream out(path / fileName, std::ios::binary);
             for (int line = 0; line < 250000; ++line) {
                 if (line % 10 == 0) {
