@@ -8,6 +8,7 @@
 #include <iostream>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DiskCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// Two descriptors to spare: one for the log being read, one for the result.
-// A scan that kept any file open, or opened the next log before closing the
-// last, runs out at once.
+// One descriptor to spare: the scan opens the folder, each log and the result
+// one after the other. A scan that kept any file open, or opened the next log
+// before closing the last, runs out at once.
 
 TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
     const TestFolder folder;
@@ -121,8 +122,22 @@ TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
             highest = std::max(highest, std::stoi(entry.path().filename()));
         }
-        // The listing of /proc/self/fd held one more descriptor than is open now.
-        const rlimit files{static_cast<rlim_t>(highest + 2), static_cast<rlim_t>(highest + 2)};
+        // A descriptor closed below the highest open one would be free too:
+        // fill every gap with /dev/null, so that the limit leaves exactly the
+        // number of free descriptors intended.
+        while (true) {
+            const int filler = open("/dev/null", O_RDONLY);
+            if (filler < 0) throw std::runtime_error("cannot open /dev/null");
+            if (filler > highest) {
+                close(filler);
+                break;
+            }
+        }
+        // The sanitizers' runtime needs two more, for the pipe through which
+        // it checks that memory is readable before it reports on a type.
+        const int spare = test::BuiltWithAddressSanitizer() ? 3 : 1;
+        const auto limit = static_cast<rlim_t>(highest + 1 + spare);
+        const rlimit files{limit, limit};
         if (setrlimit(RLIMIT_NOFILE, &files) != 0) throw std::runtime_error("setrlimit failed");
     };
     // The hook runs again after the scan: a second scan under the same limit.
