@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_text.h"
 #include "recording_window.h"
 #include "scan_in_child.h"
 #include "statistics/tag_statistics.h"
@@ -25,11 +26,10 @@ namespace {
 
 using test::ChildScan;
 using test::ChildScanHooks;
+using test::kOldResult;
 using test::ScanInChild;
 using test::TestFolder;
 using Names = std::vector<std::string>;
-
-const std::string kOldResult = "'OLD;1;2;3\r\n";
 
 std::string Quoted(const std::string& path) {
     std::string quoted(1, '"');

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_text.h"
 #include "scan_in_child.h"
 #include "test_folder.h"
 
@@ -22,15 +23,12 @@ namespace {
 
 using test::ChildScan;
 using test::ChildScanHooks;
+using test::EventLine;
+using test::kOldResult;
 using test::ScanInChild;
 using test::TestFolder;
 using Names = std::vector<std::string>;
 
-const std::string kOldResult = "'OLD;1;2;3\r\n";
-
-std::string Event(const std::string& state, const std::string& tag) {
-    return "2026-12-18 10:00:00 ab: " + state + " 12:00:07 " + tag + "\r\n";
-}
 
 void MakeSocket(const std::string& path) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -81,7 +79,7 @@ class HostileEntryTest : public testing::TestWithParam<EntryCase> {};
 
 TEST_P(HostileEntryTest, IsSkippedWithoutBlocking) {
     const TestFolder folder;
-    folder.Write("m.log", Event("Active", "t1") + Event("Inactive", "t2"));
+    folder.Write("m.log", EventLine("Active", "t1") + EventLine("Inactive", "t2"));
     folder.Write("Result.skv", kOldResult);
     GetParam().make(folder);
 
@@ -144,9 +142,9 @@ class ChangedAfterListingTest : public testing::TestWithParam<ChangeCase> {};
 TEST_P(ChangedAfterListingTest, FailsClearlyOrSkipsAndKeepsWhatItMust) {
     const ChangeCase& c = GetParam();
     const TestFolder folder;
-    folder.Write("a.log", Event("Active", "t1"));
-    folder.Write("b.log", Event("Active", "t2"));
-    folder.Write("c.log", Event("Active", "t3"));
+    folder.Write("a.log", EventLine("Active", "t1"));
+    folder.Write("b.log", EventLine("Active", "t2"));
+    folder.Write("c.log", EventLine("Active", "t3"));
     folder.Write("Result.skv", kOldResult);
     ChildScanHooks hooks;
     hooks.onFileName = [&](std::string_view name) {
@@ -224,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                        const std::string fresh = p + ".new";
                        const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
                        ASSERT_GE(fd, 0);
-                       const std::string text = Event("Inactive", "t9") + Event("Inactive", "t9");
+                       const std::string text = EventLine("Inactive", "t9") + EventLine("Inactive", "t9");
                        ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
                        close(fd);
                        ASSERT_EQ(rename(fresh.c_str(), p.c_str()), 0);
@@ -252,8 +250,8 @@ TEST_P(PermissionsTest, ErrorNamesThePathAndKeepsTheOldResult) {
     if (geteuid() == 0) GTEST_SKIP() << "root ignores file modes";
     const RightsCase& c = GetParam();
     const TestFolder folder;
-    folder.Write("a.log", Event("Active", "t1"));
-    folder.Write("b.log", Event("Active", "t2"));
+    folder.Write("a.log", EventLine("Active", "t1"));
+    folder.Write("b.log", EventLine("Active", "t2"));
     folder.Write("Result.skv", kOldResult);
     if (c.before) c.before(folder);
     ChildScanHooks hooks;
@@ -297,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ResultFileShape, LinkToAFileHasItsTargetReplaced) {
     const TestFolder folder;
-    folder.Write("a.log", Event("Active", "t1"));
+    folder.Write("a.log", EventLine("Active", "t1"));
     folder.MakeFolder("elsewhere");
     folder.Write("elsewhere/kept.txt", std::string(5000, 'o'));
     MakeLink("elsewhere/kept.txt", folder / "Result.skv");
@@ -311,7 +309,7 @@ TEST(ResultFileShape, LinkToAFileHasItsTargetReplaced) {
 
 TEST(ResultFileShape, DanglingLinkHasItsTargetCreated) {
     const TestFolder folder;
-    folder.Write("a.log", Event("Active", "t1"));
+    folder.Write("a.log", EventLine("Active", "t1"));
     MakeLink("made.txt", folder / "Result.skv");
 
     ExpectFinished(ScanInChild(folder.Path()));
@@ -322,7 +320,7 @@ TEST(ResultFileShape, DanglingLinkHasItsTargetCreated) {
 
 TEST(ResultFileShape, LinkLoopIsReplacedByTheFile) {
     const TestFolder folder;
-    folder.Write("a.log", Event("Active", "t1"));
+    folder.Write("a.log", EventLine("Active", "t1"));
     MakeLink("Result.skv", folder / "Result.skv");
 
     ExpectFinished(ScanInChild(folder.Path()));
@@ -344,7 +342,7 @@ class SpecialResultFileTest : public testing::TestWithParam<SpecialCase> {};
 TEST_P(SpecialResultFileTest, IsAnErrorAndStaysAsItWas) {
     const SpecialCase& c = GetParam();
     const TestFolder folder;
-    folder.Write("a.log", Event("Active", "t1"));
+    folder.Write("a.log", EventLine("Active", "t1"));
     c.make(folder);
     struct stat before {};
     ASSERT_EQ(lstat((folder / c.special).c_str(), &before), 0);
@@ -390,7 +388,7 @@ TEST(EightBitNames, LogsAreReadButTheResultIsNeverWrittenToAnotherFolder) {
     const std::string lookalike = "\xef\xbf\xbd" "rger";  // the same, decoded as UTF-8 with a replacement character
     folder.MakeFolder(latin);
     folder.MakeFolder(lookalike);
-    folder.Write(latin + "/\xe4.log", Event("Active", "\xe4"));
+    folder.Write(latin + "/\xe4.log", EventLine("Active", "\xe4"));
     folder.Write(latin + "/Result.skv", kOldResult);
     folder.Write(lookalike + "/Result.skv", "'SIBLING;1;1;1\r\n");
 
@@ -404,8 +402,8 @@ TEST(EightBitNames, LogsAreReadButTheResultIsNeverWrittenToAnotherFolder) {
 
 TEST(EightBitNames, LogNamesAndTagsInAnyBytesAreCounted) {
     const TestFolder folder;
-    folder.Write("\xe4.log", Event("Active", "v\xe4lve"));
-    folder.Write("\xff\xfe.log", Event("Inactive", "v\xe4lve"));
+    folder.Write("\xe4.log", EventLine("Active", "v\xe4lve"));
+    folder.Write("\xff\xfe.log", EventLine("Inactive", "v\xe4lve"));
 
     const ChildScan scan = ScanInChild(folder.Path());
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_text.h"
 #include "recording_window.h"
 #include "scan/log_folder.h"
 #include "test_folder.h"
@@ -18,13 +19,12 @@
 namespace tavrix {
 namespace {
 
+using test::Event;
+using test::kStamp;
 using test::RecordingWindow;
 using test::TestFolder;
 using Calls = std::vector<std::string>;
 
-const std::string kStamp = "2026-12-18 10:00:00";
-
-std::string Event(const std::string& state, const std::string& tag) { return kStamp + " ab: " + state + " 12:00:07 " + tag; }
 
 // `count` lines that hold no event, ended in turn by CR LF, LF and CR.
 std::string PlainLines(int count) {

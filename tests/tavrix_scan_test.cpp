@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_text.h"
 #include "recording_window.h"
 #include "scan/scan_run.h"
 #include "test_folder.h"
@@ -26,6 +27,8 @@ extern char** environ;
 namespace tavrix {
 namespace {
 
+using test::Event;
+using test::kStamp;
 using test::RecordingWindow;
 using test::TestFolder;
 
@@ -104,11 +107,6 @@ CliRun RunCli(const std::vector<std::string>& args, ErrorsTo errorsTo = ErrorsTo
     return run;
 }
 
-const std::string kStamp = "2026-12-18 10:00:00";
-
-std::string Event(const std::string& state, const std::string& tag) {
-    return kStamp + " ab: " + state + " 12:00:07 " + tag;
-}
 
 // Two log files, 26 lines, 6 events of 4 tags, with every line end, 8-bit and
 // UTF-8 tag bytes, and files that must not be read.

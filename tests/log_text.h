@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace tavrix::test {
+
+/// The 19 characters of date and time that open every log line.
+inline const std::string kStamp = "2026-12-18 10:00:00";
+
+/// One event line, without a line end: `state` as written (any case) and `tag`.
+inline std::string Event(const std::string& state, const std::string& tag) {
+    return kStamp + " ab: " + state + " 12:00:07 " + tag;
+}
+
+/// The same line ended by CR LF, ready to be written or joined to others.
+inline std::string EventLine(const std::string& state, const std::string& tag) { return Event(state, tag) + "\r\n"; }
+
+/// An earlier "Result.skv", written before a scan that must leave it as it was.
+inline const std::string kOldResult = "'OLD;1;2;3\r\n";
+
+}  // namespace tavrix::test
