@@ -14,6 +14,7 @@
 #include "line/event_line.h"
 #include "line/line_splitter.h"
 #include "scan/log_folder.h"
+#include "scan/read_block.h"
 
 namespace tavrix {
 
@@ -44,7 +45,8 @@ private:
 class Scanner {
 public:
     Scanner(ScanFrontEnd& frontEnd, TagTable& tagNames, ScanSummary& summary)
-        : m_FrontEnd(frontEnd), m_TagNames(tagNames), m_Summary(summary), m_Block(new char[kBlockSize]) {}
+        : m_FrontEnd(frontEnd), m_TagNames(tagNames), m_Summary(summary), m_Block(kBlockSize),
+          m_Splitter(CarryMode::EventOnly) {}
 
     // Reads one log file. Returns false when the front end asked to stop.
     bool ScanLogFile(const std::string& path) {
@@ -65,15 +67,16 @@ public:
         // is brought up to date before every yield and at the end of the file.
         int lineCounter = 0;
         std::size_t pending = 0;
-        const char* const blockBegin = m_Block.get();
+        const char* const blockBegin = m_Block.data();
         std::size_t blockSize = 0;
         const auto onLine = [&](std::string_view line) {
             std::string_view rawTag;
             const EventKind kind = FindEvent(line, rawTag);
             if (kind != kNoEvent) {
                 m_Pending[pending++] = TagTable::RawEvent{kind, rawTag};
-                // A line that spans blocks lives in the splitter only until
-                // this call returns, so its event is counted at once. The
+                // A line that spans blocks (its stand-in, see CarryMode) lives
+                // in the splitter only until this call returns, so its event
+                // is counted at once. The
                 // batch never fills: a yield empties it every ten lines.
                 if (static_cast<std::size_t>(line.data() - blockBegin) >= blockSize) {
                     CountPending(pending, path);
@@ -88,7 +91,7 @@ public:
 
         try {
             for (;;) {
-                const ssize_t got = read(file.get(), m_Block.get(), kBlockSize);
+                const ssize_t got = read(file.get(), m_Block.data(), m_Block.size());
                 if (got < 0) {
                     if (errno == EINTR) continue;
                     ThrowFileError(ScanStep::ReadLog, path, errno);
@@ -96,7 +99,7 @@ public:
                 if (got == 0) break;
                 m_Summary.bytes += static_cast<std::uint64_t>(got);
                 blockSize = static_cast<std::size_t>(got);
-                const bool goOn = m_Splitter.Feed(std::string_view(m_Block.get(), blockSize), onLine);
+                const bool goOn = m_Splitter.Feed(std::string_view(m_Block.data(), blockSize), onLine);
                 CountPending(pending, path);  // before the next read overwrites the block
                 if (!goOn) return false;
             }
@@ -132,7 +135,7 @@ private:
     ScanFrontEnd& m_FrontEnd;
     TagTable& m_TagNames;
     ScanSummary& m_Summary;
-    std::unique_ptr<char[]> m_Block;
+    ReadBlock m_Block;
     LineSplitter m_Splitter;
     TagTable::RawEvent m_Pending[kMostPending];
 };
@@ -179,9 +182,9 @@ ScanSummary RunScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const ResultWrit
             try {
                 goOn = scanner.ScanLogFile(path);
             } catch (const std::bad_alloc&) {
-                // A line is held whole, so a file without line ends (an image,
-                // say) can outgrow memory; say which file rather than only
-                // the allocator's name for it.
+                // The tag of an event line is held whole, so a huge one can
+                // outgrow memory; say which file rather than only the
+                // allocator's name for it.
                 throw ScanFailure(OtherError(ScanStep::ReadLog, path, "a line of it does not fit in memory"));
             }
             if (!goOn) return end(ScanOutcome::Stopped);
