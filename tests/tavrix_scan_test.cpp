@@ -180,6 +180,29 @@ TEST(TavrixScan, WritesTheSameResultFileAsTheWindowsScan) {
     ExpectSummaryLine(lines[0], folder.Path() + "/", kMixedCounts);
 }
 
+// Every thread count gives the window's result and the same closing line.
+TEST(TavrixScan, JobsGiveTheSameResultAsOneThread) {
+    const TestFolder folder;
+    WriteMixedLogs(folder);
+    std::string many;
+    for (int i = 0; i < 30000; ++i) many += Event(i % 3 ? "Active" : "inactive", "t" + std::to_string(i % 101)) + (i % 2 ? "\n" : "\r\n");
+    folder.Write("many.log", many);
+    const std::string windowBytes = ScanWithCore(folder.Path());
+    for (const char* jobs : {"1", "2", "7"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        std::remove((folder / "Result.skv").c_str());
+        const CliRun run = RunCli({"-j", jobs, folder.Path()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(folder.Read("Result.skv"), windowBytes);
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        ExpectSummaryLine(lines[0], folder.Path() + "/", ": 3 files, 30026 lines, 30006 events, 103 tags, ");
+    }
+    const CliRun run = RunCli({"--stdout", "--jobs=3", folder.Path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, windowBytes);
+}
+
 TEST(TavrixScan, StdoutGivesTheSameBytesFolderAfterFolderAndTouchesNoFile) {
     const TestFolder folder;
     WriteMixedLogs(folder, "one");
@@ -282,7 +305,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, UsageErrorTest,
                          testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--quiet", "--stdout"},
                                          std::vector<std::string>{"--frob", "@"}, std::vector<std::string>{"@", "-x"},
                                          std::vector<std::string>{"--stdout=yes", "@"},
-                                         std::vector<std::string>{"@", ""}));
+                                         std::vector<std::string>{"@", ""}, std::vector<std::string>{"-j", "0", "@"},
+                                         std::vector<std::string>{"--jobs=x", "@"},
+                                         std::vector<std::string>{"-j", "-2", "@"}, std::vector<std::string>{"@", "-j"}));
 
 TEST(TavrixScan, HelpAndVersionGoToStandardOutputAndScanNothing) {
     const TestFolder folder;

@@ -18,6 +18,7 @@
 
 #include "cli/console_front_end.h"
 #include "scan/log_folder.h"
+#include "scan/parallel_scan.h"
 #include "scan/scan_error.h"
 #include "scan/scan_run.h"
 #include "statistics/result_file.h"
@@ -87,8 +88,15 @@ int main(int argc, char* argv[]) {
         QStringLiteral("stdout"), QStringLiteral("Write the result lines to standard output; no file is written."));
     const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Print neither progress nor the closing lines; errors still."));
+    const QCommandLineOption jobsOption(
+        QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral("Read with N threads (default: the processors available, %1); 1 reads one file after the "
+                       "other, as the window does. The result is the same.")
+            .arg(tavrix::AvailableProcessors()),
+        QStringLiteral("N"));
     parser.addOption(stdoutOption);
     parser.addOption(quietOption);
+    parser.addOption(jobsOption);
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
                                  QStringLiteral("FOLDER..."));
 
@@ -108,6 +116,15 @@ int main(int argc, char* argv[]) {
     if (positional.contains(QString()))
         return UsageError(QStringLiteral("empty folder name; write / for the root folder"));
 
+    unsigned jobs = tavrix::AvailableProcessors();
+    if (parser.isSet(jobsOption)) {
+        bool isNumber = false;
+        const uint value = parser.value(jobsOption).toUInt(&isNumber);
+        if (!isNumber || value == 0 || value > 1024)
+            return UsageError(QStringLiteral("--jobs takes a number of threads from 1 to 1024"));
+        jobs = value;
+    }
+
     const bool quiet = parser.isSet(quietOption);
     tavrix::cli::ConsoleFrontEnd::Options options;
     options.showProgress = !quiet && isatty(STDERR_FILENO) == 1;
@@ -125,9 +142,10 @@ int main(int argc, char* argv[]) {
             frontEnd.EraseProgress();
             WriteResultToStandardOutput(table);
         };
-        const tavrix::ScanSummary summary = tavrix::RunScan(
-            frontEnd, tagNames,
-            toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter(tavrix::WriteResultFile));
+        const tavrix::ResultWriter writer =
+            toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter(tavrix::WriteResultFile);
+        const tavrix::ScanSummary summary = jobs == 1 ? tavrix::RunScan(frontEnd, tagNames, writer)
+                                                      : tavrix::RunParallelScan(frontEnd, tagNames, {jobs, 0}, writer);
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         if (summary.outcome != tavrix::ScanOutcome::Finished) {
             status = kExitScanFailed;
