@@ -6,9 +6,10 @@ cd "$(dirname "$0")/.."
 
 # clang-14 and libclang-rt-14-dev: the fuzzer (libFuzzer); util-linux: setpriv,
 # which runs the rights tests as an unprivileged user; time: GNU time, with
-# which bench/run.sh takes the peak memory of the tools it compares.
+# which bench/run.sh takes the peak memory of the tools it compares; strace: the
+# test that sees where the scan's read blocks start.
 packages=(build-essential cmake qt6-base-dev libgtest-dev libbenchmark-dev xvfb mawk
-          clang-14 libclang-rt-14-dev util-linux time)
+          clang-14 libclang-rt-14-dev util-linux time strace)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,40 @@ TEST(TavrixScan, JobsGiveTheSameResultAsOneThread) {
     const CliRun run = RunCli({"--stdout", "--jobs=3", folder.Path()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, windowBytes);
+}
+
+// The kernel copies into a buffer that starts a few bytes into its page at a
+// fraction of its speed on some machines: every read of a log's block, by
+// one thread or several, must land at the start of a page. Seen from outside
+// with strace, which prints the buffer's address.
+TEST(TavrixScan, ReadsLogsIntoBlocksThatStartAPage) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    const TestFolder folder;
+    WriteMixedLogs(folder);
+    std::string many;
+    for (int i = 0; i < 60000; ++i) many += Event("Active", "t" + std::to_string(i % 7)) + "\n";
+    folder.Write("many.log", many);
+    const TestFolder capture;
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const std::string trace = capture / (std::string("trace") + jobs);
+        const std::string command = "strace -f -qq -o " + trace + " -e trace=read,pread64 -e raw=read,pread64 " +
+                                    TAVRIX_SCAN_EXECUTABLE + " -q -j " + jobs + " " + folder.Path() + " 2>&1";
+        const int status = std::system(command.c_str());
+        if (status != 0 && !std::filesystem::exists(trace)) GTEST_SKIP() << "strace cannot trace here (no ptrace)";
+        ASSERT_EQ(status, 0);
+        // read(0x3, 0x7f0000000000, 0x100000) or pread64(0x3, 0x7f..., 0x100000, 0x...): the scan's blocks.
+        const std::regex blockRead(R"((?:read|pread64)\(0x[0-9a-f]+, 0x([0-9a-f]+), 0x100000[,)])");
+        int blocks = 0;
+        std::istringstream lines(test::ReadFile(trace));
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (!std::regex_search(line, match, blockRead)) continue;
+            ++blocks;
+            EXPECT_EQ(std::stoull(match[1].str(), nullptr, 16) % 4096, 0u) << line;
+        }
+        EXPECT_GE(blocks, 3) << "no block reads traced";
+    }
 }
 
 TEST(TavrixScan, StdoutGivesTheSameBytesFolderAfterFolderAndTouchesNoFile) {

@@ -169,6 +169,8 @@ private:
             m_Splitter.Feed(std::string_view(blockBegin, size), onLine);
             CountPending(pending, counts);  // before the next read overwrites the block
             at += size;
+            // A regular file reads short only at its end.
+            if (static_cast<std::size_t>(got) < want) break;
         }
         m_Splitter.Finish(onLine);
         CountPending(pending, counts);
