@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "line/event_kind.h"
+#include "line/line_kernel.h"
 
 namespace tavrix {
 
@@ -38,11 +39,9 @@ public:
     /// holds 2,147,483,647; throws std::invalid_argument for any other kind.
     void RecordTagEvent(EventKind kind, std::string_view name);
 
-    /// One event of a batch for RecordUpperCasedTagEvents.
-    struct RawEvent {
-        EventKind kind;
-        std::string_view rawName;
-    };
+    /// One event of a batch for RecordUpperCasedTagEvents: as the line
+    /// kernel finds it.
+    using RawEvent = LineEvent;
 
     /// RecordTagEvent for each of `count` events, in order, each for its name
     /// `rawName` with a-z upper-cased, without making that copy first: the
