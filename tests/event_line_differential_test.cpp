@@ -204,9 +204,7 @@ TEST(InterpretEventLineDifferential, LineKernelsAgreeWithThePlainRule) {
             std::vector<std::pair<EventKind, std::string>> expected;
             std::size_t lineCount = 0;
             for (int i = 0; i < 500; ++i, ++lineCount) {
-                // Not empty: after a CR, an empty line's LF would join it as CR LF.
-                std::string line = RandomLine(random);
-                if (line.empty()) line = "x";
+                const std::string line = RandomLine(random);
                 std::string tag;
                 const EventKind kind = InterpretByTheRule(line, tag);
                 if (kind != kNoEvent) expected.emplace_back(kind, tag);
