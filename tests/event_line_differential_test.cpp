@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <utility>
-#include <memory>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "line/event_line.h"
-#include "line/line_kernel.h"
 #include "line/line_splitter.h"
 
 namespace tavrix {
@@ -166,71 +162,6 @@ TEST(InterpretEventLineDifferential, CondensedLinesAgreeWithThePlainRule) {
         ASSERT_TRUE(agreed) << "round " << round;
         ASSERT_EQ(index, lines.size());
     }
-}
-
-// The scan's path: FeedEvents, whose line kernel reads the short lines from
-// 64-byte masks, on each kernel the processor has (AVX2 and the x86-64
-// baseline), against the plain rule; the lines of RandomLine put colons,
-// spaces and words at every place of the window, and the blocks cut them
-// anywhere.
-TEST(InterpretEventLineDifferential, LineKernelsAgreeWithThePlainRule) {
-    struct Sink {
-        std::vector<std::pair<EventKind, std::string>> events;
-        std::size_t lines = 0;
-        std::size_t room = 10;
-        std::size_t Room() const { return room; }
-        bool Take(std::size_t count, const LineEvent* found, std::size_t eventCount) {
-            lines += count;
-            for (std::size_t i = 0; i < eventCount; ++i) {
-                std::string tag(found[i].rawName);
-                std::transform(tag.begin(), tag.end(), tag.begin(), UpperAscii);
-                events.emplace_back(found[i].kind, tag);
-            }
-            return true;
-        }
-    };
-    const LineKernel before = ActiveLineKernel();
-    int kernels = 0;
-    for (const LineKernel kernel : {LineKernel::Baseline, LineKernel::Avx2}) {
-        if (!SelectLineKernel(kernel)) {
-            std::cout << "this processor has no AVX2: only the baseline kernel is tested\n";
-            continue;
-        }
-        ++kernels;
-        std::mt19937 random(20261220);
-        const char* const ends[] = {"\r\n", "\n", "\r"};
-        for (int round = 0; round < 200; ++round) {
-            std::string stream;
-            std::vector<std::pair<EventKind, std::string>> expected;
-            std::size_t lineCount = 0;
-            for (int i = 0; i < 500; ++i, ++lineCount) {
-                const std::string line = RandomLine(random);
-                std::string tag;
-                const EventKind kind = InterpretByTheRule(line, tag);
-                if (kind != kNoEvent) expected.emplace_back(kind, tag);
-                stream += line + ends[std::uniform_int_distribution<int>(0, 2)(random)];
-            }
-            Sink sink;
-            sink.room = std::uniform_int_distribution<std::size_t>(1, 40)(random);
-            LineSplitter splitter(CarryMode::EventOnly);
-            const std::size_t most = std::uniform_int_distribution<std::size_t>(80, 5000)(random);
-            for (std::size_t at = 0; at < stream.size();) {
-                const std::size_t size = std::min(std::uniform_int_distribution<std::size_t>(1, most)(random), stream.size() - at);
-                const std::unique_ptr<char[]> block(new char[size]);
-                stream.copy(block.get(), size, at);
-                splitter.FeedEvents(std::string_view(block.get(), size), sink);
-                at += size;
-            }
-            splitter.FinishEvents(sink);
-            ASSERT_EQ(sink.lines, lineCount) << "round " << round;
-            ASSERT_EQ(sink.events.size(), expected.size()) << "round " << round;
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                ASSERT_EQ(sink.events[i], expected[i]) << "round " << round << ", event " << i;
-            }
-        }
-    }
-    SelectLineKernel(before);
-    EXPECT_GE(kernels, 1);
 }
 
 }  // namespace

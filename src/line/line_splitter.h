@@ -6,8 +6,6 @@
 #include <string_view>
 
 #include "line/condensed_line.h"
-#include "line/event_line.h"
-#include "line/line_kernel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -87,64 +85,6 @@ public:
         return true;
     }
 
-    /// Feed for a scan: hands over what FindEvent finds in the lines rather
-    /// than the lines. `sink.Room()` tells how many lines the sink takes
-    /// before it must act (at least 1); `sink.Take(lines, events, count)` gets
-    /// the next `lines` lines (at most Room()) with the `count` events among
-    /// them, in order, as `const LineEvent*`, whose raw names are valid only
-    /// during the call (a line that spans blocks is held by the splitter, as
-    /// CarryMode::EventOnly keeps it). Short lines go through CutShortLines.
-    /// Stops and returns false as soon as Take returns false.
-    template <class Sink>
-    bool FeedEvents(std::string_view block, Sink& sink) {
-        const char* p = block.data();
-        const char* const end = p + block.size();
-        if (m_SkipLineFeed && p != end) {
-            m_SkipLineFeed = false;
-            if (*p == '\n') ++p;
-        }
-        if (m_Carrying && p != end) {
-            const char* const stop = FindLineEnd(p, end);
-            Carry(p, stop);
-            if (stop == end) return true;
-            p = StepOverLineEnd(stop, end);
-            const bool goOn = TakeCarried(sink);
-            DropCarry();
-            if (!goOn) return false;
-        }
-        LineEvent events[kMostLineEvents];
-        while (p != end) {
-            std::size_t count = 0;
-            const std::size_t lines = CutShortLines(p, end, sink.Room(), events, count);
-            if (lines != 0) {
-                if (!sink.Take(lines, events, count)) return false;
-                continue;
-            }
-            // A long line, or one of the last few of the block.
-            const char* const stop = FindLineEnd(p, end);
-            if (stop == end) {
-                m_Carrying = true;
-                Carry(p, end);
-                return true;
-            }
-            const std::string_view line(p, static_cast<std::size_t>(stop - p));
-            p = StepOverLineEnd(stop, end);
-            events[0].kind = FindEvent(line, events[0].rawName);
-            if (!sink.Take(1, events, events[0].kind != kNoEvent ? 1 : 0)) return false;
-        }
-        return true;
-    }
-
-    /// Finish for FeedEvents.
-    template <class Sink>
-    bool FinishEvents(Sink& sink) {
-        m_SkipLineFeed = false;
-        if (!m_Carrying) return true;
-        const bool goOn = TakeCarried(sink);
-        DropCarry();
-        return goOn;
-    }
-
     /// At the end of the stream: hands over the last line when it had no
     /// terminator, and makes the splitter ready for a new stream.
     template <class OnLine>
@@ -180,13 +120,6 @@ private:
     // A huge line may have grown the carry; give that memory back rather than
     // keep it for the rest of the scan.
     static constexpr std::size_t kKeptCarryCapacity = std::size_t{4} << 20;
-
-    template <class Sink>
-    bool TakeCarried(Sink& sink) {
-        LineEvent event;
-        event.kind = FindEvent(CarriedLine(), event.rawName);
-        return sink.Take(1, &event, event.kind != kNoEvent ? 1 : 0);
-    }
 
     void Carry(const char* p, const char* end) {
         if (m_Mode == CarryMode::WholeLine) {

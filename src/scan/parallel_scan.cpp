@@ -120,6 +120,8 @@ public:
     std::vector<std::pair<std::size_t, std::size_t>> segments;
 
 private:
+    static constexpr std::size_t kMostPending = 32;
+
     // Returns false when the run was stopped.
     bool Read(const Piece& piece, PieceCounts& counts) {
         const std::string path = m_Work.scanPath + m_Work.listing->files[piece.file].name;
@@ -134,19 +136,21 @@ private:
         const std::uint64_t begin = piece.begin == 0 ? 0 : LineStartFrom(file.get(), piece.begin);
         const std::uint64_t end = piece.end == kToTheEnd ? kToTheEnd : LineStartFrom(file.get(), piece.end);
         m_Splitter.Reset();
-        // Events are counted as they come, up to kMostLineEvents at a time,
-        // while their names are still valid.
-        struct Sink {
-            PieceReader& reader;
-            PieceCounts& counts;
-            static std::size_t Room() { return std::size_t{1} << 20; }
-            bool Take(std::size_t lines, const LineEvent* events, std::size_t count) {
-                counts.lines += lines;
-                if (count != 0) reader.Count(events, count, counts);
-                return true;
+        std::size_t pending = 0;
+        const char* blockBegin = nullptr;
+        const char* blockEnd = nullptr;
+        const auto onLine = [&](std::string_view line) {
+            ++counts.lines;
+            std::string_view rawTag;
+            const EventKind kind = FindEvent(line, rawTag);
+            if (kind == kNoEvent) return true;
+            m_Pending[pending++] = TagTable::RawEvent{kind, rawTag};
+            // A carried line lives in the splitter only until this call returns.
+            if (pending == kMostPending || line.data() < blockBegin || line.data() >= blockEnd) {
+                CountPending(pending, counts);
             }
+            return true;
         };
-        Sink sink{*this, counts};
         for (std::uint64_t at = begin; at < end;) {
             if (m_Work.stop.load(std::memory_order_relaxed)) return false;
             // Read from the start of a page, so that the kernel copies page
@@ -158,14 +162,18 @@ private:
             const std::size_t skip = static_cast<std::size_t>(at - from);
             if (got <= static_cast<ssize_t>(skip)) break;  // the file ends here
             const std::size_t size = static_cast<std::size_t>(got) - skip;
+            blockBegin = m_Block.data() + skip;
+            blockEnd = blockBegin + size;
             counts.bytes += size;
             m_Work.bytesRead.fetch_add(size, std::memory_order_relaxed);
-            m_Splitter.FeedEvents(std::string_view(m_Block.data() + skip, size), sink);
+            m_Splitter.Feed(std::string_view(blockBegin, size), onLine);
+            CountPending(pending, counts);  // before the next read overwrites the block
             at += size;
             // A regular file reads short only at its end.
             if (static_cast<std::size_t>(got) < want) break;
         }
-        m_Splitter.FinishEvents(sink);
+        m_Splitter.Finish(onLine);
+        CountPending(pending, counts);
         return true;
     }
 
@@ -211,10 +219,12 @@ private:
         }
     }
 
-    void Count(const LineEvent* events, std::size_t count, PieceCounts& counts) {
+    void CountPending(std::size_t& pending, PieceCounts& counts) {
+        const std::size_t count = pending;
+        pending = 0;
         counts.events += count;
         try {
-            table.RecordUpperCasedTagEvents(events, count);
+            table.RecordUpperCasedTagEvents(m_Pending, count);
         } catch (const std::overflow_error&) {
             // This thread's own counter is full: the merged one would pass
             // the limit too, and the sequential count says where.
@@ -225,6 +235,7 @@ private:
     SharedWork& m_Work;
     ReadBlock m_Block;
     LineSplitter m_Splitter;
+    TagTable::RawEvent m_Pending[kMostPending];
 };
 
 // The work list: each file one piece, or several of `chunkBytes` where it

@@ -61,27 +61,33 @@ public:
         ++m_Summary.files;
 
         m_Splitter.Reset();
-        // The line counter of the hot path lives in the sink rather than in
-        // a member or the summary, which the compiler would keep in memory.
-        // The summary is brought up to date before every yield and at the
-        // end of the file. Events are counted as they come, at most ten
-        // lines' worth at a time, while their names are still valid.
-        struct Sink {
-            Scanner& scanner;
-            const std::string& path;
-            int lineCounter = 0;
-            std::size_t Room() const { return static_cast<std::size_t>(kLinesPerYield - lineCounter); }
-            bool Take(std::size_t lines, const LineEvent* events, std::size_t count) {
-                if (count != 0) scanner.Count(events, count, path);
-                lineCounter += static_cast<int>(lines);
-                if (lineCounter < kLinesPerYield) return true;
-                lineCounter = 0;
-                scanner.m_Summary.lines += kLinesPerYield;
-                return scanner.m_FrontEnd.YieldToEvents(scanner.m_Summary);
+        // The counters of the hot path live in locals rather than in members
+        // or the summary: stores through the block's char pointers could
+        // alias those, so the compiler would keep them in memory. The summary
+        // is brought up to date before every yield and at the end of the file.
+        int lineCounter = 0;
+        std::size_t pending = 0;
+        const char* const blockBegin = m_Block.data();
+        std::size_t blockSize = 0;
+        const auto onLine = [&](std::string_view line) {
+            std::string_view rawTag;
+            const EventKind kind = FindEvent(line, rawTag);
+            if (kind != kNoEvent) {
+                m_Pending[pending++] = TagTable::RawEvent{kind, rawTag};
+                // A line that spans blocks (its stand-in, see CarryMode) lives
+                // in the splitter only until this call returns, so its event
+                // is counted at once. The
+                // batch never fills: a yield empties it every ten lines.
+                if (static_cast<std::size_t>(line.data() - blockBegin) >= blockSize) {
+                    CountPending(pending, path);
+                }
             }
+            if (++lineCounter < kLinesPerYield) return true;
+            lineCounter = 0;
+            m_Summary.lines += kLinesPerYield;
+            CountPending(pending, path);
+            return m_FrontEnd.YieldToEvents(m_Summary);
         };
-        Sink sink{*this, path};
-        int& lineCounter = sink.lineCounter;
 
         try {
             for (;;) {
@@ -92,11 +98,14 @@ public:
                 }
                 if (got == 0) break;
                 m_Summary.bytes += static_cast<std::uint64_t>(got);
-                const std::string_view block(m_Block.data(), static_cast<std::size_t>(got));
-                if (!m_Splitter.FeedEvents(block, sink)) return false;
+                blockSize = static_cast<std::size_t>(got);
+                const bool goOn = m_Splitter.Feed(std::string_view(m_Block.data(), blockSize), onLine);
+                CountPending(pending, path);  // before the next read overwrites the block
+                if (!goOn) return false;
             }
-            const bool goOn = m_Splitter.FinishEvents(sink);
+            const bool goOn = m_Splitter.Finish(onLine);
             m_Summary.lines += static_cast<std::uint64_t>(std::exchange(lineCounter, 0));
+            CountPending(pending, path);
             return goOn;
         } catch (...) {
             // A failed run still tells how far it got.
@@ -106,11 +115,18 @@ public:
     }
 
 private:
-    // Counts `count` events of the log file `path`, in order.
-    void Count(const LineEvent* events, std::size_t count, const std::string& path) {
+    // Events wait here, as views into the block, so that the tag table can
+    // fetch the memory of several lookups at once.
+    static constexpr std::size_t kMostPending = 16;
+    static_assert(kMostPending >= kLinesPerYield, "the events between two yields must fit in the batch");
+
+    // Counts the `pending` events waiting in m_Pending, and empties it.
+    void CountPending(std::size_t& pending, const std::string& path) {
+        const std::size_t count = pending;
+        pending = 0;
         m_Summary.events += count;
         try {
-            m_TagNames.RecordUpperCasedTagEvents(events, count);
+            m_TagNames.RecordUpperCasedTagEvents(m_Pending, count);
         } catch (const std::overflow_error& overflow) {
             throw ScanFailure(OtherError(ScanStep::CountEvents, path, overflow.what()));
         }
@@ -121,6 +137,7 @@ private:
     ScanSummary& m_Summary;
     ReadBlock m_Block;
     LineSplitter m_Splitter;
+    TagTable::RawEvent m_Pending[kMostPending];
 };
 
 // The error of a result writer that failed, as the scan reports it.

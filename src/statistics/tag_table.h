@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "line/event_kind.h"
-#include "line/line_kernel.h"
 
 namespace tavrix {
 
@@ -39,9 +38,11 @@ public:
     /// holds 2,147,483,647; throws std::invalid_argument for any other kind.
     void RecordTagEvent(EventKind kind, std::string_view name);
 
-    /// One event of a batch for RecordUpperCasedTagEvents: as the line
-    /// kernel finds it.
-    using RawEvent = LineEvent;
+    /// One event of a batch for RecordUpperCasedTagEvents.
+    struct RawEvent {
+        EventKind kind;
+        std::string_view rawName;
+    };
 
     /// RecordTagEvent for each of `count` events, in order, each for its name
     /// `rawName` with a-z upper-cased, without making that copy first: the

@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "line/event_line.h"
-#include "line/line_kernel.h"
 #include "line/line_splitter.h"
 
 namespace tavrix::model {
@@ -236,67 +235,6 @@ std::string CompareCondensedLines(std::string_view bytes, const std::vector<std:
     return {};
 }
 
-// The scan's own path through the splitter (FeedEvents, with the line kernel
-// on short lines) on each kernel the processor has: the events of the lines,
-// in order, must be the model's.
-std::string CompareScanEvents(std::string_view bytes, const std::vector<std::string>& expected) {
-    std::vector<std::pair<int, std::string>> wanted;
-    for (const std::string& line : expected) {
-        std::string tag;
-        const int kind = InterpretEventLine(line, tag);
-        if (kind >= 0) wanted.emplace_back(kind, tag);
-    }
-    struct Sink {
-        std::size_t lines = 0;
-        std::vector<std::pair<int, std::string>> events;
-        static std::size_t Room() { return 7; }
-        bool Take(std::size_t count, const LineEvent* found, std::size_t eventCount) {
-            lines += count;
-            for (std::size_t i = 0; i < eventCount; ++i) {
-                std::string tag(found[i].rawName);
-                for (char& c : tag) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-                events.emplace_back(found[i].kind, tag);
-            }
-            return true;
-        }
-    };
-    const LineKernel before = ActiveLineKernel();
-    std::string difference;
-    for (const LineKernel kernel : {LineKernel::Baseline, LineKernel::Avx2}) {
-        if (!SelectLineKernel(kernel)) continue;
-        for (const std::size_t blockSize : {std::size_t{1}, std::size_t{79}, std::size_t{80}, std::size_t{150},
-                                            std::size_t{4096}, bytes.size() + 1}) {
-            Sink sink;
-            LineSplitter splitter(CarryMode::EventOnly);
-            for (std::size_t at = 0; at < bytes.size(); at += blockSize) {
-                // Its own allocation of exactly its size, so that a sanitizer sees any read past it.
-                const std::size_t size = std::min(blockSize, bytes.size() - at);
-                const std::unique_ptr<char[]> block(new char[size]);
-                bytes.copy(block.get(), size, at);
-                splitter.FeedEvents(std::string_view(block.get(), size), sink);
-            }
-            splitter.FinishEvents(sink);
-            if (sink.lines == expected.size() && sink.events == wanted) continue;
-            std::ostringstream out;
-            out << (kernel == LineKernel::Avx2 ? "AVX2" : "baseline") << " kernel, blocks of " << blockSize << ": program "
-                << sink.lines << " lines " << sink.events.size() << " events, model " << expected.size() << " lines "
-                << wanted.size() << " events";
-            for (std::size_t i = 0; i < std::min(sink.events.size(), wanted.size()); ++i) {
-                if (sink.events[i] != wanted[i]) {
-                    out << "; event " << i + 1 << " program " << sink.events[i].first << " " << Printable(sink.events[i].second)
-                        << " model " << wanted[i].first << " " << Printable(wanted[i].second);
-                    break;
-                }
-            }
-            difference = out.str();
-            break;
-        }
-        if (!difference.empty()) break;
-    }
-    SelectLineKernel(before);
-    return difference;
-}
-
 std::string CompareLine(const std::string& line) {
     std::string modelTag;
     std::string programTag = "stale";
@@ -334,7 +272,6 @@ std::string CompareWithProgram(std::string_view bytes) {
     const std::vector<std::string> lines = SplitLines(bytes);
     std::string difference = CompareLines(bytes, lines);
     if (difference.empty()) difference = CompareCondensedLines(bytes, lines);
-    if (difference.empty()) difference = CompareScanEvents(bytes, lines);
     for (std::size_t i = 0; difference.empty() && i < lines.size(); ++i) difference = CompareLine(lines[i]);
     if (difference.empty()) difference = CompareItem(bytes);
     return difference;

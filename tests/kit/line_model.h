@@ -28,8 +28,7 @@ std::string ResultOf(const std::vector<std::string>& logContents);
 
 /// Feeds `bytes` to the program's line splitter in blocks of 1, 2, 3 and 7
 /// bytes, in mixed block sizes and whole (keeping lines whole, and condensed
-/// as the scan keeps them, see CarryMode; and through the scan's own path,
-/// FeedEvents, on every line kernel the processor has), interprets every line with the
+/// as the scan keeps them, see CarryMode), interprets every line with the
 /// program's rule, and splits a field with its Item (delimiter and field
 /// number taken from the first bytes); compares each with the model.
 /// Returns the empty text when all agree, else a description of the first
