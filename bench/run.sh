@@ -10,8 +10,8 @@
 #   one   a single file, 1,000 tags, lines of 50 bytes
 # For each, with the page cache warm, round after round so that noise hits
 # all alike: wc -l, the read-only loop (bench/read_loop.cpp, 1 MiB aligned
-# buffer), the core scan on one thread with the x86-64 baseline kernel and
-# with the kernel the processor allows (AVX2), the window's scan, and
+# buffer), the core scan on one thread (x86-64 baseline, SSE2; there is no
+# AVX2 path, see bench/RESULTS.md), the window's scan, and
 # tavrix-scan with -j 1, 2, 4, 8 and all processors. Prints the median of
 # each in GB/s and as ratios to wc -l and to the read loop, checks that every
 # scan wrote the same Result.skv (and, for g16, the same as the awk count).
@@ -69,13 +69,12 @@ self() {
 }
 
 # The tools of one set, in the order they are printed.
-tools=("wc -l" "read loop" "core, baseline" "core" "window" "-j 1" "-j 2" "-j 4" "-j 8" "-j $all")
+tools=("wc -l" "read loop" "core" "window" "-j 1" "-j 2" "-j 4" "-j 8" "-j $all")
 run() {
   local folder=$1 name=$2
   case "$name" in
     "wc -l") timed sh -c 'wc -l "$0"/*.log' "$folder" ;;
     "read loop") timed "$bin/read_loop" "$folder" ;;
-    "core, baseline") TAVRIX_BASELINE_KERNEL=1 self "$bin/core_scan" "$folder" ;;
     core) self "$bin/core_scan" "$folder" ;;
     window) self "$bin/window_scan" "$folder" ;;
     -j*) timed "$scanner" -q -j "${name#-j }" "$folder" ;;
@@ -119,7 +118,6 @@ measureSet() {
 }
 
 echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $all processors, $(free -g | awk '/Mem:/ { print $2 }') GB; $(uname -r)"
-echo "kernel picked by the scan: $(grep -qw avx2 /proc/cpuinfo && echo AVX2 || echo baseline)"
 echo
 
 "$bin/generate_logs" "$work/g16" --size "$size" --files 16
@@ -197,8 +195,7 @@ echo "== targets"
 printf '%-52s %s\n' "target" "measured (g16 / p8 / one)"
 row() { printf '%-52s %s\n' "$1" "$2"; }
 each() { local out=() set; for set in g16 p8 one; do out+=("$("$@" "$set")"); done; echo "${out[0]} / ${out[1]} / ${out[2]}"; }
-coreBase() { speed "$1" "core, baseline"; }
-coreBest() { speed "$1" core; }
+coreBase() { speed "$1" core; }
 windowGap() { awk -v w="${figures["$1|window"]}" -v c="${figures["$1|core"]}" 'BEGIN { printf "%+.1f%%", (w / c - 1) * 100 }'; }
 allAgainstWc() { ratio "${figures["$1|wc -l"]}" "${figures["$1|-j $all"]}"; }
 scaling() {
@@ -207,7 +204,7 @@ scaling() {
   echo "${out[*]}"
 }
 row "core scan, one thread, baseline: >= 2.0 GB/s" "$(each coreBase) GB/s"
-row "core scan, one thread, AVX2: >= 2.3 GB/s" "$(each coreBest) GB/s"
+row "core scan, one thread, AVX2: >= 2.3 GB/s" "no AVX2 path (tried, left out)"
 row "window scan: within 5% of the core scan" "$(each windowGap)"
 row "tavrix-scan -j $all: >= 2x wc -l" "$(each allAgainstWc) x"
 row "scaling: -j N >= 0.8 N x -j 1" "$(each scaling)"
