@@ -42,7 +42,7 @@ namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr std::uint64_t kPageSize = ReadBlock::kAlignment;
 constexpr std::uint64_t kToTheEnd = ~std::uint64_t{0};
-constexpr unsigned kPiecesPerThread = 4;
+constexpr unsigned kPiecesPerThread = 8;
 constexpr auto kYieldInterval = std::chrono::milliseconds(20);
 
 // A run of a log file's bytes. Its reader moves both ends forward to the
@@ -122,8 +122,17 @@ public:
 private:
     static constexpr std::size_t kMostPending = 32;
 
-    // Returns false when the run was stopped.
-    bool Read(const Piece& piece, PieceCounts& counts) {
+    // Returns false when the run was stopped. The counts are kept here and
+    // stored in `shared` at the end: the pieces' counts lie side by side, and
+    // a line counted into them would bounce their cache line between threads.
+    bool Read(const Piece& piece, PieceCounts& shared) {
+        PieceCounts counts;
+        const bool done = ReadInto(piece, counts);
+        shared = counts;
+        return done;
+    }
+
+    bool ReadInto(const Piece& piece, PieceCounts& counts) {
         const std::string path = m_Work.scanPath + m_Work.listing->files[piece.file].name;
         const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (file.get() < 0) throw CountAgain{};

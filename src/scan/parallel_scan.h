@@ -15,7 +15,7 @@ struct ParallelScanOptions {
     unsigned threads = 0;
     /// The size of the pieces that large log files are cut into (their ends
     /// then moved to line ends); 0 picks one from the folder's size, about
-    /// four pieces a thread. Tests use tiny ones.
+    /// eight pieces a thread. Tests use tiny ones.
     std::uint64_t chunkBytes = 0;
 };
 
