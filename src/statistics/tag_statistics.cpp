@@ -243,6 +243,36 @@ void TagTable::Record(EventKind kind, std::string_view name, const NameKey& key)
     ++counter;
 }
 
+void TagTable::AddTagCounts(std::string_view name, std::int32_t inactive, std::int32_t active, std::int32_t acked) {
+    if (inactive < 0 || active < 0 || acked < 0) {
+        throw std::invalid_argument("a negative event count for the tag '" + std::string(name) + "'");
+    }
+    if (m_Index.empty()) GrowIndex();
+    const NameKey key = MakeKey<false>(name);
+    Slot* slot = &FindSlot<false>(name, key);
+    if (slot->record != nullptr) {
+        cTagName& record = *slot->record;
+        constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+        if (record.m_InactiveEvents > kMost - inactive) ThrowOverflow(kInactive, record.m_TagName);
+        if (record.m_ActiveEvents > kMost - active) ThrowOverflow(kActive, record.m_TagName);
+        if (record.m_AckedEvents > kMost - acked) ThrowOverflow(kAcknowledged, record.m_TagName);
+        record.m_InactiveEvents += inactive;
+        record.m_ActiveEvents += active;
+        record.m_AckedEvents += acked;
+        return;
+    }
+    if ((m_Records.size() + 1) * kIndexSlotsPerRecord > m_Index.size()) {
+        GrowIndex();
+        slot = &FindSlot<false>(name, key);
+    }
+    cTagName& record = m_Records.emplace_back();
+    record.m_TagName.assign(name);
+    record.m_InactiveEvents = inactive;
+    record.m_ActiveEvents = active;
+    record.m_AckedEvents = acked;
+    *slot = Slot{key.hash, &record};
+}
+
 namespace {
 
 void AppendCount(std::string& out, std::int32_t count) {

@@ -53,6 +53,13 @@ public:
     /// of all the lookups fetched at once rather than one after the other.
     void RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count);
 
+    /// Adds `inactive`, `active` and `acked` events to the tag `name`,
+    /// appending a record with those counts when the name is new: how results
+    /// of several scans are merged. Throws std::overflow_error, changing
+    /// nothing, when a sum would pass 2,147,483,647; throws
+    /// std::invalid_argument, changing nothing, for a negative count.
+    void AddTagCounts(std::string_view name, std::int32_t inactive, std::int32_t active, std::int32_t acked);
+
     /// The record named exactly `name`, or nullptr. Its counters may be
     /// changed; its name must not be.
     cTagName* Find(std::string_view name);
