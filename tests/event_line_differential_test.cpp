@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scan/event_line.h"
+#include "line/event_line.h"
 
 namespace tavrix {
 namespace {

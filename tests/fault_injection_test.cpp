@@ -16,9 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "log_text.h"
-#include "recording_window.h"
+#include "front_ends.h"
 #include "scan_in_child.h"
-#include "statistics/tag_statistics.h"
+#include "statistics/result_file.h"
+#include "statistics/tag_table.h"
 #include "test_folder.h"
 
 namespace tavrix {
@@ -84,7 +85,7 @@ TEST_P(DiskFullTest, ErrorKeepsTheOldFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(scan.descriptorsAfter, scan.descriptorsBefore);
     EXPECT_EQ(EntriesOf(folder), (Names{"Result.skv", "a.log"}));
     if (c.fits) {
-        EXPECT_EQ(scan.last, "info Finished!");
+        EXPECT_EQ(scan.last, "finished");
         EXPECT_EQ(folder.Read("Result.skv"), newResult);
     } else {
         EXPECT_EQ(scan.outcome, ScanOutcome::Failed);
@@ -142,7 +143,7 @@ TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
     };
     // The hook runs again after the scan: a second scan under the same limit.
     hooks.afterScan = [&] {
-        test::RecordingWindow again(folder.Path());
+        test::RecordingFrontEnd again(folder.Path());
         TagTable table;
         RunScan(again, table);
         return again.Last();
@@ -150,8 +151,8 @@ TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
     const ChildScan scan = ScanInChild(folder.Path(), hooks);
 
     ASSERT_TRUE(scan.child.exited) << scan.child.Describe();
-    EXPECT_EQ(scan.last, "info Finished!");
-    EXPECT_EQ(scan.extra, "info Finished!");
+    EXPECT_EQ(scan.last, "finished");
+    EXPECT_EQ(scan.extra, "finished");
     EXPECT_EQ(folder.Read("Result.skv"), "'T;0;200;0\r\n");
 }
 

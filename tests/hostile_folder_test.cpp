@@ -51,7 +51,7 @@ void MakeLink(const std::string& target, const std::string& path) {
 void ExpectFinished(const ChildScan& scan) {
     ASSERT_TRUE(scan.child.exited) << scan.child.Describe();
     EXPECT_EQ(scan.outcome, ScanOutcome::Finished) << scan.last;
-    EXPECT_EQ(scan.last, "info Finished!");
+    EXPECT_EQ(scan.last, "finished");
     EXPECT_EQ(scan.descriptorsAfter, scan.descriptorsBefore);
 }
 

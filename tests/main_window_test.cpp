@@ -28,6 +28,8 @@ struct Message {
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons;
+    bool windowEnabled;  ///< when the message was shown
+    bool busyPointer;
 };
 
 // A shown window whose messages are written down and answered at once.
@@ -35,7 +37,8 @@ class MainWindowTest : public testing::Test {
 protected:
     MainWindowTest() {
         window.SetMessageShower([this](QMessageBox& box) {
-            messages.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons()});
+            messages.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons(), window.isEnabled(),
+                                QApplication::overrideCursor() != nullptr});
         });
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -98,6 +101,9 @@ TEST_F(MainWindowTest, ScanWritesTheResultAndSaysFinished) {
     EXPECT_EQ(messages[0].title, "Tavrix_Statistics");
     EXPECT_EQ(messages[0].text, "Finished!");
     EXPECT_EQ(messages[0].buttons, QMessageBox::Ok);
+    // The window is usable again before "Finished!" comes up.
+    EXPECT_TRUE(messages[0].windowEnabled);
+    EXPECT_FALSE(messages[0].busyPointer);
     EXPECT_EQ(folder.Read("Result.skv"), "'T1;1;1;0\r\n");
     EXPECT_EQ(window.Text_FileName->text(), "b.log");
     EXPECT_EQ(window.Text_ScanPath->text().toStdString(), folder.Path());  // the "/" added for the scan is not shown
@@ -138,7 +144,10 @@ TEST_F(MainWindowTest, FailedScanShowsTheErrorAndLeavesTheWindowUsable) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
     EXPECT_EQ(messages[0].title, "Tavrix_Statistics");
-    EXPECT_TRUE(messages[0].text.contains(QString::fromStdString(folder / "missing/Result.skv"))) << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "Cannot list the folder \"" + folder / "missing/" + "\": No such file or directory");
+    EXPECT_TRUE(messages[0].windowEnabled);
+    EXPECT_FALSE(messages[0].busyPointer);
     EXPECT_TRUE(window.isEnabled());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -182,7 +191,7 @@ TEST_F(MainWindowTest, ClosingWhenIdleEndsTheProgramAtOnce) {
 
 TEST_F(MainWindowTest, YieldHandlesEventsAtTheStartAndOnceTheIntervalHasPassed) {
     int handled = 0;
-    window.DisableWindow();
+    window.BeginScan();
     QTimer::singleShot(0, &window, [&] { ++handled; });
     EXPECT_TRUE(window.YieldToEvents({}));
     EXPECT_EQ(handled, 1);
@@ -195,7 +204,10 @@ TEST_F(MainWindowTest, YieldHandlesEventsAtTheStartAndOnceTheIntervalHasPassed) 
         ++yields;
     }
     EXPECT_EQ(handled, 2);
-    window.EnableWindow();
+    ScanSummary stopped;
+    stopped.outcome = ScanOutcome::Stopped;
+    window.EndScan(stopped);
+    EXPECT_TRUE(messages.empty());
 }
 
 // The real modal box, answered by a timer as an operator would.

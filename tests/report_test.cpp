@@ -21,7 +21,8 @@
 #include "report/report_html.h"
 #include "report/report_kpis.h"
 #include "report/result_reader.h"
-#include "statistics/tag_statistics.h"
+#include "statistics/result_file.h"
+#include "statistics/tag_table.h"
 #include "test_folder.h"
 
 namespace tavrix {
@@ -140,6 +141,18 @@ TEST(ResultReader, MergesSourcesInArgumentOrder) {
     MergeResultText("'C;0;5;0\r\n'A;2;3;4\r\n'B;0;0;9\r\n", "two", table);
     MergeResultText("'D;7;0;0\r\n", "three", table);
     EXPECT_EQ(Dump(table), "'B;1;1;10\r\n'A;3;3;4\r\n'C;0;5;0\r\n'D;7;0;0\r\n");
+
+    // A sum past the limit names the file and the line that would make it.
+    try {
+        MergeResultText("'E;0;0;1\r\n'C;0;2147483643;0\r\n", "four", table);
+        FAIL() << "accepted";
+    } catch (const report::SourceFailure& failure) {
+        EXPECT_EQ(failure.step(), report::SourceFailure::Step::AddCounts);
+        EXPECT_STREQ(failure.what(),
+                     "Cannot add the counts of \"four\": line 2: the number of ACTIVE events of the tag 'C' would "
+                     "pass 2,147,483,647");
+    }
+    EXPECT_EQ(Dump(table), "'B;1;1;10\r\n'A;3;3;4\r\n'C;0;5;0\r\n'D;7;0;0\r\n'E;0;0;1\r\n");
 }
 
 struct BadText {
@@ -189,9 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadText{"Space", "'A;1;2 ;3\r\n", 1, "not a plain decimal number"},
                     BadText{"TrailingSemicolon", "'A;1;2;3;\r\n", 1, "not a plain decimal number: \"\""},
                     BadText{"PastTheLimit", "'A;1;2147483648;3\r\n", 1, "above 2,147,483,647: 2147483648"},
-                    BadText{"FarPastTheLimit", "'A;1;2;99999999999999999999\r\n", 1, "above 2,147,483,647"},
-                    BadText{"SumPastTheLimit", "'A;0;2147483647;0\r\n'B;0;1;0\r\n'A;0;1;0\r\n", 3,
-                            "cannot be added: the number of ACTIVE events of the tag 'A' would pass 2,147,483,647"}),
+                    BadText{"FarPastTheLimit", "'A;1;2;99999999999999999999\r\n", 1, "above 2,147,483,647"}),
     [](const testing::TestParamInfo<BadText>& info) { return std::string(info.param.name); });
 
 TEST(ResultReader, FilesThatCannotBeReadNameThePathAndTheReason) {

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "log_text.h"
-#include "recording_window.h"
+#include "front_ends.h"
 #include "scan/scan_run.h"
 #include "test_folder.h"
 
@@ -29,7 +29,7 @@ namespace {
 
 using test::Event;
 using test::kStamp;
-using test::RecordingWindow;
+using test::RecordingFrontEnd;
 using test::TestFolder;
 
 // Where standard error goes; with TerminalSharedWithOutput standard output
@@ -130,7 +130,7 @@ const std::string kMixedCounts = ": 2 files, 26 lines, 6 events, 4 tags, ";
 
 // What the window's scan writes for `folder`; leaves no result file behind.
 std::string ScanWithCore(const std::string& folder) {
-    RecordingWindow window(folder);
+    RecordingFrontEnd window(folder);
     TagTable table;
     EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Finished) << window.Last();
     const std::string path = folder + "/Result.skv";
@@ -209,7 +209,6 @@ TEST(TavrixScan, StdoutGivesTheSameBytesFolderAfterFolderAndTouchesNoFile) {
 struct FailureCase {
     std::string name;
     bool toStdout;
-    std::string missingFolderError;  // what the folder that does not exist is told; "@" stands for its path
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -235,9 +234,8 @@ TEST_P(FailedFolderTest, FailsTheRunButTheOthersAreStillScanned) {
     const std::vector<std::string> lines = Lines(run.err);
     ASSERT_EQ(lines.size(), 4u) << run.err;
     ExpectSummaryLine(lines[0], folder / "good1/", kMixedCounts);
-    std::string missingError = GetParam().missingFolderError;
-    missingError.replace(missingError.find('@'), 1, folder / "missing");
-    EXPECT_EQ(lines[1], "tavrix-scan: " + missingError);
+    // The same words whatever the output: the folder is named as missing.
+    EXPECT_EQ(lines[1], "tavrix-scan: cannot list folder " + folder / "missing/" + ": No such file or directory");
     const std::string readError = "tavrix-scan: cannot read log file " + (folder / "bad/b.log") + ": ";
     EXPECT_EQ(lines[2].substr(0, readError.size()), readError);
     EXPECT_GT(lines[2].size(), readError.size()) << "no reason given";
@@ -256,9 +254,7 @@ TEST_P(FailedFolderTest, FailsTheRunButTheOthersAreStillScanned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, FailedFolderTest,
-    testing::Values(FailureCase{"ResultFile", false,
-                                "cannot write result file @/Result.skv: No such file or directory"},
-                    FailureCase{"Stdout", true, "cannot list folder @/: No such file or directory"}),
+    testing::Values(FailureCase{"ResultFile", false}, FailureCase{"Stdout", true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 class UsageErrorTest : public testing::TestWithParam<std::vector<std::string>> {};
@@ -318,7 +314,7 @@ TEST(TavrixScan, QuietKeepsOnlyTheErrors) {
     const CliRun failed = RunCli({folder / "missing", "--quiet", folder / "good"}, ErrorsTo::Terminal);
     EXPECT_EQ(failed.status, 1);
     // A terminal ends lines with CR LF.
-    EXPECT_EQ(failed.err, "tavrix-scan: cannot write result file " + (folder / "missing/Result.skv") +
+    EXPECT_EQ(failed.err, "tavrix-scan: cannot list folder " + (folder / "missing/") +
                               ": No such file or directory\r\n");
 }
 

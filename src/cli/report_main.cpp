@@ -14,17 +14,21 @@
 #include <QString>
 #include <QStringList>
 
-#include "report/output_file.h"
+#include "cli/command_line.h"
+#include "cli/console_front_end.h"
 #include "report/report_format.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
 #include "report/report_sources.h"
-#include "statistics/tag_statistics.h"
+#include "report/result_reader.h"
+#include "scan/scan_error.h"
+#include "statistics/result_file.h"
+#include "statistics/tag_table.h"
 
 namespace {
 
 constexpr std::string_view kProgramName = "tavrix-report";
-constexpr std::string_view kVersion = "1.00";
+constexpr std::string_view kVersion = TAVRIX_VERSION_TEXT;
 constexpr int kExitSourceFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr long kMostTop = 1000;
@@ -35,29 +39,13 @@ int UsageError(const QString& problem) {
     return kExitUsage;
 }
 
+// The message, already in the command-line form, and the exit status of a failed run.
 int Failure(const std::string& message) {
-    std::cerr << kProgramName << ": " << message << '\n';
+    std::cerr << message << '\n' << std::flush;
     return kExitSourceFailed;
 }
 
-// Qt decodes the command line as UTF-8, which turns the bytes of a name in
-// another encoding into replacement characters. Each source is therefore
-// taken from argv itself: the next argument, in order, that decodes to it.
-std::vector<std::string> ArgumentBytes(const QStringList& arguments, int argc, char* argv[]) {
-    std::vector<std::string> bytes;
-    int next = 1;
-    for (const QString& argument : arguments) {
-        int found = next;
-        while (found < argc && QString::fromLocal8Bit(argv[found]) != argument) ++found;
-        if (found < argc) {
-            bytes.emplace_back(argv[found]);
-            next = found + 1;
-        } else {
-            bytes.push_back(argument.toStdString());
-        }
-    }
-    return bytes;
-}
+std::string Prefixed(const std::string& message) { return std::string(kProgramName) + ": " + message; }
 
 }  // namespace
 
@@ -118,11 +106,16 @@ int main(int argc, char* argv[]) {
     tavrix::TagTable merged;
     std::vector<tavrix::report::ReportSource> sources;
     try {
-        for (const std::string& source : ArgumentBytes(positional, argc, argv)) {
+        for (const std::string& source : tavrix::cli::ArgumentBytes(positional, argc, argv)) {
             sources.push_back(tavrix::report::MergeSource(source, merged));
         }
-    } catch (const std::exception& error) {
-        return Failure(error.what());
+    } catch (const tavrix::ScanFailure& failure) {
+        return Failure(tavrix::cli::ConsoleMessage(failure.error(), kProgramName));
+    } catch (const tavrix::report::SourceFailure& failure) {
+        return Failure(Prefixed((failure.step() == tavrix::report::SourceFailure::Step::ReadResult
+                                     ? "cannot read result file "
+                                     : "cannot add counts of ") +
+                                failure.path() + ": " + failure.reason()));
     }
 
     std::string content;
@@ -139,16 +132,16 @@ int main(int argc, char* argv[]) {
     }
 
     if (parser.isSet(outputOption)) {
-        const std::vector<std::string> output = ArgumentBytes(QStringList{parser.value(outputOption)}, argc, argv);
+        const std::vector<std::string> output = tavrix::cli::ArgumentBytes(QStringList{parser.value(outputOption)}, argc, argv);
         try {
-            tavrix::report::WriteFileSafely(output.front(), content);
+            tavrix::WriteFileSafely(output.front(), content);
         } catch (const std::exception& error) {
-            return Failure(error.what());
+            return Failure(Prefixed("cannot write " + output.front() + ": " + error.what()));
         }
         return 0;
     }
     if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
-        return Failure(std::string("cannot write to standard output: ") + std::strerror(errno));
+        return Failure(Prefixed(std::string("cannot write to standard output: ") + std::strerror(errno)));
     }
     return 0;
 }

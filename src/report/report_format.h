@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "statistics/tag_statistics.h"
+#include "statistics/tag_table.h"
 
 namespace tavrix::report {
 

@@ -7,7 +7,7 @@
 
 #include "report/report_kpis.h"
 #include "report/report_sources.h"
-#include "statistics/tag_statistics.h"
+#include "statistics/tag_table.h"
 
 namespace tavrix::report {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "statistics/tag_statistics.h"
+#include "statistics/tag_table.h"
 
 namespace tavrix::report {
 

@@ -1,50 +1,37 @@
 #include "report/report_sources.h"
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/stat.h>
 
 #include "report/result_reader.h"
 #include "scan/log_folder.h"
+#include "scan/scan_error.h"
 #include "scan/scan_run.h"
 
 namespace tavrix::report {
 
 namespace {
 
-// The scan's window operations for a run nobody watches: the folder is the
-// source, the run is never stopped, and the error is kept for the caller.
-class QuietWindow : public ScanWindow {
+// The scan's front end for a run that nobody watches: the folder is the
+// source, the run is never stopped, and its end is told by the summary that
+// RunScan returns.
+class QuietFrontEnd : public ScanFrontEnd {
 public:
-    explicit QuietWindow(std::string folder) : m_Folder(std::move(folder)) {}
-    void DisableWindow() override {}
-    void EnableWindow() override {}
-    void ShowBusyPointer() override {}
-    void ShowDefaultPointer() override {}
-    void RedrawWindow() override {}
+    explicit QuietFrontEnd(std::string folder) : m_Folder(std::move(folder)) {}
+    void BeginScan() override {}
     bool YieldToEvents(const ScanSummary&) override { return true; }
     std::string ReadFolderText() override { return m_Folder; }
-    void ShowFileName(std::string_view) override {}
-    void ShowInformation(std::string_view) override {}
-    void ShowError(std::string_view text) override { m_Error.assign(text); }
-    const std::string& Error() const { return m_Error; }
+    void BeginLogFile(const LogListing&, std::size_t) override {}
+    void EndScan(const ScanSummary&) override {}
 
 private:
     std::string m_Folder;
-    std::string m_Error;
 };
 
-// In place of writing Result.skv: the table stays with the caller. A folder
-// that does not exist lists no log file, so it is caught here, where the
-// result file would have failed to be written.
-void KeepTable(const TagTable&, const std::string& scanPath) {
-    struct stat info {};
-    if (stat(scanPath.c_str(), &info) != 0) {
-        throw std::runtime_error("Cannot list the folder \"" + scanPath + "\": " + std::strerror(errno));
-    }
-}
+// In place of writing Result.skv: the table stays where the run counted it.
+void KeepTable(const TagTable&, const std::string&) {}
 
 void AddTable(const TagTable& from, TagTable& into, const std::string& path) {
     try {
@@ -52,7 +39,7 @@ void AddTable(const TagTable& from, TagTable& into, const std::string& path) {
             into.AddTagCounts(record.m_TagName, record.m_InactiveEvents, record.m_ActiveEvents, record.m_AckedEvents);
         }
     } catch (const std::overflow_error& overflow) {
-        throw std::runtime_error("Cannot add the counts of the folder \"" + path + "\": " + overflow.what());
+        throw SourceFailure(SourceFailure::Step::AddCounts, path, overflow.what());
     }
 }
 
@@ -71,14 +58,16 @@ ReportSource MergeSource(const std::string& path, TagTable& merged) {
 
     source.kind = ReportSource::Kind::Folder;
     source.path = MakeScanPath(path);
-    QuietWindow window(path);
+    QuietFrontEnd frontEnd(path);
     // The first source is scanned straight into the merged table, which the
     // run empties first anyway: one table less in memory for one folder.
     TagTable scanned;
     const bool direct = merged.empty();
     TagTable& target = direct ? merged : scanned;
-    const ScanSummary summary = RunScan(window, target, KeepTable);
-    if (summary.outcome != ScanOutcome::Finished) throw std::runtime_error(window.Error());
+    const ScanSummary summary = RunScan(frontEnd, target, KeepTable);
+    if (summary.outcome != ScanOutcome::Finished) {
+        throw ScanFailure(summary.error.value_or(OtherError(ScanStep::ListFolder, source.path, "the scan stopped")));
+    }
     source.files = summary.files;
     source.lines = summary.lines;
     source.tags = target.size();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,9 +15,14 @@ namespace tavrix::report {
 
 namespace {
 
+std::string Describe(SourceFailure::Step step, const std::string& path, const std::string& reason) {
+    return std::string(step == SourceFailure::Step::ReadResult ? "Cannot read the result file \""
+                                                               : "Cannot add the counts of \"") +
+           path + "\": " + reason;
+}
+
 [[noreturn]] void ThrowBadLine(const std::string& path, std::uint64_t line, const std::string& reason) {
-    throw std::runtime_error("Cannot read the result file \"" + path + "\": line " + std::to_string(line) + " " +
-                             reason);
+    throw SourceFailure(SourceFailure::Step::ReadResult, path, "line " + std::to_string(line) + " " + reason);
 }
 
 // A count as a scan writes it: digits, no sign, no leading zero, in range.
@@ -31,6 +37,9 @@ bool ParseCount(std::string_view digits, std::int32_t& count) {
 }
 
 }  // namespace
+
+SourceFailure::SourceFailure(Step step, std::string path, std::string reason)
+    : std::runtime_error(Describe(step, path, reason)), m_Step(step), m_Path(std::move(path)), m_Reason(std::move(reason)) {}
 
 std::uint64_t MergeResultText(std::string_view text, const std::string& path, TagTable& table) {
     std::uint64_t lineNumber = 0;
@@ -66,7 +75,8 @@ std::uint64_t MergeResultText(std::string_view text, const std::string& path, Ta
         try {
             table.AddTagCounts(rest, counts[0], counts[1], counts[2]);
         } catch (const std::overflow_error& overflow) {
-            ThrowBadLine(path, lineNumber, std::string("cannot be added: ") + overflow.what());
+            throw SourceFailure(SourceFailure::Step::AddCounts, path,
+                                "line " + std::to_string(lineNumber) + ": " + overflow.what());
         }
     }
     return lineNumber;
@@ -74,7 +84,7 @@ std::uint64_t MergeResultText(std::string_view text, const std::string& path, Ta
 
 std::uint64_t MergeResultFile(const std::string& path, TagTable& table) {
     const auto fail = [&](const std::string& reason) {
-        throw std::runtime_error("Cannot read the result file \"" + path + "\": " + reason);
+        throw SourceFailure(SourceFailure::Step::ReadResult, path, reason);
     };
     if (path.find('\0') != std::string::npos) fail("its name holds a NUL character");
     const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
