@@ -13,8 +13,11 @@ window=(build-essential cmake qt6-base-dev)
 # Google Benchmark; mawk, the reference of the benchmarks, and GNU time, with
 # which bench/run.sh takes the peak memory of the tools it compares;
 # clang-14 and libclang-rt-14-dev for the fuzzer (libFuzzer); util-linux for
-# setpriv, which runs the rights tests as an unprivileged user.
-all=("${window[@]}" libgtest-dev xvfb libbenchmark-dev mawk time clang-14 libclang-rt-14-dev util-linux)
+# setpriv, which runs the rights tests as an unprivileged user; chromium,
+# python3 and fonts-dejavu-core for the report's tests (the page in a real
+# browser, the CSV read back by Python's csv module).
+all=("${window[@]}" libgtest-dev xvfb libbenchmark-dev mawk time clang-14 libclang-rt-14-dev util-linux
+     chromium python3 fonts-dejavu-core)
 
 case "${1:-}" in
   window) packages=("${window[@]}") ;;
