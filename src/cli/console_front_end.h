@@ -16,8 +16,9 @@ namespace tavrix::cli {
 inline constexpr std::string_view kProgramName = "tavrix-scan";
 
 /// A scan error in the usual command-line form,
-/// `tavrix-scan: cannot open log file /x/a.log: Permission denied`. No line end.
-std::string ConsoleMessage(const ScanError& error);
+/// `tavrix-scan: cannot open log file /x/a.log: Permission denied`, the
+/// command named `program`. No line end.
+std::string ConsoleMessage(const ScanError& error, std::string_view program = kProgramName);
 
 /// A byte count for people: "512 B" below 1 KiB, else one decimal in KiB,
 /// MiB, GiB or TiB ("1.5 MiB").
