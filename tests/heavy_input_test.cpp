@@ -22,6 +22,7 @@
 #include "line/event_kind.h"
 #include "line_model.h"
 #include "front_ends.h"
+#include "scan/parallel_scan.h"
 #include "scan/scan_run.h"
 #include "test_folder.h"
 
@@ -137,16 +138,18 @@ TEST(HugeLine, IsCountedAndItsMemoryIsGivenBack) {
 }
 
 // Under a memory limit that leaves room for the program and its read block
-// but for no long line: runs a scan of `folder` in a child and returns its
-// outcome and error, as "<outcome> <error>".
-test::ChildResult ScanUnderMemoryLimit(const TestFolder& folder, long roomKb) {
+// but for no long line: runs a scan of `folder` in a child, on `threads`
+// threads as tavrix-scan -j does, and returns its outcome and error, as
+// "<outcome> <error>".
+test::ChildResult ScanUnderMemoryLimit(const TestFolder& folder, long roomKb, unsigned threads = 1) {
     return RunInChild(
         [&] {
             const rlimit space{static_cast<rlim_t>(ProcessStatusKb("VmSize") + roomKb) * 1024, RLIM_INFINITY};
             if (setrlimit(RLIMIT_AS, &space) != 0) throw std::runtime_error("setrlimit failed");
             test::NullFrontEnd window(folder.Path());
             TagTable table;
-            const ScanSummary summary = RunScan(window, table);
+            const ScanSummary summary =
+                threads == 1 ? RunScan(window, table) : RunParallelScan(window, table, ParallelScanOptions{threads, 0});
             return std::to_string(static_cast<int>(summary.outcome)) + " " +
                    (window.error ? DescribeScanError(*window.error) : std::string());
         },
@@ -176,10 +179,16 @@ TEST(HugeLine, WithoutLineEndsCostsNoMoreThanTheReadBlock) {
         ASSERT_EQ(write(fd, end.data(), end.size()), static_cast<ssize_t>(end.size()));
         close(fd);
     }
-    const test::ChildResult child = ScanUnderMemoryLimit(folder, 96 * 1024);
-    ASSERT_TRUE(child.exited) << child.Describe();
-    EXPECT_EQ(child.output, std::to_string(static_cast<int>(ScanOutcome::Finished)) + " ");
-    EXPECT_EQ(folder.Read("Result.skv"), "'T1;0;1;0\r\n");
+    // Four threads each hold a block and a carried line of their own; the
+    // pieces inside the long lines find no line of their own to read.
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+        const test::ChildResult child = ScanUnderMemoryLimit(folder, 96 * 1024, threads);
+        ASSERT_TRUE(child.exited) << child.Describe();
+        EXPECT_EQ(child.output, std::to_string(static_cast<int>(ScanOutcome::Finished)) + " ");
+        EXPECT_EQ(folder.Read("Result.skv"), "'T1;0;1;0\r\n");
+    }
 }
 
 // A tag that runs on across many read blocks is kept whole and reaches the

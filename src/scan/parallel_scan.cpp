@@ -142,8 +142,14 @@ private:
         counts.regular = true;
         posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-        const std::uint64_t begin = piece.begin == 0 ? 0 : LineStartFrom(file.get(), piece.begin);
-        const std::uint64_t end = piece.end == kToTheEnd ? kToTheEnd : LineStartFrom(file.get(), piece.end);
+        // A piece holds the lines that begin in it: none when its first line
+        // start lies at or past its nominal end, inside a line that began in
+        // an earlier piece (that piece reads all of it). The search for that
+        // start stops there, so that a long line is read twice at most, not
+        // once by every piece it spans.
+        const std::uint64_t begin = piece.begin == 0 ? 0 : LineStartFrom(file.get(), piece.begin, piece.end);
+        if (begin >= piece.end) return true;
+        const std::uint64_t end = piece.end == kToTheEnd ? kToTheEnd : LineStartFrom(file.get(), piece.end, kToTheEnd);
         m_Splitter.Reset();
         std::size_t pending = 0;
         const char* blockBegin = nullptr;
@@ -197,11 +203,13 @@ private:
     // The first line start at or after `at` (> 0): `at` itself when the byte
     // before it ends a line, unless that byte is the CR of a CR LF; else the
     // place after the next line end; or the file's end. Both pieces that
-    // meet at a nominal end find the same place.
-    std::uint64_t LineStartFrom(int fd, std::uint64_t at) {
+    // meet at a nominal end find the same place. Gives up, returning a place
+    // at or past `limit`, once the search has got there.
+    std::uint64_t LineStartFrom(int fd, std::uint64_t at, std::uint64_t limit) {
         std::uint64_t from = at - 1;
         bool afterCr = false;
         for (;;) {
+            if (from >= limit) return from;
             const ssize_t got = ReadAt(fd, from, m_Block.size());
             if (got <= 0) return from;
             const char* const bytes = m_Block.data();
