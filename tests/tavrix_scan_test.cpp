@@ -220,14 +220,16 @@ TEST(TavrixScan, ReadsLogsIntoBlocksThatStartAPage) {
         if (status != 0 && !std::filesystem::exists(trace)) GTEST_SKIP() << "strace cannot trace here (no ptrace)";
         ASSERT_EQ(status, 0);
         // read(0x3, 0x7f0000000000, 0x100000) or pread64(0x3, 0x7f..., 0x100000, 0x...): the scan's blocks.
-        const std::regex blockRead(R"((?:read|pread64)\(0x[0-9a-f]+, 0x([0-9a-f]+), 0x100000[,)])");
         int blocks = 0;
         std::istringstream lines(test::ReadFile(trace));
         for (std::string line; std::getline(lines, line);) {
-            std::smatch match;
-            if (!std::regex_search(line, match, blockRead)) continue;
+            std::size_t call = line.find(" read(0x");
+            if (call == std::string::npos) call = line.find(" pread64(0x");
+            const std::size_t size = line.find(", 0x100000", call);
+            if (call == std::string::npos || size == std::string::npos) continue;
+            const std::size_t buffer = line.find(", 0x", call);
             ++blocks;
-            EXPECT_EQ(std::stoull(match[1].str(), nullptr, 16) % 4096, 0u) << line;
+            EXPECT_EQ(std::stoull(line.substr(buffer + 2, size - buffer - 2), nullptr, 16) % 4096, 0u) << line;
         }
         EXPECT_GE(blocks, 3) << "no block reads traced";
     }
