@@ -120,6 +120,14 @@ bool Tavrix_Statistics_Main::YieldToEvents(const ScanSummary&) {
     return !m_CloseRequested;
 }
 
+bool Tavrix_Statistics_Main::KeepResponsive(const ScanSummary&) {
+    if (m_CloseRequested) return false;
+    if (std::chrono::steady_clock::now() - m_LastEventsHandled < kYieldInterval) return true;
+    QCoreApplication::processEvents();
+    m_LastEventsHandled = std::chrono::steady_clock::now();
+    return !m_CloseRequested;
+}
+
 std::string Tavrix_Statistics_Main::ReadFolderText() { return Text_ScanPath->text().toStdString(); }
 
 void Tavrix_Statistics_Main::BeginLogFile(const LogListing& listing, std::size_t index) {
