@@ -21,6 +21,9 @@ void ShowMessage(QWidget* parent, const Tavrix_Statistics_Main::MessageShower& s
                  std::string_view text) {
     QMessageBox box(icon, QString::fromLatin1(kApplicationTitle),
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, parent);
+    // Plain text: a folder named "<b>x</b>" is shown as those characters,
+    // never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     show(box);
 }
