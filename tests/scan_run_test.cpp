@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -295,6 +297,33 @@ TEST(ScanRun, KeepsResponsiveBetweenFilesAndInsideALongLine) {
     EXPECT_EQ(window.Last(), "stopped");
     EXPECT_LT(summary.bytes, std::uint64_t{3} << 20) << "the run read on after the stop";
     EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+// A temporary file that no writer holds is what a killed writer left: the
+// next scan removes it. One that a writer holds (its lock), or that is no
+// regular file or has another name, stays.
+TEST(ScanRun, RemovesTheTemporaryFileOfAKilledWriterOnly) {
+    const TestFolder folder;
+    folder.Write("a.log", Event("Active", "t1") + "\n");
+    folder.Write(".Result.skv.AAAAAA", "left by a killed writer");
+    folder.Write(".Result.skv.BBBBBB", "being written");
+    folder.Write(".Result.skv.CCCCCCC", "not a name of ours");
+    ASSERT_EQ(symlink("a.log", (folder / ".Result.skv.DDDDDD").c_str()), 0);
+    const int held = open((folder / ".Result.skv.BBBBBB").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    RecordingFrontEnd window(folder.Path());
+    TagTable table;
+    EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Finished);
+    close(held);
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".Result.skv.BBBBBB", ".Result.skv.CCCCCCC", ".Result.skv.DDDDDD",
+                                               "Result.skv", "a.log"}));
+    EXPECT_EQ(folder.Read("a.log"), Event("Active", "t1") + "\n");
 }
 
 TEST(ScanRunResultWriter, ResultThatDoesNotFitInMemoryNamesTheFolder) {

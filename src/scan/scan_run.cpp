@@ -205,7 +205,7 @@ ScanSummary RunScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const ResultWrit
             if (writeResult) {
                 writeResult(tagNames, scanPath);
             } else {
-                WriteResultFile(tagNames, folder.fd());
+                WriteResultFile(tagNames, folder.fd(), &listing.resultLeftovers);
             }
         } catch (...) {
             throw ScanFailure(ResultWriteError(scanPath));

@@ -96,16 +96,19 @@ private:
 
 constexpr std::size_t kRandomLetters = 6;
 
-bool IsTemporaryName(std::string_view name) {
-    if (name.size() != kResultTemporaryPrefix.size() + kRandomLetters || name.substr(0, kResultTemporaryPrefix.size()) != kResultTemporaryPrefix) {
-        return false;
-    }
+}  // namespace
+
+bool IsResultTemporaryName(std::string_view name) {
+    if (name.size() != kResultTemporaryPrefix.size() + kRandomLetters) return false;
+    if (name.substr(0, kResultTemporaryPrefix.size()) != kResultTemporaryPrefix) return false;
     for (const char c : name.substr(kResultTemporaryPrefix.size())) {
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (!letter && c != '-' && c != '_') return false;
     }
     return true;
 }
+
+namespace {
 
 std::string RandomTemporaryName() {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -121,25 +124,31 @@ std::string RandomTemporaryName() {
     return name;
 }
 
-// Removes the temporary files that no writer holds any more. Best effort:
-// whatever cannot be looked at is left for a later write.
-void RemoveLeftovers(int folderFd) {
+// The temporary names in the folder.
+std::vector<std::string> ListTemporaryNames(int folderFd) {
     std::vector<std::string> candidates;
     {
         // A descriptor of its own, so that the folder's is left where it is.
         const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (listFd < 0) return;
+        if (listFd < 0) return candidates;
         DIR* const dir = fdopendir(listFd);
         if (dir == nullptr) {
             close(listFd);
-            return;
+            return candidates;
         }
         while (const dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.' && IsTemporaryName(entry->d_name)) candidates.emplace_back(entry->d_name);
+            if (entry->d_name[0] == '.' && IsResultTemporaryName(entry->d_name)) candidates.emplace_back(entry->d_name);
         }
         closedir(dir);
     }
+    return candidates;
+}
+
+// Removes those of the temporary files `candidates` that no writer holds any
+// more. Best effort: whatever cannot be looked at is left for a later write.
+void RemoveLeftovers(int folderFd, const std::vector<std::string>& candidates) {
     for (const std::string& name : candidates) {
+        if (!IsResultTemporaryName(name)) continue;
         struct stat listed {};
         if (fstatat(folderFd, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode)) continue;
         const Descriptor file(openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -263,7 +272,7 @@ std::string FormatResult(const TagTable& table) {
     return out;
 }
 
-void WriteResultFile(const TagTable& table, int folderFd) {
+void WriteResultFile(const TagTable& table, int folderFd, const std::vector<std::string>* leftovers) {
     const std::string name(kResultFileName);
     struct stat old {};
     const bool hasOld = fstatat(folderFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
@@ -276,7 +285,7 @@ void WriteResultFile(const TagTable& table, int folderFd) {
     if (keepAttributes && faccessat(folderFd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
         ThrowSystemError(errno);
     }
-    RemoveLeftovers(folderFd);
+    RemoveLeftovers(folderFd, leftovers != nullptr ? *leftovers : ListTemporaryNames(folderFd));
     WriteThroughTemporaryFile(table, folderFd, keepAttributes ? &old : nullptr);
 }
 

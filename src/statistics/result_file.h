@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "statistics/tag_table.h"
 
@@ -18,6 +19,9 @@ inline constexpr std::string_view kResultFileName = "Result.skv";
 /// The names of the temporary files that WriteResultFile writes beside the
 /// result: this prefix and six letters, digits, "-" or "_".
 inline constexpr std::string_view kResultTemporaryPrefix = ".Result.skv.";
+
+/// Whether `name` is one of those temporary names.
+bool IsResultTemporaryName(std::string_view name);
 
 /// Writes FormatResult(table) as "Result.skv" into the folder open as
 /// `folderFd` (a descriptor of the folder itself, opened with O_DIRECTORY).
@@ -41,12 +45,15 @@ inline constexpr std::string_view kResultTemporaryPrefix = ".Result.skv.";
 /// once the old or the new result is in place and nothing else is left. A
 /// writer killed outright (SIGKILL, a crash, a power cut) may leave its
 /// temporary file; the next write into the folder removes such leftovers.
+/// It looks for them in `leftovers` when given (the temporary names that a
+/// listing of the folder just met, so that the folder need not be listed
+/// twice), else in the folder itself.
 ///
 /// Throws std::system_error with the system's error number when a step fails
 /// (a full disk, a read-only file system, missing rights), or
 /// std::runtime_error with the reason when the place is taken by something
 /// other than a regular file.
-void WriteResultFile(const TagTable& table, int folderFd);
+void WriteResultFile(const TagTable& table, int folderFd, const std::vector<std::string>* leftovers = nullptr);
 
 /// The same for the folder named `folder` (which ends in "/"): the folder is
 /// opened once and everything else happens through that descriptor. Names in
