@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "log_text.h"
+
 namespace tavrix {
 namespace {
 
 using namespace std::string_literals;
 
 // Nineteen characters that the rule never reads; they hold colons on purpose.
-const std::string kStamp = "2026-12-18 10:00:00";
+using test::kStamp;
 
 struct LineCase {
     const char* name;

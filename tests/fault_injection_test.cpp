@@ -39,15 +39,6 @@ std::string Quoted(const std::string& path) {
     return quoted;
 }
 
-Names EntriesOf(const TestFolder& folder) {
-    Names names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // ---------------------------------------------------------------------------
 // A full disk, played by a file-size limit: past it, writes fail with EFBIG
 // (SIGXFSZ is ignored so that the write returns the error instead).
@@ -83,7 +74,7 @@ TEST_P(DiskFullTest, ErrorKeepsTheOldFileAndLeavesNoTemporaryFile) {
 
     ASSERT_TRUE(scan.child.exited) << scan.child.Describe();
     EXPECT_EQ(scan.descriptorsAfter, scan.descriptorsBefore);
-    EXPECT_EQ(EntriesOf(folder), (Names{"Result.skv", "a.log"}));
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log"}));
     if (c.fits) {
         EXPECT_EQ(scan.last, "finished");
         EXPECT_EQ(folder.Read("Result.skv"), newResult);
@@ -120,10 +111,7 @@ TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
     }
     ChildScanHooks hooks;
     hooks.beforeScan = [] {
-        int highest = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-            highest = std::max(highest, std::stoi(entry.path().filename()));
-        }
+        const int highest = test::OpenDescriptors().back();
         // A descriptor closed below the highest open one would be free too:
         // fill every gap with /dev/null, so that the limit leaves exactly the
         // number of free descriptors intended.

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "log_text.h"
+
 #include "child_process.h"
 #include "line_model.h"
 #include "front_ends.h"
@@ -26,13 +28,14 @@
 namespace tavrix {
 namespace {
 
+using test::kOldResult;
 using test::OpenDescriptorCount;
 using test::ProcessStatusKb;
 using test::RunInChild;
 using test::TestFolder;
 using namespace std::string_literals;
 
-const std::string kStamp = "2026-12-18 10:00:00";
+using test::kStamp;
 
 // Writes `path` from pieces without holding the whole content in memory.
 class FileWriter {
@@ -140,7 +143,7 @@ TEST(HugeLine, IsCountedAndItsMemoryIsGivenBack) {
 TEST(HugeLine, ThatDoesNotFitInMemoryIsAClearError) {
     if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     {
         FileWriter log(folder / "image.log");
         const std::string chunk(1 << 20, '\0');
@@ -159,7 +162,7 @@ TEST(HugeLine, ThatDoesNotFitInMemoryIsAClearError) {
     ASSERT_TRUE(child.exited) << child.Describe();
     EXPECT_EQ(child.output.substr(0, 2), std::to_string(static_cast<int>(ScanOutcome::Failed)) + " ");
     EXPECT_NE(child.output.find("\"" + folder / "image.log" + "\""), std::string::npos) << child.output;
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
 // More tags than memory holds: the error says that the tag table ran out, at

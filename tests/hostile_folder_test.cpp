@@ -277,10 +277,7 @@ TEST_P(PermissionsTest, ErrorNamesThePathAndKeepsTheOldResult) {
     ExpectFailed(scan, folder / c.failingPath, c.reason);
     EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
     // Nothing was left beside the old result.
-    Names names;
-    for (const auto& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (Names{"Result.skv", "a.log", "b.log"}));
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log", "b.log"}));
 }
 
 void Chmod(const std::string& path, mode_t mode) { ASSERT_EQ(chmod(path.c_str(), mode), 0) << path; }

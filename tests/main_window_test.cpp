@@ -19,14 +19,17 @@
 
 #include <gtest/gtest.h>
 
+#include "log_text.h"
+
 #include "test_folder.h"
 
 namespace tavrix {
 namespace {
 
+using test::kOldResult;
 using test::TestFolder;
 
-const std::string kStamp = "2026-12-18 10:00:00";
+using test::kStamp;
 
 struct Message {
     QMessageBox::Icon icon;
@@ -187,7 +190,7 @@ int RunUntilTheProgramEnds(const std::function<void()>& start) {
 
 TEST_F(MainWindowTest, CloseDuringAScanStopsItWritesNothingAndEndsTheProgram) {
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     folder.Write("a.log", kStamp + " ab: Active 12:00:07 t1\r\n");
     bool closedDuringScan = true;
     const int exitCode = RunUntilTheProgramEnds([&] {
@@ -199,7 +202,7 @@ TEST_F(MainWindowTest, CloseDuringAScanStopsItWritesNothingAndEndsTheProgram) {
     EXPECT_FALSE(closedDuringScan);  // the close waits for the scan to stop
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

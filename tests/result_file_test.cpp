@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "log_text.h"
+
 #include "test_folder.h"
 
 namespace tavrix {
 namespace {
 
+using test::kOldResult;
 using test::TestFolder;
 using namespace std::string_literals;
 
@@ -103,12 +106,12 @@ TEST(WriteResultFile, UnwritableFolderKeepsTheOldFile) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     const TestFolder folder;
     folder.MakeFolder("ro");
-    folder.Write("ro/Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("ro/Result.skv", kOldResult);
     ASSERT_EQ(chmod((folder / "ro").c_str(), 0555), 0);
     TagTable table;
     table.RecordTagEvent(kActive, "T7");
     EXPECT_THROW(WriteResultFile(table, folder.Path() + "/ro/"), std::runtime_error);
-    EXPECT_EQ(folder.Read("ro/Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("ro/Result.skv"), kOldResult);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 namespace tavrix {
 namespace {
 
+using test::kOldResult;
 using test::Event;
 using test::kStamp;
 using test::RecordingFrontEnd;
@@ -202,20 +203,20 @@ TEST(ScanRunFailure, ResultFileIsAFolder) {
 
 TEST(ScanRunFailure, LogThatCannotBeReadKeepsTheOldResult) {
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     folder.Write("a.log", Event("Active", "t") + "\n");
     // A regular file whose reading fails with an I/O error, for root as well.
     ASSERT_EQ(symlink("/proc/self/mem", (folder / "b.log").c_str()), 0);
     RecordingFrontEnd window(folder.Path());
     TagTable table;
     ExpectFailedWith(window, RunScan(window, table), folder / "b.log");
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
 TEST(ScanRunFailure, LogThatCannotBeOpenedKeepsTheOldResult) {
     if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     folder.Write("a.log", Event("Active", "t") + "\n");
     ASSERT_EQ(chmod((folder / "a.log").c_str(), 0), 0);
     RecordingFrontEnd window(folder.Path());
@@ -223,12 +224,12 @@ TEST(ScanRunFailure, LogThatCannotBeOpenedKeepsTheOldResult) {
     const ScanSummary summary = RunScan(window, table);
     ExpectFailedWith(window, summary, folder / "a.log");
     EXPECT_NE(window.Last().find("Permission denied"), std::string::npos) << window.Last();
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
 TEST(ScanRunFailure, CounterOverflowKeepsTheOldResult) {
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     std::string lines;
     for (int i = 0; i < 11; ++i) lines += Event("Active", "t") + "\r\n";
     folder.Write("a.log", lines);
@@ -242,12 +243,12 @@ TEST(ScanRunFailure, CounterOverflowKeepsTheOldResult) {
     };
     ExpectFailedWith(window, RunScan(window, table), folder / "a.log");
     EXPECT_NE(window.Last().find("2,147,483,647"), std::string::npos) << window.Last();
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
 TEST(ScanRun, StopAskedAtAYieldWritesNothing) {
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     folder.Write("a.log", PlainLines(30));
     folder.Write("b.log", PlainLines(30));
     RecordingFrontEnd window(folder.Path());
@@ -257,7 +258,7 @@ TEST(ScanRun, StopAskedAtAYieldWritesNothing) {
     const ScanSummary summary = RunScan(window, table);
     EXPECT_EQ(summary.outcome, ScanOutcome::Stopped);
     EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "read", "file a.log", "yield", "stopped"}));
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
 // The other chances to stay responsive come apart from the yields: between
@@ -340,7 +341,7 @@ TEST(ScanRunResultWriter, ResultThatDoesNotFitInMemoryNamesTheFolder) {
 
 TEST(ScanRunResultWriter, GetsTheRecordsAndTheScanPathInsteadOfTheFile) {
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     folder.Write("a.log", Event("Active", "t1") + "\n" + Event("Inactive", "t2") + "\n");
     RecordingFrontEnd window(folder.Path());
     TagTable table;
@@ -353,7 +354,7 @@ TEST(ScanRunResultWriter, GetsTheRecordsAndTheScanPathInsteadOfTheFile) {
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].first, folder.Path() + "/");
     EXPECT_EQ(written[0].second, "'T1;0;1;0\r\n'T2;1;0;0\r\n");
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
 TEST(ScanRunResultWriter, ItsFailureFailsTheRun) {

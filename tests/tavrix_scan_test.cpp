@@ -27,6 +27,7 @@ extern char** environ;
 namespace tavrix {
 namespace {
 
+using test::kOldResult;
 using test::Event;
 using test::kStamp;
 using test::RecordingFrontEnd;
@@ -156,13 +157,6 @@ void ExpectSummaryLine(const std::string& line, const std::string& scanPath, con
     EXPECT_TRUE(std::regex_match(line.substr(head.size()), std::regex(R"(\d+\.\d\d s)"))) << line;
 }
 
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(TavrixScan, WritesTheSameResultFileAsTheWindowsScan) {
     const TestFolder folder;
     WriteMixedLogs(folder);
@@ -188,15 +182,15 @@ TEST(TavrixScan, StdoutGivesTheSameBytesFolderAfterFolderAndTouchesNoFile) {
     folder.MakeFolder("empty");
     const std::string one = ScanWithCore(folder / "one");
     const std::string two = ScanWithCore(folder / "two");
-    folder.Write("one/Result.skv", "'OLD;1;2;3\r\n");
-    const auto before = Entries(folder / "one");
+    folder.Write("one/Result.skv", kOldResult);
+    const auto before = folder.Entries("one");
 
     const CliRun run = RunCli({"--stdout", folder / "one", folder / "empty/", folder / "two"});
 
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, one + two);
-    EXPECT_EQ(folder.Read("one/Result.skv"), "'OLD;1;2;3\r\n");
-    EXPECT_EQ(Entries(folder / "one"), before);
+    EXPECT_EQ(folder.Read("one/Result.skv"), kOldResult);
+    EXPECT_EQ(folder.Entries("one"), before);
     EXPECT_FALSE(folder.Exists("two/Result.skv"));
     EXPECT_FALSE(folder.Exists("empty/Result.skv"));
     const std::vector<std::string> lines = Lines(run.err);
@@ -221,7 +215,7 @@ TEST_P(FailedFolderTest, FailsTheRunButTheOthersAreStillScanned) {
     WriteMixedLogs(folder, "good2");
     folder.MakeFolder("bad");
     folder.Write("bad/a.log", Event("Active", "t") + "\n");
-    folder.Write("bad/Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("bad/Result.skv", kOldResult);
     // A regular file whose reading fails with an I/O error, for root as well.
     ASSERT_EQ(symlink("/proc/self/mem", (folder / "bad/b.log").c_str()), 0);
     std::vector<std::string> args;
@@ -240,7 +234,7 @@ TEST_P(FailedFolderTest, FailsTheRunButTheOthersAreStillScanned) {
     EXPECT_EQ(lines[2].substr(0, readError.size()), readError);
     EXPECT_GT(lines[2].size(), readError.size()) << "no reason given";
     ExpectSummaryLine(lines[3], folder / "good2/", kMixedCounts);
-    EXPECT_EQ(folder.Read("bad/Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("bad/Result.skv"), kOldResult);
     EXPECT_FALSE(folder.Exists("missing"));
     if (GetParam().toStdout) {
         EXPECT_EQ(run.out, kMixedResult + kMixedResult);

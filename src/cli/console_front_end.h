@@ -25,9 +25,9 @@ inline constexpr std::string_view kProgramName = "tavrix-scan";
 std::string QuoteName(std::string_view name);
 
 /// A scan error in the usual command-line form,
-/// `tavrix-scan: cannot open log file /x/a.log: Permission denied`, the path
-/// shown by QuoteName. No line end.
-std::string ConsoleMessage(const ScanError& error);
+/// `tavrix-scan: cannot open log file /x/a.log: Permission denied`, the
+/// command named `program` and the path shown by QuoteName. No line end.
+std::string ConsoleMessage(const ScanError& error, std::string_view program = kProgramName);
 
 /// A byte count for people: "512 B" below 1 KiB, else one decimal in KiB,
 /// MiB, GiB or TiB ("1.5 MiB").

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <QStringList>
 
 #include "cli/console_front_end.h"
+#include "report/report_format.h"
 #include "scan/log_folder.h"
 #include "scan/scan_error.h"
 #include "scan/scan_run.h"
@@ -63,12 +65,49 @@ std::size_t TerminalColumns() {
     return 80;
 }
 
-void WriteResultToStandardOutput(const tavrix::TagTable& tagNames) {
-    const std::string content = tavrix::FormatResult(tagNames);
+void WriteToStandardOutput(const std::string& content) {
     if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
         throw tavrix::ScanFailure(tavrix::SystemError(tavrix::ScanStep::WriteOutput, {}, errno));
     }
 }
+
+// The results of the folders on standard output, in one of the formats: skv
+// is each folder's Result.skv as it stands; csv has one header, json one
+// array, and with several folders each record names its folder.
+class StandardOutputResults {
+public:
+    StandardOutputResults(tavrix::report::ReportFormat format, bool withFolder)
+        : m_Format(format), m_WithFolder(withFolder) {}
+
+    /// Before the first folder: the csv header, or the opening of the array.
+    void Begin() {
+        if (m_Format == tavrix::report::ReportFormat::Csv) WriteToStandardOutput(tavrix::report::CsvHeader(m_WithFolder));
+        if (m_Format == tavrix::report::ReportFormat::Json) WriteToStandardOutput("[");
+    }
+
+    void Write(const tavrix::TagTable& table, const std::string& scanPath) {
+        std::string content;
+        const std::string* folder = m_WithFolder ? &scanPath : nullptr;
+        switch (m_Format) {
+            case tavrix::report::ReportFormat::Csv: tavrix::report::AppendCsvRecords(content, table, folder); break;
+            case tavrix::report::ReportFormat::Json:
+                tavrix::report::AppendJsonRecords(content, table, m_FirstObject, folder);
+                break;
+            default: content = tavrix::FormatResult(table);
+        }
+        WriteToStandardOutput(content);
+    }
+
+    /// After the last folder, whether or not each was scanned.
+    void End() {
+        if (m_Format == tavrix::report::ReportFormat::Json) WriteToStandardOutput(m_FirstObject ? "]\n" : "\n]\n");
+    }
+
+private:
+    tavrix::report::ReportFormat m_Format;
+    bool m_WithFolder;
+    bool m_FirstObject = true;
+};
 
 }  // namespace
 
@@ -87,7 +126,13 @@ int main(int argc, char* argv[]) {
         QStringLiteral("stdout"), QStringLiteral("Write the result lines to standard output; no file is written."));
     const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Print neither progress nor the closing lines; errors still."));
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"),
+        QStringLiteral("With --stdout: skv (the Result.skv lines, the default), csv or json; with several folders, "
+                       "csv and json name each record's folder."),
+        QStringLiteral("FORMAT"), QStringLiteral("skv"));
     parser.addOption(stdoutOption);
+    parser.addOption(formatOption);
     parser.addOption(quietOption);
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
                                  QStringLiteral("FOLDER..."));
@@ -108,6 +153,16 @@ int main(int argc, char* argv[]) {
     if (positional.contains(QString()))
         return UsageError(QStringLiteral("empty folder name; write / for the root folder"));
 
+    const std::optional<tavrix::report::ReportFormat> format =
+        tavrix::report::ParseReportFormat(parser.value(formatOption).toStdString());
+    if (!format || *format == tavrix::report::ReportFormat::Html) {
+        return UsageError(QStringLiteral("unknown format '%1': use skv, csv or json (html is made by tavrix-report)")
+                              .arg(parser.value(formatOption)));
+    }
+    if (parser.isSet(formatOption) && !parser.isSet(stdoutOption)) {
+        return UsageError(QStringLiteral("--format needs --stdout: Result.skv is always written as it is"));
+    }
+
     const bool quiet = parser.isSet(quietOption);
     tavrix::cli::ConsoleFrontEnd::Options options;
     options.showProgress = !quiet && isatty(STDERR_FILENO) == 1;
@@ -115,15 +170,26 @@ int main(int argc, char* argv[]) {
     const bool toStdout = parser.isSet(stdoutOption);
 
     int status = 0;
+    StandardOutputResults results(*format, positional.size() > 1);
+    const auto writeFrame = [&](void (StandardOutputResults::*part)()) {
+        if (!toStdout) return;
+        try {
+            (results.*part)();
+        } catch (const tavrix::ScanFailure& failure) {
+            std::cerr << tavrix::cli::ConsoleMessage(failure.error()) << '\n' << std::flush;
+            status = kExitScanFailed;
+        }
+    };
+    writeFrame(&StandardOutputResults::Begin);
     tavrix::TagTable tagNames;
     for (const std::string& folder : FolderBytes(positional, argc, argv)) {
         tavrix::cli::ConsoleFrontEnd frontEnd(folder, std::cerr, options);
         const auto start = std::chrono::steady_clock::now();
         // The run writes its result before it ends, so before the progress line
         // is erased; on a terminal shared with it the result would follow it.
-        const auto writeToStdout = [&frontEnd](const tavrix::TagTable& table, const std::string&) {
+        const auto writeToStdout = [&frontEnd, &results](const tavrix::TagTable& table, const std::string& scanPath) {
             frontEnd.EraseProgress();
-            WriteResultToStandardOutput(table);
+            results.Write(table, scanPath);
         };
         const tavrix::ScanSummary summary = tavrix::RunScan(
             frontEnd, tagNames,
@@ -138,5 +204,6 @@ int main(int argc, char* argv[]) {
                       << std::flush;
         }
     }
+    writeFrame(&StandardOutputResults::End);
     return status;
 }

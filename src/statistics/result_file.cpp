@@ -6,6 +6,7 @@
 #include <csignal>
 #include <ctime>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -96,21 +97,20 @@ private:
 
 constexpr std::size_t kRandomLetters = 6;
 
-}  // namespace
-
-bool IsResultTemporaryName(std::string_view name) {
-    if (name.size() != kResultTemporaryPrefix.size() + kRandomLetters) return false;
-    if (name.substr(0, kResultTemporaryPrefix.size()) != kResultTemporaryPrefix) return false;
-    for (const char c : name.substr(kResultTemporaryPrefix.size())) {
+// Whether `name` is a temporary name of the file `target`: a dot, the
+// target's name, a dot and six random letters.
+bool IsTemporaryNameOf(std::string_view name, std::string_view target) {
+    const std::size_t prefix = target.size() + 2;
+    if (name.size() != prefix + kRandomLetters || name[0] != '.' || name[prefix - 1] != '.') return false;
+    if (name.substr(1, target.size()) != target) return false;
+    for (const char c : name.substr(prefix)) {
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (!letter && c != '-' && c != '_') return false;
     }
     return true;
 }
 
-namespace {
-
-std::string RandomTemporaryName() {
+std::string RandomTemporaryName(std::string_view target) {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     std::array<unsigned char, kRandomLetters> random{};
     if (getrandom(random.data(), random.size(), GRND_NONBLOCK) != static_cast<ssize_t>(random.size())) {
@@ -119,13 +119,13 @@ std::string RandomTemporaryName() {
         static std::minstd_rand fallback(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
         for (unsigned char& byte : random) byte = static_cast<unsigned char>(fallback());
     }
-    std::string name(kResultTemporaryPrefix);
+    std::string name = "." + std::string(target) + ".";
     for (const unsigned char byte : random) name += kLetters[byte % 64];
     return name;
 }
 
 // The temporary names in the folder.
-std::vector<std::string> ListTemporaryNames(int folderFd) {
+std::vector<std::string> ListTemporaryNames(int folderFd, std::string_view target) {
     std::vector<std::string> candidates;
     {
         // A descriptor of its own, so that the folder's is left where it is.
@@ -137,7 +137,7 @@ std::vector<std::string> ListTemporaryNames(int folderFd) {
             return candidates;
         }
         while (const dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.' && IsResultTemporaryName(entry->d_name)) candidates.emplace_back(entry->d_name);
+            if (entry->d_name[0] == '.' && IsTemporaryNameOf(entry->d_name, target)) candidates.emplace_back(entry->d_name);
         }
         closedir(dir);
     }
@@ -146,9 +146,9 @@ std::vector<std::string> ListTemporaryNames(int folderFd) {
 
 // Removes those of the temporary files `candidates` that no writer holds any
 // more. Best effort: whatever cannot be looked at is left for a later write.
-void RemoveLeftovers(int folderFd, const std::vector<std::string>& candidates) {
+void RemoveLeftovers(int folderFd, std::string_view target, const std::vector<std::string>& candidates) {
     for (const std::string& name : candidates) {
-        if (!IsResultTemporaryName(name)) continue;
+        if (!IsTemporaryNameOf(name, target)) continue;
         struct stat listed {};
         if (fstatat(folderFd, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode)) continue;
         const Descriptor file(openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -168,10 +168,10 @@ struct TemporaryFile {
     std::string name;
 };
 
-TemporaryFile CreateTemporaryFile(int folderFd) {
+TemporaryFile CreateTemporaryFile(int folderFd, std::string_view target) {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::string name = RandomTemporaryName();
+        std::string name = RandomTemporaryName(target);
         // O_EXCL with O_NOFOLLOW: a name that is taken, a planted link
         // included, is never opened; the file is always a new one.
         const int fd = openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -196,7 +196,7 @@ TemporaryFile CreateTemporaryFile(int folderFd) {
     ThrowSystemError(EEXIST);
 }
 
-void WriteAll(int fd, const std::string& bytes) {
+void WriteAll(int fd, std::string_view bytes) {
     const char* next = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -225,26 +225,21 @@ void TakeOverAttributes(int fd, const struct stat& old) {
     fchmod(fd, old.st_mode & 0777);
 }
 
-void WriteThroughTemporaryFile(const TagTable& table, int folderFd, const struct stat* old) {
+// Writes the whole content into the descriptor it is given; throws as WriteAll.
+using ContentWriter = std::function<void(int fd)>;
+
+void WriteThroughTemporaryFile(int folderFd, const std::string& target, const ContentWriter& writeContent,
+                               const struct stat* old) {
     const EndSignalsHeld held;
-    const TemporaryFile temporary = CreateTemporaryFile(folderFd);
+    const TemporaryFile temporary = CreateTemporaryFile(folderFd, target);
     const Descriptor file(temporary.fd);
     try {
         if (old != nullptr) TakeOverAttributes(file.get(), *old);
-        std::string chunk;
-        chunk.reserve(kWriteChunk + 256);
-        for (const cTagName& record : table.Records()) {
-            AppendRecord(chunk, record);
-            if (chunk.size() >= kWriteChunk) {
-                WriteAll(file.get(), chunk);
-                chunk.clear();
-            }
-        }
-        WriteAll(file.get(), chunk);
+        writeContent(file.get());
         // Written is not stored: a disk that cannot take the data (a full
         // thin volume, an image on a full disk) says so only here.
         if (fsync(file.get()) != 0) ThrowSystemError(errno);
-        // The entry "Result.skv" of this folder is replaced, whatever it is
+        // The entry `target` of this folder is replaced, whatever it is
         // by now. rename never follows a link in its target, so a link is
         // replaced and not what it leads to. Should the entry have turned
         // from a regular file into something else since it was looked at (a
@@ -252,7 +247,7 @@ void WriteThroughTemporaryFile(const TagTable& table, int folderFd, const struct
         // makes the rename fail, and a FIFO, socket or device node is only
         // unlinked from this folder, as that user could unlink it himself:
         // nothing outside the folder is written, opened or replaced.
-        if (renameat(folderFd, temporary.name.c_str(), folderFd, std::string(kResultFileName).c_str()) != 0) {
+        if (renameat(folderFd, temporary.name.c_str(), folderFd, target.c_str()) != 0) {
             ThrowSystemError(errno);
         }
     } catch (...) {
@@ -264,7 +259,28 @@ void WriteThroughTemporaryFile(const TagTable& table, int folderFd, const struct
     if (fsync(folderFd) != 0 && errno != EINVAL) ThrowSystemError(errno);
 }
 
+// Replaces the entry `target` of the folder `folderFd` with a new regular
+// file of the content that `writeContent` writes; see WriteResultFile.
+void ReplaceEntry(int folderFd, const std::string& target, const ContentWriter& writeContent,
+                  const std::vector<std::string>* leftovers) {
+    struct stat old {};
+    const bool hasOld = fstatat(folderFd, target.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!hasOld && errno != ENOENT) ThrowSystemError(errno);
+    const bool keepAttributes = hasOld && S_ISREG(old.st_mode);
+    if (hasOld && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) throw std::runtime_error("it is not a regular file");
+    // A regular file that may not be written stays, as it would if it were
+    // opened for writing: read-only by its mode, or on a read-only file
+    // system, with the system's reason.
+    if (keepAttributes && faccessat(folderFd, target.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+        ThrowSystemError(errno);
+    }
+    RemoveLeftovers(folderFd, target, leftovers != nullptr ? *leftovers : ListTemporaryNames(folderFd, target));
+    WriteThroughTemporaryFile(folderFd, target, writeContent, keepAttributes ? &old : nullptr);
+}
+
 }  // namespace
+
+bool IsResultTemporaryName(std::string_view name) { return IsTemporaryNameOf(name, kResultFileName); }
 
 std::string FormatResult(const TagTable& table) {
     std::string out;
@@ -273,26 +289,37 @@ std::string FormatResult(const TagTable& table) {
 }
 
 void WriteResultFile(const TagTable& table, int folderFd, const std::vector<std::string>* leftovers) {
-    const std::string name(kResultFileName);
-    struct stat old {};
-    const bool hasOld = fstatat(folderFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!hasOld && errno != ENOENT) ThrowSystemError(errno);
-    const bool keepAttributes = hasOld && S_ISREG(old.st_mode);
-    if (hasOld && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) throw std::runtime_error("it is not a regular file");
-    // A regular file that may not be written stays, as it would if it were
-    // opened for writing: read-only by its mode, or on a read-only file
-    // system, with the system's reason.
-    if (keepAttributes && faccessat(folderFd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
-        ThrowSystemError(errno);
-    }
-    RemoveLeftovers(folderFd, leftovers != nullptr ? *leftovers : ListTemporaryNames(folderFd));
-    WriteThroughTemporaryFile(table, folderFd, keepAttributes ? &old : nullptr);
+    // The records are written a chunk at a time: a table of any size needs
+    // no copy of all of it as text.
+    const auto writeRecords = [&table](int fd) {
+        std::string chunk;
+        chunk.reserve(kWriteChunk + 256);
+        for (const cTagName& record : table.Records()) {
+            AppendRecord(chunk, record);
+            if (chunk.size() >= kWriteChunk) {
+                WriteAll(fd, chunk);
+                chunk.clear();
+            }
+        }
+        WriteAll(fd, chunk);
+    };
+    ReplaceEntry(folderFd, std::string(kResultFileName), writeRecords, leftovers);
 }
 
 void WriteResultFile(const TagTable& table, const std::string& folder) {
     const Descriptor folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() < 0) ThrowSystemError(errno);
     WriteResultFile(table, folderFd.get());
+}
+
+void WriteFileSafely(const std::string& path, std::string_view content) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) ThrowSystemError(EISDIR);
+    const Descriptor folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() < 0) ThrowSystemError(errno);
+    ReplaceEntry(folderFd.get(), name, [content](int fd) { WriteAll(fd, content); }, nullptr);
 }
 
 }  // namespace tavrix

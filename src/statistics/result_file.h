@@ -60,4 +60,10 @@ void WriteResultFile(const TagTable& table, int folderFd, const std::vector<std:
 /// any bytes work.
 void WriteResultFile(const TagTable& table, const std::string& folder);
 
+/// Writes `content` to the file `path` the way WriteResultFile writes the
+/// result file, with the same guarantees and the same exceptions (the
+/// temporary file is "." + the file's name + "." + six letters, beside it):
+/// for every file a program replaces (the report's -o FILE).
+void WriteFileSafely(const std::string& path, std::string_view content);
+
 }  // namespace tavrix
