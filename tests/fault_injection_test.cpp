@@ -214,7 +214,7 @@ TEST_P(EndedWhileWritingTest, ResultIsAlwaysTheWholeOldOrTheWholeNewFileAndNothi
         (now == firstBytes ? sawFirst : sawSecond) += 1;
         // Each write removes what killed writers left, so there is never more
         // than the last one's temporary file.
-        const Names entries = EntriesOf(folder);
+        const Names entries = folder.Entries();
         ASSERT_EQ(entries.back(), "Result.skv");
         ASSERT_LE(entries.size(), c.mayLeaveTemporaryFile ? 2u : 1u) << "round " << round << ": " << entries.front();
         if (entries.size() == 2) {
@@ -227,7 +227,7 @@ TEST_P(EndedWhileWritingTest, ResultIsAlwaysTheWholeOldOrTheWholeNewFileAndNothi
     EXPECT_GT(sawSecond, 0);
     // The next write cleans up after the last killed writer.
     WriteResultFile(second, scanPath);
-    EXPECT_EQ(EntriesOf(folder), Names{"Result.skv"});
+    EXPECT_EQ(folder.Entries(), Names{"Result.skv"});
     EXPECT_EQ(folder.Read("Result.skv"), secondBytes);
     std::cout << kSignals << " x " << c.name << ": " << sawFirst << " left the first content, " << sawSecond
               << " the second; " << leftOver << " times a temporary file was left for the next write\n";

@@ -51,13 +51,6 @@ void MakeLink(const std::string& target, const std::string& path) {
     ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
 }
 
-Names EntriesOf(const TestFolder& folder) {
-    Names names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A finished scan, the window restored, and no descriptor left open.
 void ExpectFinished(const ChildScan& scan) {
     ASSERT_TRUE(scan.child.exited) << scan.child.Describe();
@@ -370,7 +363,7 @@ TEST(ResultLink, ToAFileInAnotherFolderLeavesThatFileAsItWas) {
     EXPECT_EQ(outside.Read("precious"), "do not touch\n");
     EXPECT_FALSE(std::filesystem::is_symlink(folder / "Result.skv"));
     EXPECT_EQ(folder.Read("Result.skv"), "'T1;0;1;0\r\n");
-    EXPECT_EQ(EntriesOf(outside), Names{"precious"});
+    EXPECT_EQ(outside.Entries(), Names{"precious"});
 }
 
 struct SpecialCase {
@@ -399,7 +392,7 @@ TEST_P(SpecialResultFileTest, IsAnErrorAndStaysAsItWas) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_rdev, before.st_rdev);
-    EXPECT_EQ(EntriesOf(folder), (Names{"Result.skv", "a.log"}));
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
