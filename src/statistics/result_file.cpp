@@ -66,6 +66,8 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // The signals with which a user or the system asks a process to end. They
 // wait while a temporary file exists and are delivered once it is gone.
+// This holds for the calling thread: in a process whose other threads take
+// such signals, the leftover rule below still cleans up after it.
 class EndSignalsHeld {
 public:
     EndSignalsHeld() {
@@ -94,6 +96,11 @@ private:
 // locks, and so removes, before its writer could lock it is seen by the
 // writer (the name no longer leads to its file, or the lock is taken), which
 // then starts over with another name.
+//
+// An unnamed O_TMPFILE file would vanish by itself, but linkat cannot put
+// it over an existing name, so it would need a name of its own before the
+// rename all the same (and not every file system offers it); a lock on a
+// named file covers every moment alike.
 
 constexpr std::size_t kRandomLetters = 6;
 

@@ -30,9 +30,12 @@ bool IsResultTemporaryName(std::string_view name);
 /// that folder, is written whole and flushed to disk (fsync), and is then
 /// renamed onto "Result.skv" in the same folder, whose own entry is flushed
 /// last. An earlier result file therefore survives any failure byte for
-/// byte, and the temporary file is removed. Where the earlier entry is a
-/// regular file, the new one keeps its permission bits (without set-id bits)
-/// and, where the process may (root), its owner and group.
+/// byte, and the temporary file is removed. (Only when the last step, the
+/// flush of the folder, fails is the new result already in place; the error
+/// is reported all the same, as the rename may not be on disk.) Where the
+/// earlier entry is a regular file, the new one keeps its permission bits
+/// (without set-id bits) and, where the process may (root), its owner and
+/// group.
 ///
 /// The entry "Result.skv" is replaced, never followed: a link there is
 /// replaced by the new file and its target is left alone. A folder, FIFO,
