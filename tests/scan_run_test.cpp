@@ -286,6 +286,16 @@ TEST(ScanRun, KeepsResponsiveBetweenFilesAndInsideALongLine) {
         EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "read", "file a.log", "stopped"}));
     }
 
+    // A long listing: the stop comes before any file is read.
+    for (int i = 0; i < 5000; ++i) folder.Write("other" + std::to_string(i) + ".txt", "");
+    {
+        RecordingFrontEnd window(folder.Path());
+        window.onKeepResponsive = [] { return false; };
+        TagTable table;
+        EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Stopped);
+        EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "read", "stopped"}));
+    }
+
     // A line of 8 read blocks without a line end: the stop comes after its first block.
     folder.Write("b.log", std::string(std::size_t{8} << 20, 'x'));
     folder.Write("Result.skv", "'OLD;1;2;3\r\n");
