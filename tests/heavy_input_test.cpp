@@ -202,6 +202,7 @@ TEST(ManyTags, ThatDoNotFitInMemorySayWhatRanOut) {
     const std::regex expected("Cannot count the events of the log file \"(.*)\": the tag table ran out of memory at "
                               "([0-9]+) tags");
     ASSERT_TRUE(std::regex_search(child.output, match, expected)) << child.output;
+    std::cout << child.output.substr(2) << "\n";
     EXPECT_EQ(match[1].str(), folder / "tags.log");
     EXPECT_GT(std::stol(match[2].str()), 10000);
     EXPECT_LT(std::stol(match[2].str()), 2000000);
