@@ -15,10 +15,12 @@ window=(build-essential cmake qt6-base-dev)
 # clang-14 and libclang-rt-14-dev for the fuzzer (libFuzzer); util-linux for
 # setpriv, which runs the rights tests as an unprivileged user; chromium,
 # python3 and fonts-dejavu-core for the report's tests (the page in a real
-# browser, the CSV read back by Python's csv module); strace for the test that
-# sees where the scan's read blocks start.
+# browser, the CSV read back by Python's csv module); mount (mount, losetup)
+# and e2fsprogs (mkfs.ext4) for the disk fault tests, which mount an ext4
+# image through a loop device; strace for the test that sees where the
+# scan's read blocks start.
 all=("${window[@]}" libgtest-dev xvfb libbenchmark-dev mawk time clang-14 libclang-rt-14-dev util-linux
-     chromium python3 fonts-dejavu-core strace)
+     chromium python3 fonts-dejavu-core mount e2fsprogs strace)
 
 case "${1:-}" in
   window) packages=("${window[@]}") ;;

@@ -207,8 +207,7 @@ int main(int argc, char* argv[]) {
             frontEnd.EraseProgress();
             results.Write(table, scanPath);
         };
-        const tavrix::ResultWriter writer =
-            toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter(tavrix::WriteResultFile);
+        const tavrix::ResultWriter writer = toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter();
         const tavrix::ScanSummary summary = jobs == 1 ? tavrix::RunScan(frontEnd, tagNames, writer)
                                                       : tavrix::RunParallelScan(frontEnd, tagNames, {jobs, 0}, writer);
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

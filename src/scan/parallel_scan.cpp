@@ -84,6 +84,7 @@ private:
 // the flags that stop them.
 struct SharedWork {
     std::string scanPath;
+    int folderFd = -1;  // the scanned folder, open: logs are opened relative to it
     const LogListing* listing = nullptr;
     std::vector<Piece> pieces;
     std::vector<PieceCounts> counts;  // one a piece, each written by its reader only
@@ -133,8 +134,10 @@ private:
     }
 
     bool ReadInto(const Piece& piece, PieceCounts& counts) {
-        const std::string path = m_Work.scanPath + m_Work.listing->files[piece.file].name;
-        const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        // As RunScan opens it: relative to the folder, links followed, and
+        // without waiting should the name have turned into a FIFO.
+        const std::string& name = m_Work.listing->files[piece.file].name;
+        const FileDescriptor file(openat(m_Work.folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (file.get() < 0) throw CountAgain{};
         struct stat info {};
         if (fstat(file.get(), &info) != 0) throw CountAgain{};
@@ -305,6 +308,7 @@ public:
         : m_FrontEnd(frontEnd), m_FolderText(std::move(folderText)) {}
     void BeginScan() override {}
     bool YieldToEvents(const ScanSummary& progress) override { return m_FrontEnd.YieldToEvents(progress); }
+    bool KeepResponsive(const ScanSummary& progress) override { return m_FrontEnd.KeepResponsive(progress); }
     std::string ReadFolderText() override { return m_FolderText; }
     void BeginLogFile(const LogListing& listing, std::size_t index) override { m_FrontEnd.BeginLogFile(listing, index); }
     void EndScan(const ScanSummary& summary) override { m_FrontEnd.EndScan(summary); }
@@ -321,6 +325,8 @@ ScanError ResultWriteError(const std::string& scanPath) {
         throw;
     } catch (const ScanFailure& failure) {
         return failure.error();
+    } catch (const std::bad_alloc&) {
+        return OtherError(ScanStep::WriteResult, path, "the result of the folder does not fit in memory");
     } catch (const std::system_error& error) {
         return SystemError(ScanStep::WriteResult, path, error.code().value());
     } catch (const std::exception& error) {
@@ -352,11 +358,17 @@ ScanSummary RunParallelScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const Pa
     };
 
     SharedWork work;
-    work.scanPath = MakeScanPath(folderText);
+    std::unique_ptr<ScanFolder> folder;
     LogListing listing;
     try {
+        work.scanPath = MakeScanPath(folderText);
         if (work.scanPath.find('\0') != std::string::npos) return countAgain();
-        listing = ListLogFiles(work.scanPath);
+        folder = std::make_unique<ScanFolder>(work.scanPath);
+        work.folderFd = folder->fd();
+        bool stopped = false;
+        listing = ListLogFiles(
+            *folder, [&] { return frontEnd.KeepResponsive(summary); }, &stopped);
+        if (stopped) return end(ScanOutcome::Stopped);
         work.listing = &listing;
         work.pieces = CutIntoPieces(listing, options.chunkBytes != 0 ? options.chunkBytes : PickChunkBytes(listing, threads));
         work.counts.resize(work.pieces.size());
@@ -400,7 +412,7 @@ ScanSummary RunParallelScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const Pa
             const std::size_t started = std::min(work.next.load(), work.pieces.size());
             if (started != 0) announce(work.pieces[started - 1].file + 1);
             summary.bytes = work.bytesRead.load(std::memory_order_relaxed);
-            if (!stopAsked && !frontEnd.YieldToEvents(summary)) {
+            if (!stopAsked && (!frontEnd.YieldToEvents(summary) || !frontEnd.KeepResponsive(summary))) {
                 stopAsked = true;
                 work.stop = true;
             }
@@ -434,7 +446,11 @@ ScanSummary RunParallelScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const Pa
         if (work.pieces[i].begin == 0 && counts.regular) ++summary.files;
     }
     try {
-        writeResult(tagNames, work.scanPath);
+        if (writeResult) {
+            writeResult(tagNames, work.scanPath);
+        } else {
+            WriteResultFile(tagNames, folder->fd(), &listing.resultLeftovers);
+        }
     } catch (...) {
         summary.error = ResultWriteError(work.scanPath);
         return end(ScanOutcome::Failed);

@@ -28,9 +28,11 @@ struct ParallelScanOptions {
 ///
 /// The front end sees the calls of RunScan, all made on the caller's thread
 /// (it needs no locks): BeginScan, two yields, ReadFolderText, BeginLogFile
-/// for each file in listing order as the reading reaches it, yields about
-/// every 20 ms while the threads read (instead of every tenth line), EndScan.
-/// A yield that returns false stops every thread; nothing is stored then.
+/// for each file in listing order as the reading reaches it, yields and
+/// KeepResponsive calls about every 20 ms while the threads read (instead of
+/// every tenth line and every block), EndScan. A yield or KeepResponsive that
+/// returns false stops every thread; nothing is stored then. The folder is
+/// opened once and its logs relative to it, as RunScan does.
 ///
 /// Any failure (the folder, a log that cannot be opened or read, a counter
 /// that would pass 2,147,483,647 in the merged totals, memory) makes the run
@@ -47,6 +49,6 @@ struct ParallelScanOptions {
 /// most the tags of the whole folder; the work list takes some 40 bytes a
 /// piece.
 ScanSummary RunParallelScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const ParallelScanOptions& options,
-                            const ResultWriter& writeResult = WriteResultFile);
+                            const ResultWriter& writeResult = {});
 
 }  // namespace tavrix
