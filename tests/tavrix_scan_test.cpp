@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -233,6 +234,33 @@ TEST(TavrixScan, ReadsLogsIntoBlocksThatStartAPage) {
         }
         EXPECT_GE(blocks, 3) << "no block reads traced";
     }
+}
+
+// Ctrl-C during a scan on several threads ends the whole program at once,
+// whichever thread the signal meets; the earlier result stays as it was.
+TEST(TavrixScan, InterruptStopsEveryThreadAndKeepsTheOldResult) {
+    const TestFolder folder;
+    folder.Write("Result.skv", kOldResult);
+    std::string big;
+    for (int i = 0; i < 400000; ++i) big += Event("Active", "t" + std::to_string(i % 1000)) + "\n";
+    for (int f = 0; f < 8; ++f) folder.Write("f" + std::to_string(f) + ".log", big);  // about 160 MB
+    std::string program = TAVRIX_SCAN_EXECUTABLE;
+    std::string quiet = "-q";
+    std::string jobs = "-j4";
+    std::string path = folder.Path();
+    char* argv[] = {program.data(), quiet.data(), jobs.data(), path.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    usleep(20000);  // the readers are at work by now: a whole scan takes far longer under the tests
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) GTEST_SKIP() << "the scan was over before the signal came (exit " << WEXITSTATUS(status) << ")";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+    for (const std::string& name : folder.Entries("")) EXPECT_EQ(name.rfind(".Result.skv.", 0), std::string::npos) << name;
 }
 
 TEST(TavrixScan, StdoutGivesTheSameBytesFolderAfterFolderAndTouchesNoFile) {
