@@ -215,7 +215,9 @@ TEST(TavrixScan, ReadsLogsIntoBlocksThatStartAPage) {
     for (const char* jobs : {"1", "3"}) {
         SCOPED_TRACE(std::string("-j ") + jobs);
         const std::string trace = capture / (std::string("trace") + jobs);
-        const std::string command = "strace -f -qq -o " + trace + " -e trace=read,pread64 -e raw=read,pread64 " +
+        // LeakSanitizer cannot work under a tracer, so a sanitized build runs without it here.
+        const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o " + trace +
+                                    " -e trace=read,pread64 -e raw=read,pread64 " +
                                     TAVRIX_SCAN_EXECUTABLE + " -q -j " + jobs + " " + folder.Path() + " 2>&1";
         const int status = std::system(command.c_str());
         if (status != 0 && !std::filesystem::exists(trace)) GTEST_SKIP() << "strace cannot trace here (no ptrace)";
