@@ -293,10 +293,7 @@ void MergeTables(const std::vector<std::unique_ptr<PieceReader>>& readers, TagTa
         const auto& segments = readers[r]->segments;
         const auto next = std::upper_bound(segments.begin(), segments.end(), std::make_pair(piece, ~std::size_t{0}));
         const std::size_t last = next == segments.end() ? records.size() : next->second;
-        for (std::size_t i = first; i < last; ++i) {
-            const cTagName& record = records[i];
-            tagNames.AddTagCounts(record.m_TagName, record.m_InactiveEvents, record.m_ActiveEvents, record.m_AckedEvents);
-        }
+        tagNames.AddRecordsOf(readers[r]->table, first, last);
     }
 }
 
