@@ -16,6 +16,16 @@ namespace tavrix::cli {
 /// The name the command gives itself in its messages.
 inline constexpr std::string_view kProgramName = "tavrix-scan";
 
+/// What `--version` prints, as GNU programs do: the program and its version,
+/// the copyright and the licence, each line ended.
+inline std::string VersionText(std::string_view program, std::string_view version) {
+    return std::string(program) + ' ' + std::string(version) +
+           "\nCopyright 2026 The Tavrix Event Statistics authors\n"
+           "License Apache-2.0: <https://www.apache.org/licenses/LICENSE-2.0>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 /// A scan error in the usual command-line form: the scan run's sentence
 /// `Cannot open the log file "/x/a.log": Permission denied` becomes
 /// `tavrix-scan: cannot open log file /x/a.log: Permission denied`. A text of

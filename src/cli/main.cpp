@@ -85,27 +85,49 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
 
     QCommandLineParser parser;
+    // Wrapped by hand: the parser wraps the options' texts but not this one.
     parser.setApplicationDescription(QStringLiteral(
-        "Counts, per tag, how often it became INACTIVE, ACTIVE and ACKNOWLEDGED in the *.log files of each "
-        "FOLDER, and writes the totals to Result.skv in that folder, as the Tavrix_Statistics window does."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+        "Counts, per tag, how often it became INACTIVE, ACTIVE and ACKNOWLEDGED in the\n"
+        "*.log files of each FOLDER, and writes the totals to Result.skv in that folder,\n"
+        "as the Tavrix_Statistics window does."));
+    // Not addHelpOption() and addVersionOption(): they bring --help-all, which
+    // would only add Qt's own debugging options, and -v for the version.
+    // --help-all is still understood, as --help.
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Print this help and exit."));
+    QCommandLineOption helpAllOption(QStringLiteral("help-all"));
+    helpAllOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    const QCommandLineOption versionOption(QStringLiteral("version"),
+                                           QStringLiteral("Print the version and the licence and exit."));
     const QCommandLineOption stdoutOption(
         QStringLiteral("stdout"), QStringLiteral("Write the result lines to standard output; no file is written."));
     const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Print neither progress nor the closing lines; errors still."));
-    parser.addOption(stdoutOption);
-    parser.addOption(quietOption);
+    const QCommandLineOption verboseOption(
+        QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
+        QStringLiteral("Print each folder's closing line even when standard error is no terminal."));
+    for (const QCommandLineOption& option :
+         {helpOption, helpAllOption, versionOption, stdoutOption, quietOption, verboseOption}) {
+        parser.addOption(option);
+    }
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
                                  QStringLiteral("FOLDER..."));
 
     if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
-    if (parser.isSet(helpOption)) {
-        std::cout << parser.helpText().toStdString() << std::flush;
+    if (parser.isSet(helpOption) || parser.isSet(helpAllOption)) {
+        // The usage line names the program as its messages do, not by the
+        // path it was started with.
+        QString help = parser.helpText();
+        const QString usage = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
+        if (help.startsWith(usage)) {
+            help.replace(0, usage.size(), QStringLiteral("Usage: ") + QCoreApplication::applicationName());
+        }
+        std::cout << help.toStdString() << std::flush;
         return 0;
     }
     if (parser.isSet(versionOption)) {
-        std::cout << kProgramName << ' ' << QCoreApplication::applicationVersion().toStdString() << '\n' << std::flush;
+        std::cout << tavrix::cli::VersionText(kProgramName, QCoreApplication::applicationVersion().toStdString())
+                  << std::flush;
         return 0;
     }
     const QStringList positional = parser.positionalArguments();
@@ -116,6 +138,9 @@ int main(int argc, char* argv[]) {
         return UsageError(QStringLiteral("empty folder name; write / for the root folder"));
 
     const bool quiet = parser.isSet(quietOption);
+    // Like progress, the closing lines are for someone watching: a script or a
+    // timer that wants them asks with --verbose.
+    const bool showClosingLines = !quiet && (parser.isSet(verboseOption) || isatty(STDERR_FILENO) == 1);
     tavrix::cli::ConsoleWindow::Options options;
     options.showProgress = !quiet && isatty(STDERR_FILENO) == 1;
     if (options.showProgress) options.columns = TerminalColumns();
@@ -138,7 +163,7 @@ int main(int argc, char* argv[]) {
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         if (summary.outcome != tavrix::ScanOutcome::Finished) {
             status = kExitScanFailed;
-        } else if (!quiet) {
+        } else if (showClosingLines) {
             std::cerr << tavrix::cli::FormatSummaryLine(tavrix::MakeScanPath(folder), summary, tagNames.size(),
                                                         seconds.count())
                       << '\n'
