@@ -7,8 +7,11 @@ cd "$(dirname "$0")/.."
 # clang-14 and libclang-rt-14-dev: the fuzzer (libFuzzer); util-linux: setpriv,
 # which runs the rights tests as an unprivileged user; time: GNU time, with
 # which bench/run.sh takes the peak memory of the tools it compares.
+# file, lintian, mandoc, appstream, desktop-file-utils, x11-utils and xdotool:
+# scripts/package-check.sh (cpack's dependency scan, the linters, WM_CLASS).
 packages=(build-essential cmake qt6-base-dev libgtest-dev libbenchmark-dev xvfb mawk
-          clang-14 libclang-rt-14-dev util-linux time)
+          clang-14 libclang-rt-14-dev util-linux time
+          file lintian mandoc appstream desktop-file-utils x11-utils xdotool)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
