@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts the window.
+# Installs what building and running the window needs, builds it, and starts it.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+scripts/install-deps.sh window
+scripts/build.sh release -DBUILD_TESTING=OFF
 exec build/Tavrix_Statistics

@@ -2,5 +2,6 @@
 # Installs what is needed, builds, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+scripts/install-deps.sh all
+scripts/build.sh release -DBUILD_TESTING=ON
+ctest --preset release --parallel "$(nproc)"

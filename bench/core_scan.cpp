@@ -1,5 +1,5 @@
 // One scan of a folder through the core library, as "Begin Scan" runs it but
-// with a window that does nothing. Prints the figures of bench_support.h.
+// with a front end that does nothing. Prints the figures of bench_support.h.
 //
 //   core_scan FOLDER [--discard-result]
 //
@@ -20,19 +20,20 @@ int main(int argc, char** argv) {
     using namespace tavrix;
     const ResultWriter writeResult = discardResult ? ResultWriter([](const TagTable&, const std::string&) {})
                                                    : ResultWriter(WriteResultFile);
-    bench::NullWindow window(argv[1]);
+    test::NullFrontEnd window(argv[1]);
     TagTable tagNames;
 
     bench::ResetPeakResident();
-    const long restKb = bench::StatusKilobytes("VmRSS");
+    const long restKb = test::ProcessStatusKb("VmRSS");
     const auto start = bench::Clock::now();
     const ScanSummary summary = RunScan(window, tagNames, writeResult);
     const std::chrono::duration<double> elapsed = bench::Clock::now() - start;
-    const long peakKb = bench::StatusKilobytes("VmHWM");
-    const long afterKb = bench::StatusKilobytes("VmRSS");
+    const long peakKb = test::ProcessStatusKb("VmHWM");
+    const long afterKb = test::ProcessStatusKb("VmRSS");
 
     if (summary.outcome != ScanOutcome::Finished) {
-        std::fprintf(stderr, "core_scan: the scan failed: %s\n", window.error.c_str());
+        std::fprintf(stderr, "core_scan: the scan failed: %s\n",
+                     window.error ? DescribeScanError(*window.error).c_str() : "stopped");
         return 1;
     }
     bench::PrintFigures(elapsed.count(), tagNames.size(), restKb, afterKb, peakKb);

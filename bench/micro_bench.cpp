@@ -8,9 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "scan/event_line.h"
-#include "scan/line_splitter.h"
-#include "statistics/tag_statistics.h"
+#include "line/event_line.h"
+#include "line/line_splitter.h"
+#include "statistics/result_file.h"
+#include "statistics/tag_table.h"
 
 namespace {
 

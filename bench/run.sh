@@ -30,10 +30,10 @@ while (($#)); do
 done
 
 for tool in mawk cmake /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing; run scripts/setup.sh" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing; run scripts/install-deps.sh all" >&2; exit 1; }
 done
-[ -d build ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --parallel 6 --target generate_logs core_scan window_scan micro_bench >/dev/null
+cmake --preset release -DBUILD_TESTING=ON >/dev/null
+cmake --build --preset release --parallel 6 --target generate_logs core_scan window_scan micro_bench >/dev/null
 bin=build/bench
 
 work=$(mktemp -d /tmp/tavrix-bench.XXXXXX)

@@ -33,12 +33,12 @@ int main(int argc, char** argv) {
     window.Text_ScanPath->setText(QString::fromLocal8Bit(argv[1]));
 
     bench::ResetPeakResident();
-    const long restKb = bench::StatusKilobytes("VmRSS");
+    const long restKb = test::ProcessStatusKb("VmRSS");
     const auto start = bench::Clock::now();
     window.Command1->click();
     const std::chrono::duration<double> elapsed = bench::Clock::now() - start;
-    const long peakKb = bench::StatusKilobytes("VmHWM");
-    const long afterKb = bench::StatusKilobytes("VmRSS");
+    const long peakKb = test::ProcessStatusKb("VmHWM");
+    const long afterKb = test::ProcessStatusKb("VmRSS");
 
     if (message != QString::fromUtf8(kFinishedMessage.data(), static_cast<qsizetype>(kFinishedMessage.size()))) {
         std::fprintf(stderr, "window_scan: the scan did not finish: %s\n", message.toLocal8Bit().constData());

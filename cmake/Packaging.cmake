@@ -3,7 +3,7 @@
 # tavrix-statistics_1.00_<arch>.deb.
 
 set(TAVRIX_PACKAGE_NAME tavrix-statistics)
-set(TAVRIX_PACKAGE_VERSION 1.00)
+set(TAVRIX_PACKAGE_VERSION ${TAVRIX_VERSION_TEXT})
 
 # The launcher, the metainfo for software centres and the icons of the
 # hicolor theme, in every size that assets/make_icon.py draws.

@@ -3,7 +3,7 @@
 # (default 60) on a scratch copy of it, so the committed corpus stays small.
 # An input that shows a difference or a crash is kept in build-fuzz/findings/.
 # Usage: scripts/fuzz.sh [SECONDS]   (after building the target line_fuzzer
-# in build-fuzz with clang and -DTAVRIX_FUZZ=ON)
+# with scripts/build.sh fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

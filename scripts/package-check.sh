@@ -2,21 +2,19 @@
 # Builds the Debian package from the release build, checks it and its files
 # with Debian's linters, installs it with apt, runs both installed programs,
 # and removes it again, checking that nothing of it is left behind.
-# Runs as root (apt); CI calls it on a fresh machine.
-# Usage: scripts/package-check.sh [BUILD_DIR]   (default: build)
+# Runs as root (apt); CI calls it on a fresh machine after ./test.sh, with
+# the packages of scripts/install-deps.sh all.
+# Usage: scripts/package-check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=build  # the release preset's folder
 package=tavrix-statistics
-jobs=$(nproc)
-((jobs <= 6)) || jobs=6
 
 step() { printf '\n== %s\n' "$*"; }
 fail() { printf 'package-check: %s\n' "$*" >&2; exit 1; }
 
 step "Release build and cpack -G DEB"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" --parallel "$jobs"
+scripts/build.sh release
 rm -f "$build"/${package}_*.deb
 (cd "$build" && cpack -G DEB)
 debs=("$build"/${package}_*.deb)

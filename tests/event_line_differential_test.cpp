@@ -1,9 +1,8 @@
 // InterpretEventLine reads a line in one pass for speed. This test holds it
-// against the rule written the plain way, field by field, on many generated
+// against the plain model of the rule (tests/kit/line_model), on many generated
 // lines built from the pieces that matter: colons, spaces, tabs, the state
 // words in all cases and near misses of them, digits and 8-bit bytes.
 
-#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -12,31 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "scan/event_line.h"
+#include "line/event_line.h"
+#include "line_model.h"
 
 namespace tavrix {
 namespace {
-
-EventKind InterpretByTheRule(std::string_view line, std::string& tagName) {
-    if (line.size() <= 19) return kNoEvent;
-    const std::string_view remainder = TrimSpaces(line.substr(19));
-    std::string word(ItemView(TrimSpaces(ItemView(remainder, 1, ":")), 0, " "));
-    std::transform(word.begin(), word.end(), word.begin(), UpperAscii);
-    const EventKind kind = word == "INACTIVE" ? kInactive
-                           : word == "ACTIVE" ? kActive
-                           : word == "ACKNOWLEDGED" ? kAcknowledged
-                                                    : kNoEvent;
-    if (kind == kNoEvent) return kNoEvent;
-    std::size_t mark = remainder.find(':');
-    while (mark != std::string_view::npos && !(mark + 3 < remainder.size() && remainder[mark + 3] == ':')) {
-        mark = remainder.find(':', mark + 1);
-    }
-    if (mark == std::string_view::npos) return kNoEvent;
-    const std::string_view tag = TrimSpaces(mark + 6 < remainder.size() ? remainder.substr(mark + 6) : "");
-    tagName.assign(tag);
-    std::transform(tagName.begin(), tagName.end(), tagName.begin(), UpperAscii);
-    return kind;
-}
 
 const std::vector<std::string> kPieces = {
     " ", " ", "  ", ":", ":", "::", "\t", "x", "t7", "12", "0", "12:00:07", "1:2:3", ":00:", "a:b",
@@ -79,7 +58,7 @@ TEST(InterpretEventLineDifferential, AgreesWithThePlainRule) {
         const std::string line = RandomLine(random);
         std::string expectedTag;
         std::string tag = "left over";
-        const EventKind expected = InterpretByTheRule(line, expectedTag);
+        const EventKind expected = static_cast<EventKind>(model::InterpretEventLine(line, expectedTag));
         const EventKind kind = InterpretEventLine(line, tag);
         ASSERT_EQ(kind, expected) << "line \"" << line << "\"";
         if (expected != kNoEvent) {
@@ -101,7 +80,7 @@ TEST(InterpretEventLineDifferential, AgreesAtEveryOffsetAndLength) {
             const std::string line = full.substr(0, length);
             std::string expectedTag;
             std::string tag;
-            const EventKind expected = InterpretByTheRule(line, expectedTag);
+            const EventKind expected = static_cast<EventKind>(model::InterpretEventLine(line, expectedTag));
             ASSERT_EQ(InterpretEventLine(line, tag), expected) << "line \"" << line << "\"";
             if (expected != kNoEvent) {
                 ASSERT_EQ(tag, expectedTag) << "line \"" << line << "\"";

@@ -1,8 +1,10 @@
-#include "scan/event_line.h"
+#include "line/event_line.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "log_text.h"
 
 namespace tavrix {
 namespace {
@@ -10,7 +12,7 @@ namespace {
 using namespace std::string_literals;
 
 // Nineteen characters that the rule never reads; they hold colons on purpose.
-const std::string kStamp = "2026-12-18 10:00:00";
+using test::kStamp;
 
 struct LineCase {
     const char* name;

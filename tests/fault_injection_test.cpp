@@ -16,9 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "log_text.h"
-#include "recording_window.h"
+#include "front_ends.h"
 #include "scan_in_child.h"
-#include "statistics/tag_statistics.h"
+#include "statistics/result_file.h"
+#include "statistics/tag_table.h"
 #include "test_folder.h"
 
 namespace tavrix {
@@ -36,15 +37,6 @@ std::string Quoted(const std::string& path) {
     quoted += path;
     quoted += '"';
     return quoted;
-}
-
-Names EntriesOf(const TestFolder& folder) {
-    Names names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // ---------------------------------------------------------------------------
@@ -82,9 +74,9 @@ TEST_P(DiskFullTest, ErrorKeepsTheOldFileAndLeavesNoTemporaryFile) {
 
     ASSERT_TRUE(scan.child.exited) << scan.child.Describe();
     EXPECT_EQ(scan.descriptorsAfter, scan.descriptorsBefore);
-    EXPECT_EQ(EntriesOf(folder), (Names{"Result.skv", "a.log"}));
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log"}));
     if (c.fits) {
-        EXPECT_EQ(scan.last, "info Finished!");
+        EXPECT_EQ(scan.last, "finished");
         EXPECT_EQ(folder.Read("Result.skv"), newResult);
     } else {
         EXPECT_EQ(scan.outcome, ScanOutcome::Failed);
@@ -118,10 +110,7 @@ TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
     }
     ChildScanHooks hooks;
     hooks.beforeScan = [] {
-        int highest = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-            highest = std::max(highest, std::stoi(entry.path().filename()));
-        }
+        const int highest = test::OpenDescriptors().back();
         // A descriptor closed below the highest open one would be free too:
         // fill every gap with /dev/null, so that the limit leaves exactly the
         // number of free descriptors intended.
@@ -142,7 +131,7 @@ TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
     };
     // The hook runs again after the scan: a second scan under the same limit.
     hooks.afterScan = [&] {
-        test::RecordingWindow again(folder.Path());
+        test::RecordingFrontEnd again(folder.Path());
         TagTable table;
         RunScan(again, table);
         return again.Last();
@@ -150,8 +139,8 @@ TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
     const ChildScan scan = ScanInChild(folder.Path(), hooks);
 
     ASSERT_TRUE(scan.child.exited) << scan.child.Describe();
-    EXPECT_EQ(scan.last, "info Finished!");
-    EXPECT_EQ(scan.extra, "info Finished!");
+    EXPECT_EQ(scan.last, "finished");
+    EXPECT_EQ(scan.extra, "finished");
     EXPECT_EQ(folder.Read("Result.skv"), "'T;0;200;0\r\n");
 }
 

@@ -15,43 +15,25 @@
 
 #include <gtest/gtest.h>
 
+#include "log_text.h"
+
 #include "child_process.h"
 #include "line_model.h"
-#include "recording_window.h"
+#include "front_ends.h"
 #include "scan/scan_run.h"
 #include "test_folder.h"
 
 namespace tavrix {
 namespace {
 
+using test::kOldResult;
 using test::OpenDescriptorCount;
 using test::ProcessStatusKb;
 using test::RunInChild;
 using test::TestFolder;
 using namespace std::string_literals;
 
-const std::string kStamp = "2026-12-18 10:00:00";
-
-// A window that keeps nothing but the run's last message, so that its own
-// bookkeeping does not show in the memory figures.
-class QuietWindow : public ScanWindow {
-public:
-    explicit QuietWindow(std::string folderText) : m_FolderText(std::move(folderText)) {}
-    void DisableWindow() override {}
-    void EnableWindow() override {}
-    void ShowBusyPointer() override {}
-    void ShowDefaultPointer() override {}
-    void RedrawWindow() override {}
-    bool YieldToEvents(const ScanSummary&) override { return true; }
-    std::string ReadFolderText() override { return m_FolderText; }
-    void ShowFileName(std::string_view) override {}
-    void ShowInformation(std::string_view text) override { message = text; }
-    void ShowError(std::string_view text) override { message = text; }
-    std::string message;
-
-private:
-    std::string m_FolderText;
-};
+using test::kStamp;
 
 // Writes `path` from pieces without holding the whole content in memory.
 class FileWriter {
@@ -86,12 +68,12 @@ TEST(BinaryLogs, AreCountedByTheRule) {
                            std::string(3, '\0') + kStamp.substr(3) + " ab: Inactive 12:00:07 \0\r\n"s);
         for (std::size_t i = 0; i < contents.size(); ++i) folder.Write("f" + std::to_string(i) + ".log", contents[i]);
 
-        test::RecordingWindow window(folder.Path());
+        test::RecordingFrontEnd window(folder.Path());
         TagTable table;
         const int descriptors = OpenDescriptorCount();
         RunScan(window, table);
 
-        EXPECT_EQ(window.Last(), "info Finished!");
+        EXPECT_EQ(window.Last(), "finished");
         EXPECT_EQ(OpenDescriptorCount(), descriptors);
         const std::string expected = model::ResultOf(contents);
         EXPECT_NE(expected, "") << "the random logs hold no event, so they test little";
@@ -123,7 +105,7 @@ TEST(HugeLine, IsCountedAndItsMemoryIsGivenBack) {
     }
     const test::ChildResult child = RunInChild(
         [&] {
-            QuietWindow window(folder.Path());
+            test::NullFrontEnd window(folder.Path());
             TagTable table;
             const long before = ProcessStatusKb("VmRSS");
             const int descriptors = OpenDescriptorCount();
@@ -159,7 +141,7 @@ TEST(HugeLine, IsCountedAndItsMemoryIsGivenBack) {
 TEST(HugeLine, ThatDoesNotFitInMemoryIsAClearError) {
     if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     {
         FileWriter log(folder / "image.log");
         const std::string chunk(1 << 20, '\0');
@@ -169,15 +151,16 @@ TEST(HugeLine, ThatDoesNotFitInMemoryIsAClearError) {
         // Room for the program and its read block, not for a 256 MB line.
         const rlimit space{static_cast<rlim_t>(ProcessStatusKb("VmSize") + 96 * 1024) * 1024, RLIM_INFINITY};
         if (setrlimit(RLIMIT_AS, &space) != 0) throw std::runtime_error("setrlimit failed");
-        QuietWindow window(folder.Path());
+        test::NullFrontEnd window(folder.Path());
         TagTable table;
         const ScanSummary summary = RunScan(window, table);
-        return std::to_string(static_cast<int>(summary.outcome)) + " " + window.message;
+        return std::to_string(static_cast<int>(summary.outcome)) + " " +
+               (window.error ? DescribeScanError(*window.error) : std::string());
     });
     ASSERT_TRUE(child.exited) << child.Describe();
     EXPECT_EQ(child.output.substr(0, 2), std::to_string(static_cast<int>(ScanOutcome::Failed)) + " ");
     EXPECT_NE(child.output.find("\"" + folder / "image.log" + "\""), std::string::npos) << child.output;
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
 TEST(ManySmallLogs, AreCountedWithFlatMemoryAndNoDescriptorLeak) {
@@ -204,7 +187,7 @@ TEST(ManySmallLogs, AreCountedWithFlatMemoryAndNoDescriptorLeak) {
             std::size_t heapInUse[2] = {};
             for (int run = 0; run < 2; ++run) {
                 {
-                    QuietWindow window(folder.Path());
+                    test::NullFrontEnd window(folder.Path());
                     TagTable table;
                     const ScanSummary summary = RunScan(window, table);
                     outcomes[run] = static_cast<int>(summary.outcome);

@@ -51,7 +51,7 @@ void MakeLink(const std::string& target, const std::string& path) {
 void ExpectFinished(const ChildScan& scan) {
     ASSERT_TRUE(scan.child.exited) << scan.child.Describe();
     EXPECT_EQ(scan.outcome, ScanOutcome::Finished) << scan.last;
-    EXPECT_EQ(scan.last, "info Finished!");
+    EXPECT_EQ(scan.last, "finished");
     EXPECT_EQ(scan.descriptorsAfter, scan.descriptorsBefore);
 }
 
@@ -266,10 +266,7 @@ TEST_P(PermissionsTest, ErrorNamesThePathAndKeepsTheOldResult) {
     ExpectFailed(scan, folder / c.failingPath, c.reason);
     EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
     // Nothing was left beside the old result.
-    Names names;
-    for (const auto& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (Names{"Result.skv", "a.log", "b.log"}));
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log", "b.log"}));
 }
 
 void Chmod(const std::string& path, mode_t mode) { ASSERT_EQ(chmod(path.c_str(), mode), 0) << path; }

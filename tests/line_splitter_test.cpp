@@ -1,4 +1,4 @@
-#include "scan/line_splitter.h"
+#include "line/line_splitter.h"
 
 #include <string>
 #include <vector>

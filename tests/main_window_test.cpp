@@ -17,21 +17,26 @@
 
 #include <gtest/gtest.h>
 
+#include "log_text.h"
+
 #include "test_folder.h"
 
 namespace tavrix {
 namespace {
 
+using test::kOldResult;
 using test::TestFolder;
 
-const std::string kStamp = "2026-12-18 10:00:00";
+using test::kStamp;
 
 struct Message {
     QMessageBox::Icon icon;
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons;
-    QSize size;  // as the box lays itself out
+    bool windowEnabled;  ///< when the message was shown
+    bool busyPointer;
+    QSize size;  ///< as the box lays itself out
     QFont font;
 };
 
@@ -40,8 +45,8 @@ class MainWindowTest : public testing::Test {
 protected:
     MainWindowTest() {
         window.SetMessageShower([this](QMessageBox& box) {
-            messages.push_back(
-                {box.icon(), box.windowTitle(), box.text(), box.standardButtons(), box.sizeHint(), box.font()});
+            messages.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons(), window.isEnabled(),
+                                QApplication::overrideCursor() != nullptr, box.sizeHint(), box.font()});
         });
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -104,6 +109,9 @@ TEST_F(MainWindowTest, ScanWritesTheResultAndSaysFinished) {
     EXPECT_EQ(messages[0].title, "Tavrix_Statistics");
     EXPECT_EQ(messages[0].text, "Finished!");
     EXPECT_EQ(messages[0].buttons, QMessageBox::Ok);
+    // The window is usable again before "Finished!" comes up.
+    EXPECT_TRUE(messages[0].windowEnabled);
+    EXPECT_FALSE(messages[0].busyPointer);
     EXPECT_EQ(folder.Read("Result.skv"), "'T1;1;1;0\r\n");
     EXPECT_EQ(window.Text_FileName->text(), "b.log");
     EXPECT_EQ(window.Text_ScanPath->text().toStdString(), folder.Path());  // the "/" added for the scan is not shown
@@ -192,7 +200,10 @@ TEST_F(MainWindowTest, FailedScanShowsTheErrorAndLeavesTheWindowUsable) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
     EXPECT_EQ(messages[0].title, "Tavrix_Statistics");
-    EXPECT_TRUE(messages[0].text.contains(QString::fromStdString(folder / "missing/Result.skv"))) << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "Cannot list the folder \"" + folder / "missing/" + "\": No such file or directory");
+    EXPECT_TRUE(messages[0].windowEnabled);
+    EXPECT_FALSE(messages[0].busyPointer);
     EXPECT_TRUE(window.isEnabled());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -211,7 +222,7 @@ int RunUntilTheProgramEnds(const std::function<void()>& start) {
 
 TEST_F(MainWindowTest, CloseDuringAScanStopsItWritesNothingAndEndsTheProgram) {
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     folder.Write("a.log", kStamp + " ab: Active 12:00:07 t1\r\n");
     bool closedDuringScan = true;
     const int exitCode = RunUntilTheProgramEnds([&] {
@@ -223,7 +234,7 @@ TEST_F(MainWindowTest, CloseDuringAScanStopsItWritesNothingAndEndsTheProgram) {
     EXPECT_FALSE(closedDuringScan);  // the close waits for the scan to stop
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -236,7 +247,7 @@ TEST_F(MainWindowTest, ClosingWhenIdleEndsTheProgramAtOnce) {
 
 TEST_F(MainWindowTest, YieldHandlesEventsAtTheStartAndOnceTheIntervalHasPassed) {
     int handled = 0;
-    window.DisableWindow();
+    window.BeginScan();
     QTimer::singleShot(0, &window, [&] { ++handled; });
     EXPECT_TRUE(window.YieldToEvents({}));
     EXPECT_EQ(handled, 1);
@@ -249,7 +260,10 @@ TEST_F(MainWindowTest, YieldHandlesEventsAtTheStartAndOnceTheIntervalHasPassed) 
         ++yields;
     }
     EXPECT_EQ(handled, 2);
-    window.EnableWindow();
+    ScanSummary stopped;
+    stopped.outcome = ScanOutcome::Stopped;
+    window.EndScan(stopped);
+    EXPECT_TRUE(messages.empty());
 }
 
 // The real modal box, answered by a timer as an operator would.

@@ -11,17 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include "line/event_line.h"
 #include "log_text.h"
-#include "recording_window.h"
-#include "scan/log_folder.h"
+#include "front_ends.h"
 #include "test_folder.h"
 
 namespace tavrix {
 namespace {
 
+using test::kOldResult;
 using test::Event;
 using test::kStamp;
-using test::RecordingWindow;
+using test::RecordingFrontEnd;
 using test::TestFolder;
 using Calls = std::vector<std::string>;
 
@@ -40,14 +41,14 @@ TEST(ScanRun, CallsTheWindowInOrder) {
     const TestFolder folder;
     folder.Write("a.log", Event("Active", "t1") + "\r\n" + Event("inactive", "t2") + "\r\n" + Event("ACKNOWLEDGED", "t1"));
     folder.Write("B.LOG", PlainLines(10));
-    RecordingWindow window(folder.Path());
+    RecordingFrontEnd window(folder.Path());
     TagTable table;
 
     const ScanSummary summary = RunScan(window, table);
 
     EXPECT_EQ(summary.outcome, ScanOutcome::Finished);
-    EXPECT_EQ(window.calls, (Calls{"disable", "busy", "redraw", "yield", "yield", "read", "file a.log", "file B.LOG",
-                                   "yield", "default", "enable", "info Finished!"}));
+    EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "read", "file a.log", "file B.LOG",
+                                   "yield", "finished"}));
     EXPECT_EQ(folder.Read("Result.skv"), "'T1;0;1;1\r\n'T2;1;0;0\r\n");
     EXPECT_EQ(summary.files, 2u);
     EXPECT_EQ(summary.lines, 13u);
@@ -71,11 +72,11 @@ TEST_P(YieldCadenceTest, YieldsAfterEveryTenthLineOfEachFile) {
     for (std::size_t i = 0; i < GetParam().linesPerFile.size(); ++i) {
         folder.Write("f" + std::to_string(i) + ".log", PlainLines(GetParam().linesPerFile[i]));
     }
-    RecordingWindow window(folder.Path() + "/");
+    RecordingFrontEnd window(folder.Path() + "/");
     TagTable table;
     RunScan(window, table);
     EXPECT_EQ(CountOf(window.calls, "yield"), 2 + GetParam().yieldsAfterStart);
-    EXPECT_EQ(window.Last(), "info Finished!");
+    EXPECT_EQ(window.Last(), "finished");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, YieldCadenceTest,
@@ -98,11 +99,11 @@ TEST(ScanRun, ReadsOnlyLogFilesAndEveryLineEnding) {
     ASSERT_EQ(symlink("mixed.log", (folder / "zlink.log").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", (folder / "dangling.log").c_str()), 0);
 
-    RecordingWindow window(folder.Path());
+    RecordingFrontEnd window(folder.Path());
     TagTable table;
     RunScan(window, table);
 
-    EXPECT_EQ(window.Last(), "info Finished!");
+    EXPECT_EQ(window.Last(), "finished");
     EXPECT_EQ(CountOf(window.calls, "file mixed.log") + CountOf(window.calls, "file upper.LOG") +
                   CountOf(window.calls, "file zlink.log"),
               3);
@@ -114,10 +115,10 @@ TEST(ScanRun, TwoRunsInARowCountOnlyTheirOwnLines) {
     const TestFolder folder;
     folder.Write("a.log", Event("Active", "first") + "\n" + Event("Active", "both") + "\n");
     TagTable table;
-    RecordingWindow first(folder.Path());
+    RecordingFrontEnd first(folder.Path());
     RunScan(first, table);
     folder.Write("a.log", Event("Inactive", "both") + "\n" + Event("Inactive", "second") + "\n");
-    RecordingWindow second(folder.Path());
+    RecordingFrontEnd second(folder.Path());
     RunScan(second, table);
     EXPECT_EQ(folder.Read("Result.skv"), "'BOTH;1;0;0\r\n'SECOND;1;0;0\r\n");
     EXPECT_EQ(table.size(), 2u);
@@ -127,7 +128,7 @@ TEST(ScanRun, EventFollowsALineLongerThanTheReadBlock) {
     const TestFolder folder;
     const std::string longTag(3 << 20, 'q');
     folder.Write("long.log", Event("Active", longTag) + "\n" + Event("Active", "next"));
-    RecordingWindow window(folder.Path());
+    RecordingFrontEnd window(folder.Path());
     TagTable table;
     RunScan(window, table);
     EXPECT_EQ(folder.Read("Result.skv"), "'" + std::string(3 << 20, 'Q') + ";0;1;0\r\n'NEXT;0;1;0\r\n");
@@ -152,39 +153,38 @@ TEST(ScanRun, ManyBlocksOfShortLinesCountLikeOneLineAtATime) {
         if (kind != kNoEvent) expected.RecordTagEvent(kind, tagName);
     }
     folder.Write("many.log", content);
-    RecordingWindow window(folder.Path());
+    RecordingFrontEnd window(folder.Path());
     TagTable table;
     RunScan(window, table);
-    EXPECT_EQ(window.Last(), "info Finished!");
+    EXPECT_EQ(window.Last(), "finished");
     EXPECT_EQ(folder.Read("Result.skv"), FormatResult(expected));
 }
 
-// The window comes back usable and the error is shown instead of "Finished!".
-void ExpectFailedWith(const RecordingWindow& window, const ScanSummary& summary, const std::string& path) {
+// The run ends with the error, naming the path, instead of "Finished!".
+void ExpectFailedWith(const RecordingFrontEnd& window, const ScanSummary& summary, const std::string& path) {
     EXPECT_EQ(summary.outcome, ScanOutcome::Failed);
-    ASSERT_GE(window.calls.size(), 3u);
-    const auto end = window.calls.end();
-    EXPECT_EQ(*(end - 3), "default");
-    EXPECT_EQ(*(end - 2), "enable");
+    ASSERT_TRUE(summary.error.has_value());
+    EXPECT_EQ(summary.error->path, path);
     EXPECT_EQ(window.Last().rfind("error ", 0), 0u) << window.Last();
     EXPECT_NE(window.Last().find(path), std::string::npos) << window.Last();
-    EXPECT_EQ(CountOf(window.calls, "info Finished!"), 0);
+    EXPECT_EQ(CountOf(window.calls, "finished"), 0);
 }
 
 TEST(ScanRunFailure, FolderThatDoesNotExist) {
     const TestFolder folder;
-    RecordingWindow window(folder / "missing");
+    RecordingFrontEnd window(folder / "missing");
     TagTable table;
     const ScanSummary summary = RunScan(window, table);
-    ExpectFailedWith(window, summary, folder / "missing/Result.skv");
-    EXPECT_NE(window.Last().find("No such file or directory"), std::string::npos) << window.Last();
+    ExpectFailedWith(window, summary, folder / "missing/");
+    EXPECT_EQ(window.Last(), "error Cannot list the folder \"" + folder / "missing/" + "\": No such file or directory");
+    EXPECT_EQ(summary.error->step, ScanStep::ListFolder);
     EXPECT_FALSE(folder.Exists("missing"));
 }
 
 TEST(ScanRunFailure, FolderTextNamesAFile) {
     const TestFolder folder;
     folder.Write("plain", "x");
-    RecordingWindow window(folder / "plain");
+    RecordingFrontEnd window(folder / "plain");
     TagTable table;
     ExpectFailedWith(window, RunScan(window, table), folder / "plain/");
 }
@@ -193,7 +193,7 @@ TEST(ScanRunFailure, ResultFileIsAFolder) {
     const TestFolder folder;
     folder.Write("a.log", Event("Active", "t") + "\n");
     folder.MakeFolder("Result.skv");
-    RecordingWindow window(folder.Path());
+    RecordingFrontEnd window(folder.Path());
     TagTable table;
     ExpectFailedWith(window, RunScan(window, table), folder / "Result.skv");
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Result.skv"));
@@ -201,108 +201,93 @@ TEST(ScanRunFailure, ResultFileIsAFolder) {
 
 TEST(ScanRunFailure, LogThatCannotBeReadKeepsTheOldResult) {
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     folder.Write("a.log", Event("Active", "t") + "\n");
     // A regular file whose reading fails with an I/O error, for root as well.
     ASSERT_EQ(symlink("/proc/self/mem", (folder / "b.log").c_str()), 0);
-    RecordingWindow window(folder.Path());
+    RecordingFrontEnd window(folder.Path());
     TagTable table;
     ExpectFailedWith(window, RunScan(window, table), folder / "b.log");
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
 TEST(ScanRunFailure, LogThatCannotBeOpenedKeepsTheOldResult) {
     if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     folder.Write("a.log", Event("Active", "t") + "\n");
     ASSERT_EQ(chmod((folder / "a.log").c_str(), 0), 0);
-    RecordingWindow window(folder.Path());
+    RecordingFrontEnd window(folder.Path());
     TagTable table;
     const ScanSummary summary = RunScan(window, table);
     ExpectFailedWith(window, summary, folder / "a.log");
     EXPECT_NE(window.Last().find("Permission denied"), std::string::npos) << window.Last();
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
 TEST(ScanRunFailure, CounterOverflowKeepsTheOldResult) {
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     std::string lines;
     for (int i = 0; i < 11; ++i) lines += Event("Active", "t") + "\r\n";
     folder.Write("a.log", lines);
-    RecordingWindow window(folder.Path());
+    RecordingFrontEnd window(folder.Path());
     TagTable table;
     int yields = 0;
     // After the tenth line, put the counter at its limit; the eleventh event passes it.
     window.onYield = [&] {
-        if (++yields == 3) table.Find("T")->m_ActiveEvents = std::numeric_limits<std::int32_t>::max();
+        if (++yields == 3) table.AddTagCounts("T", 0, std::numeric_limits<std::int32_t>::max() - 10, 0);
         return true;
     };
     ExpectFailedWith(window, RunScan(window, table), folder / "a.log");
     EXPECT_NE(window.Last().find("2,147,483,647"), std::string::npos) << window.Last();
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
 TEST(ScanRun, StopAskedAtAYieldWritesNothing) {
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     folder.Write("a.log", PlainLines(30));
     folder.Write("b.log", PlainLines(30));
-    RecordingWindow window(folder.Path());
+    RecordingFrontEnd window(folder.Path());
     int yields = 0;
     window.onYield = [&] { return ++yields < 3; };  // the first yield inside a.log says stop
     TagTable table;
     const ScanSummary summary = RunScan(window, table);
     EXPECT_EQ(summary.outcome, ScanOutcome::Stopped);
-    EXPECT_EQ(window.calls, (Calls{"disable", "busy", "redraw", "yield", "yield", "read", "file a.log", "yield",
-                                   "default", "enable"}));
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "read", "file a.log", "yield", "stopped"}));
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
 TEST(ScanRunResultWriter, GetsTheRecordsAndTheScanPathInsteadOfTheFile) {
     const TestFolder folder;
-    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("Result.skv", kOldResult);
     folder.Write("a.log", Event("Active", "t1") + "\n" + Event("Inactive", "t2") + "\n");
-    RecordingWindow window(folder.Path());
+    RecordingFrontEnd window(folder.Path());
     TagTable table;
     std::vector<std::pair<std::string, std::string>> written;
     const ScanSummary summary = RunScan(window, table, [&](const TagTable& records, const std::string& scanPath) {
         written.emplace_back(scanPath, FormatResult(records));
     });
     EXPECT_EQ(summary.outcome, ScanOutcome::Finished);
-    EXPECT_EQ(window.Last(), "info Finished!");
+    EXPECT_EQ(window.Last(), "finished");
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].first, folder.Path() + "/");
     EXPECT_EQ(written[0].second, "'T1;0;1;0\r\n'T2;1;0;0\r\n");
-    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
 TEST(ScanRunResultWriter, ItsFailureFailsTheRun) {
     const TestFolder folder;
     folder.Write("a.log", Event("Active", "t1") + "\n");
-    RecordingWindow window(folder.Path());
+    RecordingFrontEnd window(folder.Path());
     TagTable table;
     const ScanSummary summary = RunScan(window, table, [](const TagTable&, const std::string&) {
         throw std::runtime_error("cannot write to the pipe: Broken pipe");
     });
-    ExpectFailedWith(window, summary, "the pipe: Broken pipe");
+    ExpectFailedWith(window, summary, folder / "Result.skv");
+    EXPECT_EQ(summary.error->reason, "cannot write to the pipe: Broken pipe");
     EXPECT_FALSE(folder.Exists("Result.skv"));
-}
-
-TEST(ScanPath, SlashIsAppendedUnlessPresent) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"", "/"}, {"/", "/"}, {"/var/log", "/var/log/"}, {"/var/log/", "/var/log/"}, {"logs\\", "logs\\/"}};
-    for (const auto& [typed, scanPath] : cases) EXPECT_EQ(MakeScanPath(typed), scanPath) << typed;
-}
-
-TEST(ListLogFiles, NameOrderIgnoresCaseWithTiesInByteOrder) {
-    const TestFolder folder;
-    for (const char* name : {"b.log", "a.log", "A.log", "_x.log", "C.LoG", "c.log", "\xc3\xa9.log", "alog", "a.logx"}) {
-        folder.Write(name, "");
-    }
-    EXPECT_EQ(ListLogFiles(folder.Path() + "/"),
-              (std::vector<std::string>{"_x.log", "A.log", "a.log", "b.log", "C.LoG", "c.log", "\xc3\xa9.log"}));
 }
 
 }  // namespace

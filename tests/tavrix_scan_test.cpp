@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "log_text.h"
-#include "recording_window.h"
+#include "front_ends.h"
 #include "scan/scan_run.h"
 #include "test_folder.h"
 
@@ -27,9 +27,10 @@ extern char** environ;
 namespace tavrix {
 namespace {
 
+using test::kOldResult;
 using test::Event;
 using test::kStamp;
-using test::RecordingWindow;
+using test::RecordingFrontEnd;
 using test::TestFolder;
 
 // Where standard error goes; with TerminalSharedWithOutput standard output
@@ -130,7 +131,7 @@ const std::string kMixedCounts = ": 2 files, 26 lines, 6 events, 4 tags, ";
 
 // What the window's scan writes for `folder`; leaves no result file behind.
 std::string ScanWithCore(const std::string& folder) {
-    RecordingWindow window(folder);
+    RecordingFrontEnd window(folder);
     TagTable table;
     EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Finished) << window.Last();
     const std::string path = folder + "/Result.skv";
@@ -154,13 +155,6 @@ void ExpectSummaryLine(const std::string& line, const std::string& scanPath, con
     const std::string head = scanPath + counts;
     ASSERT_EQ(line.substr(0, head.size()), head);
     EXPECT_TRUE(std::regex_match(line.substr(head.size()), std::regex(R"(\d+\.\d\d s)"))) << line;
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(TavrixScan, WritesTheSameResultFileAsTheWindowsScan) {
@@ -188,15 +182,15 @@ TEST(TavrixScan, StdoutGivesTheSameBytesFolderAfterFolderAndTouchesNoFile) {
     folder.MakeFolder("empty");
     const std::string one = ScanWithCore(folder / "one");
     const std::string two = ScanWithCore(folder / "two");
-    folder.Write("one/Result.skv", "'OLD;1;2;3\r\n");
-    const auto before = Entries(folder / "one");
+    folder.Write("one/Result.skv", kOldResult);
+    const auto before = folder.Entries("one");
 
     const CliRun run = RunCli({"--stdout", "-v", folder / "one", folder / "empty/", folder / "two"});
 
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, one + two);
-    EXPECT_EQ(folder.Read("one/Result.skv"), "'OLD;1;2;3\r\n");
-    EXPECT_EQ(Entries(folder / "one"), before);
+    EXPECT_EQ(folder.Read("one/Result.skv"), kOldResult);
+    EXPECT_EQ(folder.Entries("one"), before);
     EXPECT_FALSE(folder.Exists("two/Result.skv"));
     EXPECT_FALSE(folder.Exists("empty/Result.skv"));
     const std::vector<std::string> lines = Lines(run.err);
@@ -209,7 +203,6 @@ TEST(TavrixScan, StdoutGivesTheSameBytesFolderAfterFolderAndTouchesNoFile) {
 struct FailureCase {
     std::string name;
     bool toStdout;
-    std::string missingFolderError;  // what the folder that does not exist is told; "@" stands for its path
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -222,7 +215,7 @@ TEST_P(FailedFolderTest, FailsTheRunButTheOthersAreStillScanned) {
     WriteMixedLogs(folder, "good2");
     folder.MakeFolder("bad");
     folder.Write("bad/a.log", Event("Active", "t") + "\n");
-    folder.Write("bad/Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("bad/Result.skv", kOldResult);
     // A regular file whose reading fails with an I/O error, for root as well.
     ASSERT_EQ(symlink("/proc/self/mem", (folder / "bad/b.log").c_str()), 0);
     std::vector<std::string> args{"-v"};
@@ -235,14 +228,13 @@ TEST_P(FailedFolderTest, FailsTheRunButTheOthersAreStillScanned) {
     const std::vector<std::string> lines = Lines(run.err);
     ASSERT_EQ(lines.size(), 4u) << run.err;
     ExpectSummaryLine(lines[0], folder / "good1/", kMixedCounts);
-    std::string missingError = GetParam().missingFolderError;
-    missingError.replace(missingError.find('@'), 1, folder / "missing");
-    EXPECT_EQ(lines[1], "tavrix-scan: " + missingError);
+    // The same words whatever the output: the folder is named as missing.
+    EXPECT_EQ(lines[1], "tavrix-scan: cannot list folder " + folder / "missing/" + ": No such file or directory");
     const std::string readError = "tavrix-scan: cannot read log file " + (folder / "bad/b.log") + ": ";
     EXPECT_EQ(lines[2].substr(0, readError.size()), readError);
     EXPECT_GT(lines[2].size(), readError.size()) << "no reason given";
     ExpectSummaryLine(lines[3], folder / "good2/", kMixedCounts);
-    EXPECT_EQ(folder.Read("bad/Result.skv"), "'OLD;1;2;3\r\n");
+    EXPECT_EQ(folder.Read("bad/Result.skv"), kOldResult);
     EXPECT_FALSE(folder.Exists("missing"));
     if (GetParam().toStdout) {
         EXPECT_EQ(run.out, kMixedResult + kMixedResult);
@@ -256,9 +248,7 @@ TEST_P(FailedFolderTest, FailsTheRunButTheOthersAreStillScanned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, FailedFolderTest,
-    testing::Values(FailureCase{"ResultFile", false,
-                                "cannot write result file @/Result.skv: No such file or directory"},
-                    FailureCase{"Stdout", true, "cannot list folder @/: No such file or directory"}),
+    testing::Values(FailureCase{"ResultFile", false}, FailureCase{"Stdout", true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 class UsageErrorTest : public testing::TestWithParam<std::vector<std::string>> {};
@@ -332,7 +322,7 @@ TEST(TavrixScan, QuietKeepsOnlyTheErrors) {
     const CliRun failed = RunCli({folder / "missing", "--quiet", folder / "good"}, ErrorsTo::Terminal);
     EXPECT_EQ(failed.status, 1);
     // A terminal ends lines with CR LF.
-    EXPECT_EQ(failed.err, "tavrix-scan: cannot write result file " + (folder / "missing/Result.skv") +
+    EXPECT_EQ(failed.err, "tavrix-scan: cannot list folder " + (folder / "missing/") +
                               ": No such file or directory\r\n");
 }
 

@@ -3,14 +3,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCommandLineOption>
@@ -19,10 +16,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "cli/console_window.h"
+#include "cli/console_front_end.h"
 #include "scan/log_folder.h"
+#include "scan/scan_error.h"
 #include "scan/scan_run.h"
-#include "statistics/tag_statistics.h"
+#include "statistics/result_file.h"
+#include "statistics/tag_table.h"
 
 namespace {
 
@@ -64,16 +63,10 @@ std::size_t TerminalColumns() {
     return 80;
 }
 
-void WriteResultToStandardOutput(const tavrix::TagTable& tagNames, const std::string& scanPath) {
-    // A folder that does not exist lists no log file; writing the result file
-    // is what fails the scan then, so without one the check must come here.
-    struct stat info {};
-    if (stat(scanPath.c_str(), &info) != 0) {
-        throw std::runtime_error("Cannot list the folder \"" + scanPath + "\": " + std::strerror(errno));
-    }
+void WriteResultToStandardOutput(const tavrix::TagTable& tagNames) {
     const std::string content = tavrix::FormatResult(tagNames);
     if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
-        throw std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(errno));
+        throw tavrix::ScanFailure(tavrix::SystemError(tavrix::ScanStep::WriteOutput, {}, errno));
     }
 }
 
@@ -82,7 +75,7 @@ void WriteResultToStandardOutput(const tavrix::TagTable& tagNames, const std::st
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QString::fromUtf8(kProgramName.data(), kProgramName.size()));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIX_VERSION_TEXT));
 
     QCommandLineParser parser;
     // Wrapped by hand: the parser wraps the options' texts but not this one.
@@ -141,7 +134,7 @@ int main(int argc, char* argv[]) {
     // Like progress, the closing lines are for someone watching: a script or a
     // timer that wants them asks with --verbose.
     const bool showClosingLines = !quiet && (parser.isSet(verboseOption) || isatty(STDERR_FILENO) == 1);
-    tavrix::cli::ConsoleWindow::Options options;
+    tavrix::cli::ConsoleFrontEnd::Options options;
     options.showProgress = !quiet && isatty(STDERR_FILENO) == 1;
     if (options.showProgress) options.columns = TerminalColumns();
     const bool toStdout = parser.isSet(stdoutOption);
@@ -149,16 +142,16 @@ int main(int argc, char* argv[]) {
     int status = 0;
     tavrix::TagTable tagNames;
     for (const std::string& folder : FolderBytes(positional, argc, argv)) {
-        tavrix::cli::ConsoleWindow window(folder, std::cerr, options);
+        tavrix::cli::ConsoleFrontEnd frontEnd(folder, std::cerr, options);
         const auto start = std::chrono::steady_clock::now();
         // The run writes its result before it ends, so before the progress line
         // is erased; on a terminal shared with it the result would follow it.
-        const auto writeToStdout = [&window](const tavrix::TagTable& table, const std::string& scanPath) {
-            window.EraseProgress();
-            WriteResultToStandardOutput(table, scanPath);
+        const auto writeToStdout = [&frontEnd](const tavrix::TagTable& table, const std::string&) {
+            frontEnd.EraseProgress();
+            WriteResultToStandardOutput(table);
         };
         const tavrix::ScanSummary summary = tavrix::RunScan(
-            window, tagNames,
+            frontEnd, tagNames,
             toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter(tavrix::WriteResultFile));
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         if (summary.outcome != tavrix::ScanOutcome::Finished) {

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
-#include <stdexcept>
 #include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "scan/event_line.h"
+#include "line/event_kind.h"
+#include "scan/scan_error.h"
 
 namespace tavrix {
 
@@ -25,18 +24,13 @@ bool HasLogSuffix(std::string_view name) {
                       [](char a, char b) { return UpperAscii(a) == b; });
 }
 
-unsigned char LowerAscii(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
-
 // Name order with A-Z folded onto a-z, as strcasecmp in the C locale orders;
 // names equal but for case fall back to byte order, so the order is total.
 bool NameBefore(const std::string& a, const std::string& b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = LowerAscii(a[i]);
-        const unsigned char y = LowerAscii(b[i]);
+        const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
         if (x != y) return x < y;
     }
     if (a.size() != b.size()) return a.size() < b.size();
@@ -54,13 +48,10 @@ std::string MakeScanPath(const std::string& folderText) {
     return folderText + '/';
 }
 
-std::vector<std::string> ListLogFiles(const std::string& scanPath) {
+LogListing ListLogFiles(const std::string& scanPath) {
     std::unique_ptr<DIR, DirCloser> dir(opendir(scanPath.c_str()));
-    if (!dir) {
-        if (errno == ENOENT) return {};
-        throw std::runtime_error("Cannot list the folder \"" + scanPath + "\": " + std::strerror(errno));
-    }
-    std::vector<std::string> names;
+    if (!dir) throw ScanFailure(SystemError(ScanStep::ListFolder, scanPath, errno));
+    LogListing listing;
     errno = 0;
     while (const dirent* entry = readdir(dir.get())) {
         const std::string_view name = entry->d_name;
@@ -68,15 +59,16 @@ std::vector<std::string> ListLogFiles(const std::string& scanPath) {
         struct stat info {};
         // Follows links: a link to a regular file counts, a dangling one does not.
         if (fstatat(dirfd(dir.get()), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
-            names.emplace_back(name);
+            const auto size = static_cast<std::uint64_t>(info.st_size);
+            listing.files.push_back(LogFile{std::string(name), size});
+            listing.totalBytes += size;
         }
         errno = 0;
     }
-    if (errno != 0) {
-        throw std::runtime_error("Cannot list the folder \"" + scanPath + "\": " + std::strerror(errno));
-    }
-    std::sort(names.begin(), names.end(), NameBefore);
-    return names;
+    if (errno != 0) throw ScanFailure(SystemError(ScanStep::ListFolder, scanPath, errno));
+    std::sort(listing.files.begin(), listing.files.end(),
+              [](const LogFile& a, const LogFile& b) { return NameBefore(a.name, b.name); });
+    return listing;
 }
 
 }  // namespace tavrix

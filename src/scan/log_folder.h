@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,13 +10,25 @@ namespace tavrix {
 /// in "/", so the empty text names the root folder.
 std::string MakeScanPath(const std::string& folderText);
 
-/// Bare names of the log files in `scanPath` (which ends in "/"): regular
-/// files, or links to one, whose name ends in ".log" in any letter case,
-/// hidden (dot) files excluded. FIFOs, sockets, devices and folders are left
-/// out, so nothing listed can block when opened. Sorted by name with a-z case
-/// ignored, ties in byte order. A folder that does not exist lists nothing.
-/// Throws std::runtime_error naming the folder and the system's reason when
-/// it exists but cannot be listed.
-std::vector<std::string> ListLogFiles(const std::string& scanPath);
+/// One log file of a listing.
+struct LogFile {
+    std::string name;        ///< bare name, as the folder lists it
+    std::uint64_t size = 0;  ///< its size when it was listed
+};
+
+/// The log files of a folder, in the order a scan reads them.
+struct LogListing {
+    std::vector<LogFile> files;
+    std::uint64_t totalBytes = 0;  ///< the sum of their listed sizes
+};
+
+/// The log files of `scanPath` (which ends in "/"): regular files, or links to
+/// one, whose name ends in ".log" in any letter case, hidden (dot) files
+/// excluded. FIFOs, sockets, devices and folders are left out, so nothing
+/// listed can block when opened. Sorted by name with a-z case ignored, ties
+/// in byte order. Throws ScanFailure (ScanStep::ListFolder) naming the folder
+/// and the system's reason when it cannot be listed, a folder that does not
+/// exist included.
+LogListing ListLogFiles(const std::string& scanPath);
 
 }  // namespace tavrix

@@ -1,18 +1,18 @@
 #include "scan/scan_run.h"
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "scan/event_line.h"
-#include "scan/line_splitter.h"
+#include "line/event_line.h"
+#include "line/line_splitter.h"
 #include "scan/log_folder.h"
 
 namespace tavrix {
@@ -22,8 +22,8 @@ namespace {
 // Large enough that reading costs little per byte, small enough to stay in cache.
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
-[[noreturn]] void ThrowFileError(const char* what, const std::string& path, int error) {
-    throw std::runtime_error(std::string(what) + " \"" + path + "\": " + std::strerror(error));
+[[noreturn]] void ThrowFileError(ScanStep step, const std::string& path, int error) {
+    throw ScanFailure(SystemError(step, path, error));
 }
 
 class FileDescriptor {
@@ -43,17 +43,17 @@ private:
 // The working state of one run, shared by its log files.
 class Scanner {
 public:
-    Scanner(ScanWindow& window, TagTable& tagNames, ScanSummary& summary)
-        : m_Window(window), m_TagNames(tagNames), m_Summary(summary), m_Block(new char[kBlockSize]) {}
+    Scanner(ScanFrontEnd& frontEnd, TagTable& tagNames, ScanSummary& summary)
+        : m_FrontEnd(frontEnd), m_TagNames(tagNames), m_Summary(summary), m_Block(new char[kBlockSize]) {}
 
-    // Reads one log file. Returns false when the window asked to stop.
+    // Reads one log file. Returns false when the front end asked to stop.
     bool ScanLogFile(const std::string& path) {
         // O_NONBLOCK: should the name have turned into a FIFO since it was
         // listed, opening it must not wait for a writer.
         const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (file.get() < 0) ThrowFileError("Cannot open the log file", path, errno);
+        if (file.get() < 0) ThrowFileError(ScanStep::OpenLog, path, errno);
         struct stat info {};
-        if (fstat(file.get(), &info) != 0) ThrowFileError("Cannot read the log file", path, errno);
+        if (fstat(file.get(), &info) != 0) ThrowFileError(ScanStep::ReadLog, path, errno);
         if (!S_ISREG(info.st_mode)) return true;
         posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
         ++m_Summary.files;
@@ -73,8 +73,9 @@ public:
             if (kind != kNoEvent) {
                 m_Pending[pending++] = TagTable::RawEvent{kind, rawTag};
                 // A line that spans blocks lives in the splitter only until
-                // this call returns, so its event is counted at once.
-                if (pending == kMostPending || static_cast<std::size_t>(line.data() - blockBegin) >= blockSize) {
+                // this call returns, so its event is counted at once. The
+                // batch never fills: a yield empties it every ten lines.
+                if (static_cast<std::size_t>(line.data() - blockBegin) >= blockSize) {
                     CountPending(pending, path);
                 }
             }
@@ -82,7 +83,7 @@ public:
             lineCounter = 0;
             m_Summary.lines += kLinesPerYield;
             CountPending(pending, path);
-            return m_Window.YieldToEvents(m_Summary);
+            return m_FrontEnd.YieldToEvents(m_Summary);
         };
 
         try {
@@ -90,7 +91,7 @@ public:
                 const ssize_t got = read(file.get(), m_Block.get(), kBlockSize);
                 if (got < 0) {
                     if (errno == EINTR) continue;
-                    ThrowFileError("Cannot read the log file", path, errno);
+                    ThrowFileError(ScanStep::ReadLog, path, errno);
                 }
                 if (got == 0) break;
                 m_Summary.bytes += static_cast<std::uint64_t>(got);
@@ -114,6 +115,7 @@ private:
     // Events wait here, as views into the block, so that the tag table can
     // fetch the memory of several lookups at once.
     static constexpr std::size_t kMostPending = 16;
+    static_assert(kMostPending >= kLinesPerYield, "the events between two yields must fit in the batch");
 
     // Counts the `pending` events waiting in m_Pending, and empties it.
     void CountPending(std::size_t& pending, const std::string& path) {
@@ -123,11 +125,11 @@ private:
         try {
             m_TagNames.RecordUpperCasedTagEvents(m_Pending, count);
         } catch (const std::overflow_error& overflow) {
-            throw std::runtime_error("Cannot count the events of the log file \"" + path + "\": " + overflow.what());
+            throw ScanFailure(OtherError(ScanStep::CountEvents, path, overflow.what()));
         }
     }
 
-    ScanWindow& m_Window;
+    ScanFrontEnd& m_FrontEnd;
     TagTable& m_TagNames;
     ScanSummary& m_Summary;
     std::unique_ptr<char[]> m_Block;
@@ -135,35 +137,44 @@ private:
     TagTable::RawEvent m_Pending[kMostPending];
 };
 
+// The error of a result writer that failed, as the scan reports it.
+ScanError ResultWriteError(const std::string& scanPath) {
+    const std::string path = scanPath + std::string(kResultFileName);
+    try {
+        throw;
+    } catch (const ScanFailure& failure) {
+        return failure.error();
+    } catch (const std::system_error& error) {
+        return SystemError(ScanStep::WriteResult, path, error.code().value());
+    } catch (const std::exception& error) {
+        return OtherError(ScanStep::WriteResult, path, error.what());
+    }
+}
+
 }  // namespace
 
-ScanSummary RunScan(ScanWindow& window, TagTable& tagNames, const ResultWriter& writeResult) {
+ScanSummary RunScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const ResultWriter& writeResult) {
     ScanSummary summary;
-    const auto restoreWindow = [&] {
-        window.ShowDefaultPointer();
-        window.EnableWindow();
-    };
-    const auto stop = [&] {
-        restoreWindow();
-        summary.outcome = ScanOutcome::Stopped;
+    const auto end = [&](ScanOutcome outcome) {
+        summary.outcome = outcome;
+        frontEnd.EndScan(summary);
         return summary;
     };
 
-    window.DisableWindow();
-    window.ShowBusyPointer();
-    window.RedrawWindow();
-    if (!window.YieldToEvents(summary) || !window.YieldToEvents(summary)) return stop();
+    frontEnd.BeginScan();
+    if (!frontEnd.YieldToEvents(summary) || !frontEnd.YieldToEvents(summary)) return end(ScanOutcome::Stopped);
 
     tagNames.ClearTagNames();
-    const std::string scanPath = MakeScanPath(window.ReadFolderText());
+    const std::string scanPath = MakeScanPath(frontEnd.ReadFolderText());
     try {
         if (scanPath.find('\0') != std::string::npos) {
-            throw std::runtime_error("Cannot list the folder \"" + scanPath + "\": its name holds a NUL character");
+            throw ScanFailure(OtherError(ScanStep::ListFolder, scanPath, "its name holds a NUL character"));
         }
-        Scanner scanner(window, tagNames, summary);
-        for (const std::string& fileName : ListLogFiles(scanPath)) {
-            window.ShowFileName(fileName);
-            const std::string path = scanPath + fileName;
+        const LogListing listing = ListLogFiles(scanPath);
+        Scanner scanner(frontEnd, tagNames, summary);
+        for (std::size_t index = 0; index < listing.files.size(); ++index) {
+            frontEnd.BeginLogFile(listing, index);
+            const std::string path = scanPath + listing.files[index].name;
             bool goOn = true;
             try {
                 goOn = scanner.ScanLogFile(path);
@@ -171,20 +182,20 @@ ScanSummary RunScan(ScanWindow& window, TagTable& tagNames, const ResultWriter& 
                 // A line is held whole, so a file without line ends (an image,
                 // say) can outgrow memory; say which file rather than only
                 // the allocator's name for it.
-                throw std::runtime_error("Cannot read the log file \"" + path + "\": a line of it does not fit in memory");
+                throw ScanFailure(OtherError(ScanStep::ReadLog, path, "a line of it does not fit in memory"));
             }
-            if (!goOn) return stop();
+            if (!goOn) return end(ScanOutcome::Stopped);
         }
-        writeResult(tagNames, scanPath);
-    } catch (const std::exception& error) {
-        restoreWindow();
-        summary.outcome = ScanOutcome::Failed;
-        window.ShowError(error.what());
-        return summary;
+        try {
+            writeResult(tagNames, scanPath);
+        } catch (...) {
+            throw ScanFailure(ResultWriteError(scanPath));
+        }
+    } catch (const ScanFailure& failure) {
+        summary.error = failure.error();
+        return end(ScanOutcome::Failed);
     }
-    restoreWindow();
-    window.ShowInformation(kFinishedMessage);
-    return summary;
+    return end(ScanOutcome::Finished);
 }
 
 }  // namespace tavrix

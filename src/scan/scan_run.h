@@ -1,18 +1,23 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "statistics/tag_statistics.h"
+#include "scan/log_folder.h"
+#include "scan/scan_error.h"
+#include "statistics/result_file.h"
+#include "statistics/tag_table.h"
 
 namespace tavrix {
 
 enum class ScanOutcome {
-    Finished,  ///< "Result.skv" written, "Finished!" shown.
-    Failed,    ///< Stopped by an error, which was shown; no result written.
-    Stopped,   ///< The window asked to stop; nothing written, nothing shown.
+    Finished,  ///< The result was stored.
+    Failed,    ///< Stopped by an error; no result stored.
+    Stopped,   ///< The front end asked to stop; nothing stored.
 };
 
 /// What one run did, for front ends that report it.
@@ -22,58 +27,60 @@ struct ScanSummary {
     std::uint64_t lines = 0;   ///< lines read from them
     std::uint64_t events = 0;  ///< lines that counted an event
     std::uint64_t bytes = 0;   ///< bytes read from them, counted a block at a time
+    std::optional<ScanError> error;  ///< what failed, with ScanOutcome::Failed
 };
 
-/// What a scan run needs of the window that starts it. The window itself is
-/// one implementation; tests record the calls, and other front ends print.
-class ScanWindow {
+/// What a scan run needs of the front end that starts it: the window, the
+/// console of tavrix-scan, the report. Tests record the calls.
+class ScanFrontEnd {
 public:
-    virtual ~ScanWindow() = default;
+    virtual ~ScanFrontEnd() = default;
 
-    /// While disabled, the window and its controls take no input.
-    virtual void DisableWindow() = 0;
-    virtual void EnableWindow() = 0;
-    virtual void ShowBusyPointer() = 0;
-    virtual void ShowDefaultPointer() = 0;
-    /// Repaints the whole window before returning.
-    virtual void RedrawWindow() = 0;
-    /// Lets the window handle the events waiting for it; `progress` tells how
-    /// far the run has got. Returns false when the run must stop at once
-    /// because the window is closing.
+    /// The run begins. Until EndScan the front end takes no input that could
+    /// start another run, and it shows at once that it is busy (the window
+    /// disables itself, shows the busy pointer and repaints).
+    virtual void BeginScan() = 0;
+    /// Lets the front end handle the events waiting for it; `progress` tells
+    /// how far the run has got. Returns false when the run must stop at once
+    /// because the front end is closing.
     virtual bool YieldToEvents(const ScanSummary& progress) = 0;
-    /// The folder text exactly as typed (UTF-8), possibly empty.
+    /// The folder text exactly as typed (bytes, UTF-8 from the window),
+    /// possibly empty.
     virtual std::string ReadFolderText() = 0;
-    /// Shows the bare name of the log file whose reading begins.
-    virtual void ShowFileName(std::string_view fileName) = 0;
-    /// A modal information message; returns once the operator dismissed it.
-    virtual void ShowInformation(std::string_view text) = 0;
-    /// A modal critical message for a failed scan; returns once dismissed.
-    virtual void ShowError(std::string_view text) = 0;
+    /// Reading of the log file `listing.files[index]` begins. `listing` is
+    /// the run's own, and stays valid until EndScan.
+    virtual void BeginLogFile(const LogListing& listing, std::size_t index) = 0;
+    /// The run is over: `summary.outcome` says how, and with
+    /// ScanOutcome::Failed `summary.error` says what failed. The front end
+    /// takes input again and tells the end of the run (the window restores
+    /// the pointer, enables itself and then shows "Finished!" or the error,
+    /// returning once the operator dismissed it).
+    virtual void EndScan(const ScanSummary& summary) = 0;
 };
 
-/// Lines read between two yields to the window.
+/// Lines read between two yields to the front end.
 inline constexpr int kLinesPerYield = 10;
 
 /// The text shown when a scan has written its result.
 inline constexpr std::string_view kFinishedMessage = "Finished!";
 
 /// Stores the records of a completed run; given the table and the scanned
-/// folder (ending in "/"). Throws std::runtime_error, with a message naming
-/// what could not be stored and why, when it fails.
+/// folder (ending in "/"). Throws when it fails: a ScanFailure as it is, a
+/// std::system_error as ScanStep::WriteResult of the folder's "Result.skv"
+/// with its error number, any other exception as ScanStep::WriteResult with
+/// its text as the reason.
 using ResultWriter = std::function<void(const TagTable& tagNames, const std::string& scanPath)>;
 
-/// The scan that "Begin Scan" starts. Disables the window with the busy
-/// pointer, redraws and yields twice; empties `tagNames`; reads every log file
-/// of the folder typed into the window (see ListLogFiles) line by line,
+/// The scan that "Begin Scan" starts. Begins the run at the front end and
+/// yields twice; empties `tagNames`; lists the folder typed into the front
+/// end (see ListLogFiles) and reads every log file of it line by line,
 /// counting each event into `tagNames` and yielding after every tenth line of
-/// each file; writes "Result.skv" into the folder; restores the pointer,
-/// enables the window and shows "Finished!". Any failure (a folder that cannot
-/// be listed, a log that cannot be opened or read, a counter overflow, a
-/// result file that cannot be written) ends the run early: the window is
-/// restored and the error, naming the path and the reason, is shown instead,
-/// and no result is written. Never throws. `tagNames` keeps the run's records
-/// until the next run. `writeResult` stores them, by default as "Result.skv";
-/// its failure fails the run like any other.
-ScanSummary RunScan(ScanWindow& window, TagTable& tagNames, const ResultWriter& writeResult = WriteResultFile);
+/// each file; stores the result with `writeResult` (by default "Result.skv"
+/// in the folder); ends the run at the front end. Any failure (a folder that
+/// cannot be listed or does not exist, a log that cannot be opened or read, a
+/// counter overflow, a result that cannot be stored) ends the run early with
+/// ScanOutcome::Failed and the error in the summary; nothing is stored then.
+/// Never throws. `tagNames` keeps the run's records until the next run.
+ScanSummary RunScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const ResultWriter& writeResult = WriteResultFile);
 
 }  // namespace tavrix

@@ -124,34 +124,28 @@ void Tavrix_Statistics_Main::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void Tavrix_Statistics_Main::DisableWindow() {
+void Tavrix_Statistics_Main::BeginScan() {
     m_FocusBeforeScan = focusWidget();
     // The first yield of a run always handles events, so the disabled window shows at once.
     m_LastEventsHandled = {};
     m_YieldsSinceClockRead = kYieldsPerClockRead - 1;
     setEnabled(false);
+    // Over the whole application, so that the fields' own I-beam gives way too.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    repaint();
 }
 
-void Tavrix_Statistics_Main::EnableWindow() {
+void Tavrix_Statistics_Main::EndScan(const ScanSummary& summary) {
+    QApplication::restoreOverrideCursor();
     setEnabled(true);
     // Disabling took the focus away; give it back so the keyboard works as before the scan.
     if (m_FocusBeforeScan) m_FocusBeforeScan->setFocus();
+    if (summary.outcome == ScanOutcome::Finished) {
+        ShowMessage(this, m_ShowMessage, QMessageBox::Information, kFinishedMessage);
+    } else if (summary.outcome == ScanOutcome::Failed && summary.error) {
+        ShowMessage(this, m_ShowMessage, QMessageBox::Critical, DescribeScanError(*summary.error));
+    }
 }
-
-void Tavrix_Statistics_Main::ShowBusyPointer() {
-    if (m_BusyPointerShown) return;
-    // Over the whole application, so that the fields' own I-beam gives way too.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_BusyPointerShown = true;
-}
-
-void Tavrix_Statistics_Main::ShowDefaultPointer() {
-    if (!m_BusyPointerShown) return;
-    QApplication::restoreOverrideCursor();
-    m_BusyPointerShown = false;
-}
-
-void Tavrix_Statistics_Main::RedrawWindow() { repaint(); }
 
 bool Tavrix_Statistics_Main::YieldToEvents(const ScanSummary&) {
     if (m_CloseRequested) return false;
@@ -166,17 +160,10 @@ bool Tavrix_Statistics_Main::YieldToEvents(const ScanSummary&) {
 
 std::string Tavrix_Statistics_Main::ReadFolderText() { return Text_ScanPath->text().toStdString(); }
 
-void Tavrix_Statistics_Main::ShowFileName(std::string_view fileName) {
+void Tavrix_Statistics_Main::BeginLogFile(const LogListing& listing, std::size_t index) {
     // File names are bytes; decode them as the file system does.
-    Text_FileName->setText(QFile::decodeName(QByteArray(fileName.data(), static_cast<qsizetype>(fileName.size()))));
-}
-
-void Tavrix_Statistics_Main::ShowInformation(std::string_view text) {
-    ShowMessage(this, m_ShowMessage, QMessageBox::Information, text);
-}
-
-void Tavrix_Statistics_Main::ShowError(std::string_view text) {
-    ShowMessage(this, m_ShowMessage, QMessageBox::Critical, text);
+    const std::string& name = listing.files[index].name;
+    Text_FileName->setText(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
 }
 
 }  // namespace tavrix

@@ -9,9 +9,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "scan/event_line.h"
+#include "line/event_line.h"
 #include "scan/scan_run.h"
-#include "statistics/tag_statistics.h"
+#include "statistics/tag_table.h"
 
 class QCloseEvent;
 class QLabel;
@@ -26,8 +26,8 @@ inline constexpr char kApplicationTitle[] = "Tavrix_Statistics";
 
 /// The program's one window: the folder field, the "Begin Scan" button and
 /// the field that shows the log file being read. It owns the tag table of
-/// the last scan and offers the scan run its window operations.
-class Tavrix_Statistics_Main : public QWidget, public ScanWindow {
+/// the last scan and is the front end of the scan run that its button starts.
+class Tavrix_Statistics_Main : public QWidget, public ScanFrontEnd {
     Q_OBJECT
 
 public:
@@ -53,12 +53,9 @@ public:
     /// The records of the last scan, kept until the next one starts.
     TagTable m_TagNames;
 
-    // The operations the scan run uses.
-    void DisableWindow() override;
-    void EnableWindow() override;
-    void ShowBusyPointer() override;
-    void ShowDefaultPointer() override;
-    void RedrawWindow() override;
+    // The scan run's front end.
+    /// Disables the window, shows the busy pointer and repaints at once.
+    void BeginScan() override;
     /// Handles waiting events, but at most once per kYieldInterval: the run
     /// yields every ten lines, far more often than a person can notice, and
     /// looking for events costs more than reading ten lines. Even the clock
@@ -66,9 +63,11 @@ public:
     /// first yield of a run. Returns false once a close request has come in.
     bool YieldToEvents(const ScanSummary& progress) override;
     std::string ReadFolderText() override;
-    void ShowFileName(std::string_view fileName) override;
-    void ShowInformation(std::string_view text) override;
-    void ShowError(std::string_view text) override;
+    /// Shows the file's name in Text_FileName, without a repaint of its own.
+    void BeginLogFile(const LogListing& listing, std::size_t index) override;
+    /// Restores the default pointer and enables the window; then shows
+    /// "Finished!" or, for a failed run, the error as a critical message.
+    void EndScan(const ScanSummary& summary) override;
 
     static constexpr std::chrono::milliseconds kYieldInterval{10};
     /// Reading the clock costs about as much as cutting ten lines; 32 yields
@@ -88,7 +87,6 @@ private:
     MessageShower m_ShowMessage;
     bool m_Scanning = false;
     bool m_CloseRequested = false;
-    bool m_BusyPointerShown = false;
     QPointer<QWidget> m_FocusBeforeScan;
     std::chrono::steady_clock::time_point m_LastEventsHandled;
     int m_YieldsSinceClockRead = 0;

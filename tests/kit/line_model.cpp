@@ -3,8 +3,8 @@
 #include <memory>
 #include <sstream>
 
-#include "scan/event_line.h"
-#include "scan/line_splitter.h"
+#include "line/event_line.h"
+#include "line/line_splitter.h"
 
 namespace tavrix::model {
 

@@ -1,4 +1,6 @@
-#include "cli/console_window.h"
+#include "cli/console_front_end.h"
+
+#include <cerrno>
 
 #include <cstdint>
 #include <limits>
@@ -16,45 +18,37 @@ namespace {
 using test::TestFolder;
 using namespace std::chrono_literals;
 
-struct TextCase {
-    std::string input;
+struct MessageCase {
+    ScanError error;
     std::string expected;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.input; }
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.expected; }
 
-class ConsoleMessageTest : public testing::TestWithParam<TextCase> {};
+class ConsoleMessageTest : public testing::TestWithParam<MessageCase> {};
 
-TEST_P(ConsoleMessageTest, TakesTheUsualForm) { EXPECT_EQ(ConsoleMessage(GetParam().input), GetParam().expected); }
+TEST_P(ConsoleMessageTest, TakesTheUsualForm) { EXPECT_EQ(ConsoleMessage(GetParam().error), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     ScanErrors, ConsoleMessageTest,
     testing::Values(
-        TextCase{"Cannot open the log file \"/x/a.log\": Permission denied",
-                 "tavrix-scan: cannot open log file /x/a.log: Permission denied"},
-        TextCase{"Cannot count the events of the log file \"/x/a.log\": the number of ACTIVE events of the tag 'T' "
-                 "would pass 2,147,483,647",
-                 "tavrix-scan: cannot count events of log file /x/a.log: the number of ACTIVE events of the tag 'T' "
-                 "would pass 2,147,483,647"},
-        TextCase{"Cannot write the result file \"/x/Result.skv\": Filename refers to a directory",
-                 "tavrix-scan: cannot write result file /x/Result.skv: Filename refers to a directory"},
-        // Quotes, spaces and ": " elsewhere: the path ends at the first quote followed by ": ".
-        TextCase{"Cannot list the folder \"/x/my \"old\" logs/\": Permission denied",
-                 "tavrix-scan: cannot list folder /x/my \"old\" logs/: Permission denied"},
-        TextCase{"Cannot read the log file \"/x/a \"b.log\": reason \"with\": quotes",
-                 "tavrix-scan: cannot read log file /x/a \"b.log: reason \"with\": quotes"},
-        TextCase{"Cannot read the log file \"\": No such file or directory",
-                 "tavrix-scan: cannot read log file : No such file or directory"}));
-
-INSTANTIATE_TEST_SUITE_P(
-    OtherShapesKeptBehindTheName, ConsoleMessageTest,
-    testing::Values(TextCase{"cannot write to standard output: No space left on device",
-                             "tavrix-scan: cannot write to standard output: No space left on device"},
-                    TextCase{"Cannot go on: no path here", "tavrix-scan: Cannot go on: no path here"},
-                    TextCase{"Cannot open \"unterminated", "tavrix-scan: Cannot open \"unterminated"},
-                    TextCase{"Failed to open \"/x/a.log\": Permission denied",
-                             "tavrix-scan: Failed to open \"/x/a.log\": Permission denied"},
-                    TextCase{"", "tavrix-scan: "}));
+        MessageCase{SystemError(ScanStep::OpenLog, "/x/a.log", EACCES),
+                    "tavrix-scan: cannot open log file /x/a.log: Permission denied"},
+        MessageCase{SystemError(ScanStep::ReadLog, "/x/a.log", EIO),
+                    "tavrix-scan: cannot read log file /x/a.log: Input/output error"},
+        MessageCase{OtherError(ScanStep::CountEvents, "/x/a.log",
+                               "the number of ACTIVE events of the tag 'T' would pass 2,147,483,647"),
+                    "tavrix-scan: cannot count events of log file /x/a.log: the number of ACTIVE events of the tag "
+                    "'T' would pass 2,147,483,647"},
+        MessageCase{OtherError(ScanStep::WriteResult, "/x/Result.skv", "it is not a regular file"),
+                    "tavrix-scan: cannot write result file /x/Result.skv: it is not a regular file"},
+        MessageCase{SystemError(ScanStep::ListFolder, "/x/missing/", ENOENT),
+                    "tavrix-scan: cannot list folder /x/missing/: No such file or directory"},
+        // Quotes, spaces and ": " in a path are the path's own.
+        MessageCase{SystemError(ScanStep::ListFolder, "/x/my \"old\": logs/", EACCES),
+                    "tavrix-scan: cannot list folder /x/my \"old\": logs/: Permission denied"},
+        MessageCase{SystemError(ScanStep::WriteOutput, "", ENOSPC),
+                    "tavrix-scan: cannot write to standard output: No space left on device"}));
 
 TEST(FormatByteCount, StepsUpAUnitBeforeRoundingTo1024) {
     const std::pair<std::uint64_t, std::string> cases[] = {
@@ -122,8 +116,8 @@ TEST(FormatSummaryLine, CountsInTheirNumber) {
 
 // A clock that stands still until the test moves it.
 struct FakeClock {
-    ConsoleWindow::Clock::time_point now{};
-    std::function<ConsoleWindow::Clock::time_point()> Source() {
+    ConsoleFrontEnd::Clock::time_point now{};
+    std::function<ConsoleFrontEnd::Clock::time_point()> Source() {
         return [this] { return now; };
     }
 };
@@ -134,71 +128,75 @@ ScanSummary ReadSoFar(std::uint64_t bytes) {
     return summary;
 }
 
-TEST(ConsoleWindow, DrawsTheFirstFileAtOnceThenAtMostEveryTenthOfASecond) {
-    const TestFolder folder;
-    folder.Write("a.log", std::string(100, 'a'));
-    folder.Write("b.log", std::string(300, 'b'));
+LogListing Listing(std::initializer_list<LogFile> files) {
+    LogListing listing{files, 0};
+    for (const LogFile& file : listing.files) listing.totalBytes += file.size;
+    return listing;
+}
+
+TEST(ConsoleFrontEnd, DrawsTheFirstFileAtOnceThenAtMostEveryTenthOfASecond) {
+    const LogListing listing = Listing({{"a.log", 100}, {"b.log", 300}, {"c.log", 0}});
     std::ostringstream errors;
     FakeClock clock;
-    ConsoleWindow window(folder.Path(), errors, {.showProgress = true, .columns = 200, .now = clock.Source()});
+    ConsoleFrontEnd frontEnd("/x", errors, {.showProgress = true, .columns = 200, .now = clock.Source()});
 
-    window.DisableWindow();
-    EXPECT_EQ(window.ReadFolderText(), folder.Path());
+    frontEnd.BeginScan();
+    EXPECT_EQ(frontEnd.ReadFolderText(), "/x");
     clock.now += 10ms;
-    window.ShowFileName("a.log");
-    const std::string first = "\rfile 1 of 2, 0 B of 400 B: a.log\033[K";
+    frontEnd.BeginLogFile(listing, 0);
+    const std::string first = "\rfile 1 of 3, 0 B of 400 B: a.log\033[K";
     EXPECT_EQ(errors.str(), first);
     clock.now += 50ms;
-    EXPECT_TRUE(window.YieldToEvents(ReadSoFar(50)));
+    EXPECT_TRUE(frontEnd.YieldToEvents(ReadSoFar(50)));
     EXPECT_EQ(errors.str(), first) << "redrawn after 50 ms";
     clock.now += 50ms;  // 100 ms after the last drawing, 110 ms into the run
-    EXPECT_TRUE(window.YieldToEvents(ReadSoFar(50)));
+    EXPECT_TRUE(frontEnd.YieldToEvents(ReadSoFar(50)));
     EXPECT_EQ(errors.str(), first) << "redrawn though the run read nothing more";
-    EXPECT_TRUE(window.YieldToEvents(ReadSoFar(100)));
-    const std::string second = first + "\rfile 1 of 2, 100 B of 400 B, 909 B/s: a.log\033[K";
+    EXPECT_TRUE(frontEnd.YieldToEvents(ReadSoFar(100)));
+    const std::string second = first + "\rfile 1 of 3, 100 B of 400 B, 909 B/s: a.log\033[K";
     EXPECT_EQ(errors.str(), second);
     clock.now += 40ms;
-    window.ShowFileName("b.log");  // not the first file: throttled like a yield
+    frontEnd.BeginLogFile(listing, 1);  // not the first file: throttled like a yield
     EXPECT_EQ(errors.str(), second);
-    clock.now += 100ms;            // 250 ms into the run, a.log and b.log read
-    window.ShowFileName("c.log");  // appeared since the listing, size unknown
+    clock.now += 100ms;  // 250 ms into the run, a.log and b.log read
+    frontEnd.BeginLogFile(listing, 2);
     const std::string third = second + "\rfile 3 of 3, 400 B of 400 B, 1.6 KiB/s: c.log\033[K";
     EXPECT_EQ(errors.str(), third);
-    window.EnableWindow();
+    frontEnd.EndScan(ScanSummary{});
     EXPECT_EQ(errors.str(), third + "\r\033[K");
-    window.ShowInformation("Finished!");
-    window.EnableWindow();
+    frontEnd.EraseProgress();
     EXPECT_EQ(errors.str(), third + "\r\033[K") << "nothing left to erase";
 }
 
-TEST(ConsoleWindow, WithoutProgressOnlyErrorsAreWritten) {
-    const TestFolder folder;
-    folder.Write("a.log", "2026-12-18 10:00:00 ab: Active 12:00:07 T\n" + std::string(30, '\n'));
+TEST(ConsoleFrontEnd, WithoutProgressOnlyErrorsAreWritten) {
+    const LogListing listing = Listing({{"a.log", 100}});
     std::ostringstream errors;
     FakeClock clock;
-    ConsoleWindow window(folder.Path(), errors, {.showProgress = false, .columns = 80, .now = clock.Source()});
-    window.DisableWindow();
-    window.ReadFolderText();
-    window.ShowFileName("a.log");
+    ConsoleFrontEnd frontEnd("/x", errors, {.showProgress = false, .columns = 80, .now = clock.Source()});
+    frontEnd.BeginScan();
+    frontEnd.ReadFolderText();
+    frontEnd.BeginLogFile(listing, 0);
     clock.now += 1s;
-    window.YieldToEvents(ReadSoFar(100));
-    window.EnableWindow();
-    window.ShowInformation("Finished!");
+    frontEnd.YieldToEvents(ReadSoFar(100));
+    frontEnd.EndScan(ScanSummary{});
     EXPECT_EQ(errors.str(), "");
-    window.ShowError("Cannot open the log file \"/x/a.log\": Permission denied");
+    ScanSummary failed;
+    failed.outcome = ScanOutcome::Failed;
+    failed.error = SystemError(ScanStep::OpenLog, "/x/a.log", EACCES);
+    frontEnd.EndScan(failed);
     EXPECT_EQ(errors.str(), "tavrix-scan: cannot open log file /x/a.log: Permission denied\n");
 }
 
-TEST(ConsoleWindow, FailedRunErasesTheProgressLineBeforeTheError) {
+TEST(ConsoleFrontEnd, FailedRunErasesTheProgressLineBeforeTheError) {
     const TestFolder folder;
     folder.Write("a.log", "2026-12-18 10:00:00 ab: Active 12:00:07 T\n");
     // A regular file whose reading fails with an I/O error, for root as well.
     ASSERT_EQ(symlink("/proc/self/mem", (folder / "b.log").c_str()), 0);
     std::ostringstream errors;
     FakeClock clock;
-    ConsoleWindow window(folder.Path(), errors, {.showProgress = true, .columns = 200, .now = clock.Source()});
+    ConsoleFrontEnd frontEnd(folder.Path(), errors, {.showProgress = true, .columns = 200, .now = clock.Source()});
     TagTable table;
-    EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Failed);
+    EXPECT_EQ(RunScan(frontEnd, table).outcome, ScanOutcome::Failed);
     const std::string expectedEnd = "\r\033[Ktavrix-scan: cannot read log file " + folder.Path() + "/b.log: ";
     const std::string text = errors.str();
     EXPECT_EQ(text.rfind("\rfile 1 of 2", 0), 0u) << text;

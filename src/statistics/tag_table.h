@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "scan/event_line.h"
+#include "line/event_kind.h"
 
 namespace tavrix {
 
@@ -37,25 +38,29 @@ public:
     /// holds 2,147,483,647; throws std::invalid_argument for any other kind.
     void RecordTagEvent(EventKind kind, std::string_view name);
 
-    /// RecordTagEvent for the name `rawName` with a-z upper-cased, without
-    /// making that copy first: the scan's hot path, fed by FindEvent.
-    void RecordUpperCasedTagEvent(EventKind kind, std::string_view rawName);
-
     /// One event of a batch for RecordUpperCasedTagEvents.
     struct RawEvent {
         EventKind kind;
         std::string_view rawName;
     };
 
-    /// RecordUpperCasedTagEvent for each of `count` events, in order, with the
-    /// same results and the same exception at the same event; faster: a small
-    /// index is probed inline for each event, and a large one has the memory
-    /// of all the lookups fetched at once rather than one after the other.
+    /// RecordTagEvent for each of `count` events, in order, each for its name
+    /// `rawName` with a-z upper-cased, without making that copy first: the
+    /// scan's hot path, fed by FindEvent. The same results and the same
+    /// exception at the same event as one RecordTagEvent after the other;
+    /// faster: a small index is probed inline for each event, and a large one
+    /// has the memory of all the lookups fetched at once.
     void RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count);
 
-    /// The record named exactly `name`, or nullptr. Its counters may be
-    /// changed; its name must not be.
-    cTagName* Find(std::string_view name);
+    /// Adds `inactive`, `active` and `acked` events to the record named
+    /// exactly `name`, appending it when the name is new: how tables of several
+    /// scans or result files are merged. Throws std::overflow_error, changing
+    /// nothing, when a sum would pass 2,147,483,647; std::invalid_argument for
+    /// a negative count.
+    void AddTagCounts(std::string_view name, std::int32_t inactive, std::int32_t active, std::int32_t acked);
+
+    /// The record named exactly `name`, or nullptr.
+    const cTagName* Find(std::string_view name) const;
 
     /// The records in order of first appearance.
     const std::deque<cTagName>& Records() const { return m_Records; }
@@ -87,6 +92,10 @@ private:
     template <bool kUpperCase>
     Slot& FindSlot(std::string_view name, const NameKey& key);
     template <bool kUpperCase>
+    const Slot& FindSlot(std::string_view name, const NameKey& key) const;
+    template <bool kUpperCase>
+    cTagName& FindOrAppend(std::string_view name, const NameKey& key);
+    template <bool kUpperCase>
     static NameKey MakeKey(std::string_view name);
     template <bool kUpperCase>
     static bool SameName(const std::string& stored, std::string_view name, const NameKey& key);
@@ -96,24 +105,5 @@ private:
     std::vector<Slot> m_Index;  // size 0 or a power of two, at most a quarter full
     int m_IndexShift = 64;      // a hash's top bits, shifted down by this, pick its slot
 };
-
-/// The bytes of the result file for `table`: per record, in table order, an
-/// apostrophe, the name unchanged, and the three counts in decimal, separated
-/// by ";" and ended by CR LF. An empty table gives the empty text.
-std::string FormatResult(const TagTable& table);
-
-/// The name of the result file in the scanned folder.
-inline constexpr std::string_view kResultFileName = "Result.skv";
-
-/// Writes FormatResult(table) to `folder` + "Result.skv"; `folder` ends in "/".
-/// The new content goes to a temporary file beside the old one, which it
-/// replaces only once it is complete, so an earlier result file survives any
-/// failure. A link is followed and its target replaced, the link kept.
-/// Throws std::runtime_error naming the path and the system's reason when the
-/// file cannot be created, written (a full disk) or put in place, or when
-/// something other than a regular file (a folder, FIFO, socket or device,
-/// possibly reached through a link) stands at its place, or when the path is
-/// not valid UTF-8 (Qt could not name it).
-void WriteResultFile(const TagTable& table, const std::string& folder);
 
 }  // namespace tavrix

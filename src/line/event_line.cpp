@@ -1,4 +1,4 @@
-#include "scan/event_line.h"
+#include "line/event_line.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,17 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace tavrix {
+#include "line/event_kind.h"
 
-/// What one log line reports.
-using EventKind = std::int16_t;
-inline constexpr EventKind kNoEvent = -1;
-inline constexpr EventKind kInactive = 0;
-inline constexpr EventKind kActive = 1;
-inline constexpr EventKind kAcknowledged = 2;
+namespace tavrix {
 
 /// Field number `ItemNo` (0-based) of `InString` split at `Delimiter`, or the
 /// empty text when there is no such field (negative `ItemNo`, too few
@@ -38,13 +32,10 @@ EventKind InterpretEventLine(std::string_view line, std::string& tagName);
 /// InterpretEventLine without the copy: for an event, sets `rawTag` to the
 /// tag as it stands in `line` (trimmed of spaces, not upper-cased) and returns
 /// the kind; returns kNoEvent for any other line, `rawTag` then unspecified.
-/// The scan hands `rawTag` to TagTable::RecordUpperCasedTagEvent.
+/// The scan counts `rawTag` as its upper-cased name without copying it.
 EventKind FindEvent(std::string_view line, std::string_view& rawTag);
 
 /// Removes leading and trailing spaces (not tabs or other blanks).
 std::string_view TrimSpaces(std::string_view text);
-
-/// Maps a-z to A-Z and leaves every other byte as it is.
-inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace tavrix

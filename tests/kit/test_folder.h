@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrix::test {
 
@@ -25,6 +26,8 @@ public:
     std::string Read(std::string_view name) const;
     bool Exists(std::string_view name) const;
     void MakeFolder(std::string_view name) const;
+    /// The names of the entries of the folder, or of its sub-folder `name`, sorted.
+    std::vector<std::string> Entries(std::string_view name = {}) const;
 
 private:
     std::string m_Path;

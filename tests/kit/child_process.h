@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tavrix::test {
 
@@ -21,7 +22,10 @@ struct ChildResult {
 ChildResult RunInChild(const std::function<std::string()>& work,
                        std::chrono::seconds timeout = std::chrono::seconds(30));
 
-/// Open file descriptors of this process.
+/// The open file descriptors of this process, in increasing order.
+std::vector<int> OpenDescriptors();
+
+/// How many file descriptors this process has open.
 int OpenDescriptorCount();
 
 /// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 if absent.

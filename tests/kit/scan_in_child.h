@@ -17,22 +17,22 @@ struct ChildScan {
     ScanOutcome outcome = ScanOutcome::Failed;
     int descriptorsBefore = -1;           ///< open descriptors right before RunScan
     int descriptorsAfter = -1;            ///< and right after it
-    std::vector<std::string> filesShown;  ///< names passed to ShowFileName, in order
-    std::string last;                     ///< the run's last window call ("info Finished!", "error ...")
+    std::vector<std::string> filesShown;  ///< names of the log files begun, in order
+    std::string last;                     ///< the run's last front-end call ("finished", "error ...")
     std::string extra;                    ///< what `afterScan` returned
 };
 
 struct ChildScanHooks {
     /// Runs in the child before the scan (resource limits, signal settings).
     std::function<void()> beforeScan;
-    /// Runs in the child right after the window showed a file name, which is
-    /// right before that file is opened.
+    /// Runs in the child right after the front end was told a log file
+    /// begins, which is right before that file is opened.
     std::function<void(std::string_view fileName)> onFileName;
     /// Runs in the child after the scan; its text comes back in `extra`.
     std::function<std::string()> afterScan;
 };
 
-/// Runs RunScan on `folderText` with a recording window in a forked child
+/// Runs RunScan on `folderText` with a recording front end in a forked child
 /// that is killed after `timeout`, so that a scan which blocks fails the test
 /// rather than hanging it. `child.exited` is false when the child crashed or
 /// timed out; the other fields are then unset.

@@ -1,4 +1,4 @@
-#include "statistics/tag_statistics.h"
+#include "statistics/tag_table.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,13 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-
-#include <sys/stat.h>
-
-#include <QByteArray>
-#include <QFile>
-#include <QSaveFile>
-#include <QString>
+#include <string>
 
 namespace tavrix {
 
@@ -164,14 +158,35 @@ void TagTable::GrowIndex() {
     }
 }
 
-cTagName* TagTable::Find(std::string_view name) {
+template <bool kUpperCase>
+const TagTable::Slot& TagTable::FindSlot(std::string_view name, const NameKey& key) const {
+    return const_cast<TagTable*>(this)->FindSlot<kUpperCase>(name, key);
+}
+
+const cTagName* TagTable::Find(std::string_view name) const {
     if (m_Index.empty()) return nullptr;
     return FindSlot<false>(name, MakeKey<false>(name)).record;
 }
 
 void TagTable::RecordTagEvent(EventKind kind, std::string_view name) { Record<false>(kind, name); }
 
-void TagTable::RecordUpperCasedTagEvent(EventKind kind, std::string_view rawName) { Record<true>(kind, rawName); }
+void TagTable::AddTagCounts(std::string_view name, std::int32_t inactive, std::int32_t active, std::int32_t acked) {
+    const std::int32_t counts[] = {inactive, active, acked};
+    for (const std::int32_t count : counts) {
+        if (count < 0) throw std::invalid_argument("a negative event count: " + std::to_string(count));
+    }
+    const cTagName* const found = Find(name);
+    // Checked before anything changes, so that a failed merge leaves the record as it was.
+    for (EventKind kind = kInactive; kind <= kAcknowledged; ++kind) {
+        const std::int32_t held = found == nullptr ? 0 : found->*kCounters[kind];
+        if (counts[kind] > std::numeric_limits<std::int32_t>::max() - held) {
+            ThrowOverflow(kind, found == nullptr ? std::string(name) : found->m_TagName);
+        }
+    }
+    if (m_Index.empty()) GrowIndex();
+    cTagName& record = FindOrAppend<false>(name, MakeKey<false>(name));
+    for (EventKind kind = kInactive; kind <= kAcknowledged; ++kind) record.*kCounters[kind] += counts[kind];
+}
 
 // The common case, inline: the tag is known, in the slot its hash picks
 // first, and its counter has room. Everything else takes Record.
@@ -224,6 +239,16 @@ void TagTable::Record(EventKind kind, std::string_view name) {
 template <bool kUpperCase>
 void TagTable::Record(EventKind kind, std::string_view name, const NameKey& key) {
     if (kind != kInactive && kind != kActive && kind != kAcknowledged) ThrowNotAKind(kind);
+    cTagName& record = FindOrAppend<kUpperCase>(name, key);
+    std::int32_t& counter = record.*kCounters[kind];
+    if (counter == std::numeric_limits<std::int32_t>::max()) ThrowOverflow(kind, record.m_TagName);
+    ++counter;
+}
+
+// The record of `name` (upper-cased when kUpperCase), appended when new. The
+// index must not be empty.
+template <bool kUpperCase>
+cTagName& TagTable::FindOrAppend(std::string_view name, const NameKey& key) {
     Slot* slot = &FindSlot<kUpperCase>(name, key);
     if (slot->record == nullptr) {
         if ((m_Records.size() + 1) * kIndexSlotsPerRecord > m_Index.size()) {
@@ -237,77 +262,7 @@ void TagTable::Record(EventKind kind, std::string_view name, const NameKey& key)
         }
         *slot = Slot{key.hash, &record};
     }
-    cTagName* const record = slot->record;
-    std::int32_t& counter = record->*kCounters[kind];
-    if (counter == std::numeric_limits<std::int32_t>::max()) ThrowOverflow(kind, record->m_TagName);
-    ++counter;
-}
-
-namespace {
-
-void AppendCount(std::string& out, std::int32_t count) {
-    char digits[16];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, count);
-    out.append(digits, end);
-}
-
-}  // namespace
-
-std::string FormatResult(const TagTable& table) {
-    std::string out;
-    for (const cTagName& record : table.Records()) {
-        out += '\'';
-        out += record.m_TagName;
-        out += ';';
-        AppendCount(out, record.m_InactiveEvents);
-        out += ';';
-        AppendCount(out, record.m_ActiveEvents);
-        out += ';';
-        AppendCount(out, record.m_AckedEvents);
-        out += "\r\n";
-    }
-    return out;
-}
-
-void WriteResultFile(const TagTable& table, const std::string& folder) {
-    const std::string path = folder + std::string(kResultFileName);
-    const QString qPath = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-    auto fail = [&](const QString& reason) {
-        throw std::runtime_error("Cannot write the result file \"" + path + "\": " + reason.toStdString());
-    };
-
-    // Qt holds file names as Unicode: a folder whose name is no UTF-8 would be
-    // read with replacement characters and name another folder, perhaps one
-    // that exists and holds a result of its own.
-    if (QFile::encodeName(qPath) != QByteArray(path.data(), static_cast<qsizetype>(path.size()))) {
-        fail(QStringLiteral("the path is not valid UTF-8, so it cannot be written"));
-    }
-
-    // QSaveFile follows a link and renames its temporary file over what the
-    // link leads to: a FIFO, socket or device there would be replaced by a
-    // regular file, so only a regular file (or nothing yet) may stand there.
-    struct stat existing {};
-    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        fail(QStringLiteral("it is not a regular file"));
-    }
-
-    // Unbuffered: a write that fails while QSaveFile flushes its own buffer at
-    // commit goes unnoticed, and a truncated file would replace the old one.
-    QSaveFile file(qPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(file.errorString());
-    const std::string content = FormatResult(table);
-    // A full disk first shows as a short write without a reason; the write of
-    // the rest then fails with the system's reason.
-    for (std::size_t done = 0; done < content.size();) {
-        const qint64 written = file.write(content.data() + done, static_cast<qint64>(content.size() - done));
-        if (written <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            fail(reason);
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    if (!file.commit()) fail(file.errorString());
+    return *slot->record;
 }
 
 }  // namespace tavrix

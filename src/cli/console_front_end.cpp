@@ -1,42 +1,23 @@
-#include "cli/console_window.h"
+#include "cli/console_front_end.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
-
-#include <sys/stat.h>
-
-#include "scan/log_folder.h"
 
 namespace tavrix::cli {
 
-std::string ConsoleMessage(std::string_view error) {
-    std::string message(kProgramName);
-    message += ": ";
-    // The scan run words its errors as `Cannot <doing> the <thing> "<path>": <reason>`.
-    constexpr std::string_view kOpening = "Cannot ";
-    const std::size_t open = error.find(" \"");
-    const std::size_t close = open == std::string_view::npos ? open : error.find("\": ", open + 2);
-    if (!error.starts_with(kOpening) || close == std::string_view::npos) {
-        message += error;
-        return message;
+std::string ConsoleMessage(const ScanError& error) {
+    const auto about = [&](const char* what) {
+        return std::string(kProgramName) + ": " + what + ' ' + error.path + ": " + error.Reason();
+    };
+    switch (error.step) {
+        case ScanStep::ListFolder: return about("cannot list folder");
+        case ScanStep::OpenLog: return about("cannot open log file");
+        case ScanStep::ReadLog: return about("cannot read log file");
+        case ScanStep::CountEvents: return about("cannot count events of log file");
+        case ScanStep::WriteResult: return about("cannot write result file");
+        case ScanStep::WriteOutput: break;
     }
-    message += "cannot";
-    // Articles read well in a sentence and only lengthen a terse diagnostic.
-    std::string_view words = error.substr(kOpening.size() - 1, open - (kOpening.size() - 1));
-    while (!words.empty()) {
-        words.remove_prefix(1);  // the space before the word
-        const std::string_view word = words.substr(0, words.find(' '));
-        words.remove_prefix(word.size());
-        if (word == "the") continue;
-        message += ' ';
-        message += word;
-    }
-    message += ' ';
-    message += error.substr(open + 2, close - (open + 2));
-    message += ": ";
-    message += error.substr(close + 3);
-    return message;
+    return std::string(kProgramName) + ": cannot write to standard output: " + error.Reason();
 }
 
 std::string FormatByteCount(std::uint64_t bytes) {
@@ -91,63 +72,43 @@ std::string FormatSummaryLine(std::string_view scanPath, const ScanSummary& summ
            ", " + Counted(summary.events, "event") + ", " + Counted(tags, "tag") + ", " + time;
 }
 
-ConsoleWindow::ConsoleWindow(std::string folderText, std::ostream& errors, Options options)
+ConsoleFrontEnd::ConsoleFrontEnd(std::string folderText, std::ostream& errors, Options options)
     : m_FolderText(std::move(folderText)), m_Errors(errors), m_Options(std::move(options)) {}
 
-void ConsoleWindow::DisableWindow() { m_Start = m_Options.now(); }
+void ConsoleFrontEnd::BeginScan() { m_Start = m_Options.now(); }
 
-void ConsoleWindow::EraseProgress() {
+void ConsoleFrontEnd::EraseProgress() {
     if (!m_LineShown) return;
     m_Errors << "\r\033[K" << std::flush;
     m_LineShown = false;
 }
 
-bool ConsoleWindow::YieldToEvents(const ScanSummary& progress) {
+bool ConsoleFrontEnd::YieldToEvents(const ScanSummary& progress) {
     // The run counts bytes a block at a time, so most yields bring nothing new
     // to show, and those should not even read the clock.
     if (progress.bytes == m_BytesRead) return true;
     m_BytesRead = progress.bytes;
-    if (!m_FileName.empty()) Draw(false);
+    if (m_FileNumber != 0) Draw(false);
     return true;
 }
 
-std::string ConsoleWindow::ReadFolderText() {
-    if (m_Options.showProgress) {
-        try {
-            const std::string scanPath = MakeScanPath(m_FolderText);
-            m_Names = ListLogFiles(scanPath);
-            for (const std::string& name : m_Names) {
-                struct stat info {};
-                const std::uint64_t size =
-                    stat((scanPath + name).c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-                m_Sizes.push_back(size);
-                m_TotalBytes += size;
-            }
-        } catch (const std::exception&) {
-            // The run lists the folder again and reports the error itself.
-            m_Names.clear();
-            m_Sizes.clear();
-            m_TotalBytes = 0;
-        }
-    }
-    return m_FolderText;
+void ConsoleFrontEnd::BeginLogFile(const LogListing& listing, std::size_t index) {
+    if (index > 0) m_BytesBeforeFile += listing.files[index - 1].size;
+    m_FileNumber = index + 1;
+    m_FileName = listing.files[index].name;
+    m_TotalFiles = listing.files.size();
+    m_TotalBytes = listing.totalBytes;
+    Draw(index == 0);
 }
 
-void ConsoleWindow::ShowFileName(std::string_view fileName) {
-    // Should the folder have changed since it was listed, a file's size is
-    // only counted when the run read the file that was listed in its place.
-    const std::uint64_t previous = m_FileNumber - 1;
-    if (m_FileNumber > 0 && previous < m_Names.size() && m_Names[previous] == m_FileName) {
-        m_BytesBeforeFile += m_Sizes[previous];
+void ConsoleFrontEnd::EndScan(const ScanSummary& summary) {
+    EraseProgress();
+    if (summary.outcome == ScanOutcome::Failed && summary.error) {
+        m_Errors << ConsoleMessage(*summary.error) << '\n' << std::flush;
     }
-    ++m_FileNumber;
-    m_FileName.assign(fileName);
-    Draw(m_FileNumber == 1);
 }
 
-void ConsoleWindow::ShowError(std::string_view text) { m_Errors << ConsoleMessage(text) << '\n' << std::flush; }
-
-void ConsoleWindow::Draw(bool force) {
+void ConsoleFrontEnd::Draw(bool force) {
     if (!m_Options.showProgress) return;
     const Clock::time_point now = m_Options.now();
     if (!force && now - m_LastDraw < kRedrawInterval) return;
@@ -155,8 +116,8 @@ void ConsoleWindow::Draw(bool force) {
     Progress progress;
     progress.fileName = m_FileName;
     progress.fileNumber = m_FileNumber;
-    // Files that appeared after the listing still count, with an unknown size.
-    progress.totalFiles = std::max<std::uint64_t>(m_Names.size(), m_FileNumber);
+    progress.totalFiles = m_TotalFiles;
+    // A file that grew since it was listed may carry the bytes read past the total.
     progress.bytesDone = std::max(m_BytesRead, m_BytesBeforeFile);
     progress.totalBytes = std::max(m_TotalBytes, progress.bytesDone);
     progress.seconds = std::chrono::duration<double>(now - m_Start).count();

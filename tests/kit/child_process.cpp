@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,11 +80,20 @@ ChildResult RunInChild(const std::function<std::string()>& work, std::chrono::se
     return result;
 }
 
-int OpenDescriptorCount() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-    return count;
+std::vector<int> OpenDescriptors() {
+    std::vector<int> descriptors;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        descriptors.push_back(std::stoi(entry.path().filename()));
+    }
+    // The listing's own descriptor is closed by now; leave it out.
+    std::sort(descriptors.begin(), descriptors.end());
+    descriptors.erase(std::remove_if(descriptors.begin(), descriptors.end(),
+                                     [](int fd) { return fcntl(fd, F_GETFD) == -1; }),
+                      descriptors.end());
+    return descriptors;
 }
+
+int OpenDescriptorCount() { return static_cast<int>(OpenDescriptors().size()); }
 
 long ProcessStatusKb(const char* field) {
     std::ifstream status("/proc/self/status");

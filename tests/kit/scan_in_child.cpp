@@ -2,20 +2,21 @@
 
 #include <sstream>
 
-#include "recording_window.h"
+#include "front_ends.h"
 
 namespace tavrix::test {
 
 namespace {
 
-class HookedWindow : public RecordingWindow {
+class HookedFrontEnd : public RecordingFrontEnd {
 public:
-    HookedWindow(std::string folderText, const std::function<void(std::string_view)>& onFileName)
-        : RecordingWindow(std::move(folderText)), m_OnFileName(onFileName) {}
+    HookedFrontEnd(std::string folderText, const std::function<void(std::string_view)>& onFileName)
+        : RecordingFrontEnd(std::move(folderText)), m_OnFileName(onFileName) {}
 
-    void ShowFileName(std::string_view fileName) override {
-        RecordingWindow::ShowFileName(fileName);
-        shown.emplace_back(fileName);
+    void BeginLogFile(const LogListing& listing, std::size_t index) override {
+        RecordingFrontEnd::BeginLogFile(listing, index);
+        const std::string& fileName = listing.files[index].name;
+        shown.push_back(fileName);
         if (m_OnFileName) m_OnFileName(fileName);
     }
 
@@ -32,7 +33,7 @@ ChildScan ScanInChild(const std::string& folderText, const ChildScanHooks& hooks
     scan.child = RunInChild(
         [&] {
             if (hooks.beforeScan) hooks.beforeScan();
-            HookedWindow window(folderText, hooks.onFileName);
+            HookedFrontEnd window(folderText, hooks.onFileName);
             TagTable table;
             const int before = OpenDescriptorCount();
             const ScanSummary summary = RunScan(window, table);

@@ -1,9 +1,11 @@
 #include "test_folder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,15 @@ bool TestFolder::Exists(std::string_view name) const {
 }
 
 void TestFolder::MakeFolder(std::string_view name) const { std::filesystem::create_directories(*this / name); }
+
+std::vector<std::string> TestFolder::Entries(std::string_view name) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(name.empty() ? m_Path : *this / name)) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "scan/scan_run.h"
 
@@ -26,11 +25,9 @@ inline std::string VersionText(std::string_view program, std::string_view versio
            "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
-/// A scan error in the usual command-line form: the scan run's sentence
-/// `Cannot open the log file "/x/a.log": Permission denied` becomes
-/// `tavrix-scan: cannot open log file /x/a.log: Permission denied`. A text of
-/// any other shape is kept unchanged behind "tavrix-scan: ". No line end.
-std::string ConsoleMessage(std::string_view error);
+/// A scan error in the usual command-line form,
+/// `tavrix-scan: cannot open log file /x/a.log: Permission denied`. No line end.
+std::string ConsoleMessage(const ScanError& error);
 
 /// A byte count for people: "512 B" below 1 KiB, else one decimal in KiB,
 /// MiB, GiB or TiB ("1.5 MiB").
@@ -56,13 +53,13 @@ std::string FormatProgress(const Progress& progress, std::size_t columns);
 /// "/x/logs/: 3 files, 1234 lines, 56 events, 7 tags, 0.12 s". No line end.
 std::string FormatSummaryLine(std::string_view scanPath, const ScanSummary& summary, std::size_t tags, double seconds);
 
-/// The scan run's window operations for a console: the folder comes from the
-/// command line, errors go to `errors` in the usual form, and, when asked
-/// for, a progress line is kept up to date on the same stream (a terminal):
-/// drawn for the first log file, redrawn at most every 100 ms when another
-/// file begins or the run reports more bytes read, and erased when the run
-/// ends. The run is never asked to stop.
-class ConsoleWindow : public ScanWindow {
+/// The scan run's front end on a console: the folder comes from the command
+/// line, errors go to `errors` in the usual form, and, when asked for, a
+/// progress line is kept up to date on the same stream (a terminal): drawn
+/// for the first log file, redrawn at most every 100 ms when another file
+/// begins or the run reports more bytes read, and erased when the run ends.
+/// The run is never asked to stop.
+class ConsoleFrontEnd : public ScanFrontEnd {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -75,22 +72,17 @@ public:
     /// The least time between two drawings of the progress line.
     static constexpr Clock::duration kRedrawInterval = std::chrono::milliseconds(100);
 
-    ConsoleWindow(std::string folderText, std::ostream& errors, Options options);
+    ConsoleFrontEnd(std::string folderText, std::ostream& errors, Options options);
 
-    void DisableWindow() override;
-    /// The run is over: erases the progress line.
-    void EnableWindow() override { EraseProgress(); }
-    void ShowBusyPointer() override {}
-    void ShowDefaultPointer() override {}
-    void RedrawWindow() override {}
+    /// Starts the clock of the throughput.
+    void BeginScan() override;
     bool YieldToEvents(const ScanSummary& progress) override;
-    /// Gives the folder text; with progress on, also lists the folder to learn
-    /// the totals, which stay unknown (0) when that fails.
-    std::string ReadFolderText() override;
-    void ShowFileName(std::string_view fileName) override;
-    /// The caller's closing line stands in for "Finished!".
-    void ShowInformation(std::string_view) override {}
-    void ShowError(std::string_view text) override;
+    std::string ReadFolderText() override { return m_FolderText; }
+    /// Takes the totals of the progress line from the run's listing.
+    void BeginLogFile(const LogListing& listing, std::size_t index) override;
+    /// Erases the progress line and prints the error of a failed run; the
+    /// caller's closing line stands in for "Finished!".
+    void EndScan(const ScanSummary& summary) override;
 
     /// Erases the progress line, if one is shown, so that other output (the
     /// result lines on a shared terminal) starts on a clean line.
@@ -106,13 +98,10 @@ private:
     Clock::time_point m_LastDraw{};
     bool m_LineShown = false;
 
-    // The log files as listed before the run, with their sizes.
-    std::vector<std::string> m_Names;
-    std::vector<std::uint64_t> m_Sizes;
-    std::uint64_t m_TotalBytes = 0;
-
-    std::string m_FileName;
+    std::string_view m_FileName;  // in the run's listing
     std::uint64_t m_FileNumber = 0;
+    std::uint64_t m_TotalFiles = 0;
+    std::uint64_t m_TotalBytes = 0;
     std::uint64_t m_BytesBeforeFile = 0;  // listed sizes of the files already read
     std::uint64_t m_BytesRead = 0;        // as the run last reported
 };

@@ -1,6 +1,6 @@
-// What the console's window operations cost a scan: the same folder scanned
-// with operations that do nothing (the reference), and with tavrix-scan's
-// console operations, quiet and drawing progress.
+// What the console front end costs a scan: the same folder scanned with a
+// front end that does nothing (the reference), and with tavrix-scan's
+// console front end, quiet and drawing progress.
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "cli/console_window.h"
+#include "cli/console_front_end.h"
 #include "bench_support.h"
 #include "scan/scan_run.h"
 
@@ -53,13 +53,13 @@ const std::string& Folder() {
     return folder;
 }
 
-template <class MakeWindow>
-void Scan(benchmark::State& state, MakeWindow makeWindow) {
+template <class MakeFrontEnd>
+void Scan(benchmark::State& state, MakeFrontEnd makeFrontEnd) {
     tavrix::TagTable table;
     const auto discard = [](const tavrix::TagTable&, const std::string&) {};
     std::uint64_t bytes = 0;
     for (auto _ : state) {
-        auto window = makeWindow();
+        auto window = makeFrontEnd();
         const ScanSummary summary = tavrix::RunScan(*window, table, discard);
         if (summary.outcome != tavrix::ScanOutcome::Finished) {
             state.SkipWithError("the scan failed");
@@ -71,8 +71,8 @@ void Scan(benchmark::State& state, MakeWindow makeWindow) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-void BM_ScanWithNullWindow(benchmark::State& state) {
-    Scan(state, [] { return std::make_unique<tavrix::bench::NullWindow>(Folder()); });
+void BM_ScanWithNullFrontEnd(benchmark::State& state) {
+    Scan(state, [] { return std::make_unique<tavrix::test::NullFrontEnd>(Folder()); });
 }
 
 NullBuffer nullBuffer;
@@ -80,18 +80,18 @@ std::ostream nullStream(&nullBuffer);
 
 void BM_ScanWithQuietConsole(benchmark::State& state) {
     Scan(state, [] {
-        return std::make_unique<tavrix::cli::ConsoleWindow>(Folder(), nullStream,
-                                                            tavrix::cli::ConsoleWindow::Options{});
+        return std::make_unique<tavrix::cli::ConsoleFrontEnd>(Folder(), nullStream,
+                                                            tavrix::cli::ConsoleFrontEnd::Options{});
     });
 }
 
 void BM_ScanWithConsoleProgress(benchmark::State& state) {
-    tavrix::cli::ConsoleWindow::Options options;
+    tavrix::cli::ConsoleFrontEnd::Options options;
     options.showProgress = true;
-    Scan(state, [&] { return std::make_unique<tavrix::cli::ConsoleWindow>(Folder(), nullStream, options); });
+    Scan(state, [&] { return std::make_unique<tavrix::cli::ConsoleFrontEnd>(Folder(), nullStream, options); });
 }
 
-BENCHMARK(BM_ScanWithNullWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWithNullFrontEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWithQuietConsole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWithConsoleProgress)->Unit(benchmark::kMillisecond);
 

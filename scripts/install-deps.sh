@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that a task needs, through apt-get (and
+# sudo when not root). Packages already installed are left alone.
+#
+#   scripts/install-deps.sh window   building and running the window
+#   scripts/install-deps.sh all      that, and everything the tests, the
+#                                    benchmarks and the fuzzer need
+set -euo pipefail
+
+# The window: a compiler, CMake and Qt.
+window=(build-essential cmake qt6-base-dev)
+# The tests and the rest: GoogleTest; Xvfb for looking at the window;
+# Google Benchmark; mawk, the reference of the benchmarks, and GNU time, with
+# which bench/run.sh takes the peak memory of the tools it compares;
+# clang-14 and libclang-rt-14-dev for the fuzzer (libFuzzer); util-linux for
+# setpriv, which runs the rights tests as an unprivileged user; mandoc, the man
+# pages' linter; file, lintian, appstream, desktop-file-utils, x11-utils and
+# xdotool for scripts/package-check.sh (cpack's dependency scan, Debian's
+# linters, the installed window's WM_CLASS).
+all=("${window[@]}" libgtest-dev xvfb libbenchmark-dev mawk time clang-14 libclang-rt-14-dev util-linux
+     mandoc file lintian appstream desktop-file-utils x11-utils xdotool)
+
+case "${1:-}" in
+  window) packages=("${window[@]}") ;;
+  all) packages=("${all[@]}") ;;
+  *) echo "usage: $0 window|all" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+((${#missing[@]})) || exit 0
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
