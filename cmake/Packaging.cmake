@@ -27,7 +27,7 @@ function(tavrix_compress source output)
   set(TAVRIX_COMPRESSED ${TAVRIX_COMPRESSED} ${output} PARENT_SCOPE)
 endfunction()
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
-foreach(page tavrix-scan.1 Tavrix_Statistics.1)
+foreach(page tavrix-scan.1 tavrix-report.1 Tavrix_Statistics.1)
   tavrix_compress(${PROJECT_SOURCE_DIR}/man/${page} ${PROJECT_BINARY_DIR}/man/${page}.gz)
   install(FILES ${PROJECT_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
@@ -51,7 +51,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "writes the totals to Result.skv in that folder, ready for a spreadsheet.\n"
   ".\n"
   "The package also holds tavrix-scan, the same scan from the command line,\n"
-  "for scripts, timers and remote shells.")
+  "for scripts, timers and remote shells, and tavrix-report, a report of the\n"
+  "alarm load over the totals of one or many folders as a web page, CSV or\n"
+  "JSON.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

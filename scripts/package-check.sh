@@ -46,8 +46,9 @@ if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok ins
 fi
 DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb"
 dpkg-query -L "$package" > "$work/files"
-for file in /usr/bin/tavrix-scan /usr/bin/Tavrix_Statistics /usr/share/doc/$package/copyright \
-            /usr/share/man/man1/tavrix-scan.1.gz /usr/share/man/man1/Tavrix_Statistics.1.gz \
+for file in /usr/bin/tavrix-scan /usr/bin/tavrix-report /usr/bin/Tavrix_Statistics \
+            /usr/share/doc/$package/copyright /usr/share/man/man1/tavrix-scan.1.gz \
+            /usr/share/man/man1/tavrix-report.1.gz /usr/share/man/man1/Tavrix_Statistics.1.gz \
             /usr/share/applications/tavrix-statistics.desktop \
             /usr/share/metainfo/org.tavrix.EventStatistics.metainfo.xml \
             /usr/share/icons/hicolor/scalable/apps/tavrix-statistics.svg; do
@@ -71,6 +72,13 @@ cmp "$work/installed/Result.skv" "$work/built/Result.skv" || fail "the installed
 # Without a terminal and without --verbose, a scan that succeeds says nothing.
 /usr/bin/tavrix-scan "$work/installed" 2> "$work/silent" < /dev/null
 [ ! -s "$work/silent" ] || fail "tavrix-scan printed without a terminal: $(cat "$work/silent")"
+
+step "The installed tavrix-report on that result and on the folder"
+/usr/bin/tavrix-report --version
+/usr/bin/tavrix-report --format skv "$work/installed/Result.skv" > "$work/report.skv"
+cmp "$work/report.skv" "$work/installed/Result.skv" || fail "tavrix-report changed a single result"
+/usr/bin/tavrix-report -o "$work/report.html" "$work/built"
+grep -q '</html>' "$work/report.html" || fail "the installed tavrix-report wrote no page"
 
 step "The installed window on the offscreen platform"
 QT_QPA_PLATFORM=offscreen /usr/bin/Tavrix_Statistics > "$work/window.log" 2>&1 &

@@ -5,9 +5,9 @@
 
 namespace tavrix::cli {
 
-std::string ConsoleMessage(const ScanError& error) {
+std::string ConsoleMessage(const ScanError& error, std::string_view program) {
     const auto about = [&](const char* what) {
-        return std::string(kProgramName) + ": " + what + ' ' + error.path + ": " + error.Reason();
+        return std::string(program) + ": " + what + ' ' + error.path + ": " + error.Reason();
     };
     switch (error.step) {
         case ScanStep::ListFolder: return about("cannot list folder");
@@ -17,7 +17,7 @@ std::string ConsoleMessage(const ScanError& error) {
         case ScanStep::WriteResult: return about("cannot write result file");
         case ScanStep::WriteOutput: break;
     }
-    return std::string(kProgramName) + ": cannot write to standard output: " + error.Reason();
+    return std::string(program) + ": cannot write to standard output: " + error.Reason();
 }
 
 std::string FormatByteCount(std::uint64_t bytes) {

@@ -15,19 +15,10 @@ namespace tavrix::cli {
 /// The name the command gives itself in its messages.
 inline constexpr std::string_view kProgramName = "tavrix-scan";
 
-/// What `--version` prints, as GNU programs do: the program and its version,
-/// the copyright and the licence, each line ended.
-inline std::string VersionText(std::string_view program, std::string_view version) {
-    return std::string(program) + ' ' + std::string(version) +
-           "\nCopyright 2026 The Tavrix Event Statistics authors\n"
-           "License Apache-2.0: <https://www.apache.org/licenses/LICENSE-2.0>\n"
-           "This is free software: you are free to change and redistribute it.\n"
-           "There is NO WARRANTY, to the extent permitted by law.\n";
-}
-
 /// A scan error in the usual command-line form,
-/// `tavrix-scan: cannot open log file /x/a.log: Permission denied`. No line end.
-std::string ConsoleMessage(const ScanError& error);
+/// `tavrix-scan: cannot open log file /x/a.log: Permission denied`, the
+/// command named `program`. No line end.
+std::string ConsoleMessage(const ScanError& error, std::string_view program = kProgramName);
 
 /// A byte count for people: "512 B" below 1 KiB, else one decimal in KiB,
 /// MiB, GiB or TiB ("1.5 MiB").

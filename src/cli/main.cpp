@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "cli/command_line.h"
 #include "cli/console_front_end.h"
+#include "report/report_format.h"
 #include "scan/log_folder.h"
 #include "scan/scan_error.h"
 #include "scan/scan_run.h"
@@ -63,12 +66,49 @@ std::size_t TerminalColumns() {
     return 80;
 }
 
-void WriteResultToStandardOutput(const tavrix::TagTable& tagNames) {
-    const std::string content = tavrix::FormatResult(tagNames);
+void WriteToStandardOutput(const std::string& content) {
     if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
         throw tavrix::ScanFailure(tavrix::SystemError(tavrix::ScanStep::WriteOutput, {}, errno));
     }
 }
+
+// The results of the folders on standard output, in one of the formats: skv
+// is each folder's Result.skv as it stands; csv has one header, json one
+// array, and with several folders each record names its folder.
+class StandardOutputResults {
+public:
+    StandardOutputResults(tavrix::report::ReportFormat format, bool withFolder)
+        : m_Format(format), m_WithFolder(withFolder) {}
+
+    /// Before the first folder: the csv header, or the opening of the array.
+    void Begin() {
+        if (m_Format == tavrix::report::ReportFormat::Csv) WriteToStandardOutput(tavrix::report::CsvHeader(m_WithFolder));
+        if (m_Format == tavrix::report::ReportFormat::Json) WriteToStandardOutput("[");
+    }
+
+    void Write(const tavrix::TagTable& table, const std::string& scanPath) {
+        std::string content;
+        const std::string* folder = m_WithFolder ? &scanPath : nullptr;
+        switch (m_Format) {
+            case tavrix::report::ReportFormat::Csv: tavrix::report::AppendCsvRecords(content, table, folder); break;
+            case tavrix::report::ReportFormat::Json:
+                tavrix::report::AppendJsonRecords(content, table, m_FirstObject, folder);
+                break;
+            default: content = tavrix::FormatResult(table);
+        }
+        WriteToStandardOutput(content);
+    }
+
+    /// After the last folder, whether or not each was scanned.
+    void End() {
+        if (m_Format == tavrix::report::ReportFormat::Json) WriteToStandardOutput(m_FirstObject ? "]\n" : "\n]\n");
+    }
+
+private:
+    tavrix::report::ReportFormat m_Format;
+    bool m_WithFolder;
+    bool m_FirstObject = true;
+};
 
 }  // namespace
 
@@ -83,44 +123,33 @@ int main(int argc, char* argv[]) {
         "Counts, per tag, how often it became INACTIVE, ACTIVE and ACKNOWLEDGED in the\n"
         "*.log files of each FOLDER, and writes the totals to Result.skv in that folder,\n"
         "as the Tavrix_Statistics window does."));
-    // Not addHelpOption() and addVersionOption(): they bring --help-all, which
-    // would only add Qt's own debugging options, and -v for the version.
-    // --help-all is still understood, as --help.
-    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                        QStringLiteral("Print this help and exit."));
-    QCommandLineOption helpAllOption(QStringLiteral("help-all"));
-    helpAllOption.setFlags(QCommandLineOption::HiddenFromHelp);
-    const QCommandLineOption versionOption(QStringLiteral("version"),
-                                           QStringLiteral("Print the version and the licence and exit."));
+    const tavrix::cli::StandardOptions standard = tavrix::cli::AddStandardOptions(parser);
     const QCommandLineOption stdoutOption(
         QStringLiteral("stdout"), QStringLiteral("Write the result lines to standard output; no file is written."));
     const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Print neither progress nor the closing lines; errors still."));
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"),
+        QStringLiteral("With --stdout: skv (the Result.skv lines, the default), csv or json; with several folders, "
+                       "csv and json name each record's folder."),
+        QStringLiteral("FORMAT"), QStringLiteral("skv"));
     const QCommandLineOption verboseOption(
         QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
         QStringLiteral("Print each folder's closing line even when standard error is no terminal."));
     for (const QCommandLineOption& option :
-         {helpOption, helpAllOption, versionOption, stdoutOption, quietOption, verboseOption}) {
+         {stdoutOption, formatOption, quietOption, verboseOption}) {
         parser.addOption(option);
     }
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
                                  QStringLiteral("FOLDER..."));
 
     if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
-    if (parser.isSet(helpOption) || parser.isSet(helpAllOption)) {
-        // The usage line names the program as its messages do, not by the
-        // path it was started with.
-        QString help = parser.helpText();
-        const QString usage = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
-        if (help.startsWith(usage)) {
-            help.replace(0, usage.size(), QStringLiteral("Usage: ") + QCoreApplication::applicationName());
-        }
-        std::cout << help.toStdString() << std::flush;
+    if (standard.HelpAsked(parser)) {
+        std::cout << tavrix::cli::HelpText(parser) << std::flush;
         return 0;
     }
-    if (parser.isSet(versionOption)) {
-        std::cout << tavrix::cli::VersionText(kProgramName, QCoreApplication::applicationVersion().toStdString())
-                  << std::flush;
+    if (parser.isSet(standard.version)) {
+        std::cout << tavrix::cli::VersionText(kProgramName, TAVRIX_VERSION_TEXT) << std::flush;
         return 0;
     }
     const QStringList positional = parser.positionalArguments();
@@ -129,6 +158,16 @@ int main(int argc, char* argv[]) {
     // empty argument is far more likely an unset variable than that wish.
     if (positional.contains(QString()))
         return UsageError(QStringLiteral("empty folder name; write / for the root folder"));
+
+    const std::optional<tavrix::report::ReportFormat> format =
+        tavrix::report::ParseReportFormat(parser.value(formatOption).toStdString());
+    if (!format || *format == tavrix::report::ReportFormat::Html) {
+        return UsageError(QStringLiteral("unknown format '%1': use skv, csv or json (html is made by tavrix-report)")
+                              .arg(parser.value(formatOption)));
+    }
+    if (parser.isSet(formatOption) && !parser.isSet(stdoutOption)) {
+        return UsageError(QStringLiteral("--format needs --stdout: Result.skv is always written as it is"));
+    }
 
     const bool quiet = parser.isSet(quietOption);
     // Like progress, the closing lines are for someone watching: a script or a
@@ -140,15 +179,26 @@ int main(int argc, char* argv[]) {
     const bool toStdout = parser.isSet(stdoutOption);
 
     int status = 0;
+    StandardOutputResults results(*format, positional.size() > 1);
+    const auto writeFrame = [&](void (StandardOutputResults::*part)()) {
+        if (!toStdout) return;
+        try {
+            (results.*part)();
+        } catch (const tavrix::ScanFailure& failure) {
+            std::cerr << tavrix::cli::ConsoleMessage(failure.error()) << '\n' << std::flush;
+            status = kExitScanFailed;
+        }
+    };
+    writeFrame(&StandardOutputResults::Begin);
     tavrix::TagTable tagNames;
     for (const std::string& folder : FolderBytes(positional, argc, argv)) {
         tavrix::cli::ConsoleFrontEnd frontEnd(folder, std::cerr, options);
         const auto start = std::chrono::steady_clock::now();
         // The run writes its result before it ends, so before the progress line
         // is erased; on a terminal shared with it the result would follow it.
-        const auto writeToStdout = [&frontEnd](const tavrix::TagTable& table, const std::string&) {
+        const auto writeToStdout = [&frontEnd, &results](const tavrix::TagTable& table, const std::string& scanPath) {
             frontEnd.EraseProgress();
-            WriteResultToStandardOutput(table);
+            results.Write(table, scanPath);
         };
         const tavrix::ScanSummary summary = tavrix::RunScan(
             frontEnd, tagNames,
@@ -163,5 +213,6 @@ int main(int argc, char* argv[]) {
                       << std::flush;
         }
     }
+    writeFrame(&StandardOutputResults::End);
     return status;
 }

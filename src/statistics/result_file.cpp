@@ -40,7 +40,10 @@ std::string FormatResult(const TagTable& table) {
 }
 
 void WriteResultFile(const TagTable& table, const std::string& folder) {
-    const std::string path = folder + std::string(kResultFileName);
+    WriteFileSafely(folder + std::string(kResultFileName), FormatResult(table));
+}
+
+void WriteFileSafely(const std::string& path, std::string_view content) {
     const QString qPath = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
     auto fail = [](const QString& reason) { throw std::runtime_error(reason.toStdString()); };
 
@@ -63,7 +66,6 @@ void WriteResultFile(const TagTable& table, const std::string& folder) {
     // commit goes unnoticed, and a truncated file would replace the old one.
     QSaveFile file(qPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(file.errorString());
-    const std::string content = FormatResult(table);
     // A full disk first shows as a short write without a reason; the write of
     // the rest then fails with the system's reason.
     for (std::size_t done = 0; done < content.size();) {

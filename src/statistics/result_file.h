@@ -26,4 +26,9 @@ inline constexpr std::string_view kResultFileName = "Result.skv";
 /// when the path is not valid UTF-8 (Qt could not name it).
 void WriteResultFile(const TagTable& table, const std::string& folder);
 
+/// Writes `content` to the file `path` the way WriteResultFile writes the
+/// result file, with the same guarantees and the same exceptions: for every
+/// file a program replaces (the report's -o FILE).
+void WriteFileSafely(const std::string& path, std::string_view content);
+
 }  // namespace tavrix

@@ -1,0 +1,190 @@
+#include "report/report_format.h"
+
+#include <charconv>
+
+namespace tavrix::report {
+
+namespace {
+
+void AppendNumber(std::string& out, std::int64_t value) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end);
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+}  // namespace
+
+std::optional<ReportFormat> ParseReportFormat(std::string_view name) {
+    if (name == "html") return ReportFormat::Html;
+    if (name == "skv") return ReportFormat::Skv;
+    if (name == "csv") return ReportFormat::Csv;
+    if (name == "json") return ReportFormat::Json;
+    return std::nullopt;
+}
+
+std::size_t Utf8SequenceLength(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length;
+    unsigned char low = 0x80;  // the range of the second byte, narrower after
+    unsigned char high = 0xBF;  // some lead bytes (overlong forms, surrogates)
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string CsvHeader(bool withFolder) {
+    return withFolder ? "folder,tag,inactive,active,acknowledged\n" : "tag,inactive,active,acknowledged\n";
+}
+
+void AppendCsvField(std::string& out, std::string_view field) {
+    const bool guard = !field.empty() && std::string_view("=+-@\t\r'").find(field.front()) != std::string_view::npos;
+    const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (quote) out += '"';
+    if (guard) out += '\'';
+    if (quote) {
+        for (const char c : field) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+    } else {
+        out += field;
+    }
+}
+
+void AppendCsvRecords(std::string& out, const TagTable& table, const std::string* folder) {
+    for (const cTagName& record : table.Records()) {
+        if (folder != nullptr) {
+            AppendCsvField(out, *folder);
+            out += ',';
+        }
+        AppendCsvField(out, record.m_TagName);
+        out += ',';
+        AppendNumber(out, record.m_InactiveEvents);
+        out += ',';
+        AppendNumber(out, record.m_ActiveEvents);
+        out += ',';
+        AppendNumber(out, record.m_AckedEvents);
+        out += '\n';
+    }
+}
+
+std::string FormatCsv(const TagTable& table) {
+    std::string out = CsvHeader(false);
+    AppendCsvRecords(out, table);
+    return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t length = Utf8SequenceLength(text.substr(i));
+            if (length == 0) {
+                out += "\xEF\xBF\xBD";  // U+FFFD
+                ++i;
+            } else {
+                out.append(text.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += kHexDigits[c >> 4];
+                    out += kHexDigits[c & 0xF];
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+namespace {
+
+// "key":"text", and "key_hex":"..." with the exact bytes when `text` is no UTF-8.
+void AppendJsonName(std::string& out, std::string_view key, std::string_view text) {
+    out += '"';
+    out += key;
+    out += "\":";
+    AppendJsonString(out, text);
+    if (IsValidUtf8(text)) return;
+    out += ",\"";
+    out += key;
+    out += "_hex\":\"";
+    for (const char c : text) {
+        out += kHexDigits[static_cast<unsigned char>(c) >> 4];
+        out += kHexDigits[static_cast<unsigned char>(c) & 0xF];
+    }
+    out += '"';
+}
+
+}  // namespace
+
+void AppendJsonRecords(std::string& out, const TagTable& table, bool& first, const std::string* folder) {
+    for (const cTagName& record : table.Records()) {
+        out += first ? "\n{" : ",\n{";
+        first = false;
+        if (folder != nullptr) {
+            AppendJsonName(out, "folder", *folder);
+            out += ',';
+        }
+        AppendJsonName(out, "tag", record.m_TagName);
+        out += ",\"inactive\":";
+        AppendNumber(out, record.m_InactiveEvents);
+        out += ",\"active\":";
+        AppendNumber(out, record.m_ActiveEvents);
+        out += ",\"acknowledged\":";
+        AppendNumber(out, record.m_AckedEvents);
+        out += '}';
+    }
+}
+
+std::string FormatJson(const TagTable& table) {
+    std::string out = "[";
+    bool first = true;
+    AppendJsonRecords(out, table, first);
+    out += first ? "]\n" : "\n]\n";
+    return out;
+}
+
+}  // namespace tavrix::report

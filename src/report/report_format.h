@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "statistics/tag_table.h"
+
+namespace tavrix::report {
+
+/// The ways a tag table is written for people and programs.
+enum class ReportFormat { Html, Skv, Csv, Json };
+
+/// The format named `name` ("html", "skv", "csv" or "json"), or nothing.
+std::optional<ReportFormat> ParseReportFormat(std::string_view name);
+
+/// The length of the valid UTF-8 sequence at the start of `text` (1 to 4; an
+/// ASCII byte, NUL included, is one), or 0 when `text` is empty or does not
+/// start with one: a stray continuation byte, a lead byte without its
+/// continuations, an overlong form, a surrogate or a code point past U+10FFFF.
+std::size_t Utf8SequenceLength(std::string_view text);
+
+/// Whether the whole of `text` is valid UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+// ---------------------------------------------------------------------------
+// CSV (RFC 4180, lines ended by LF). A field is put in double quotes, with
+// any double quote inside doubled, when it holds a comma, a double quote, CR
+// or LF. So that no spreadsheet takes a name for a formula, a field that
+// begins with "=", "+", "-", "@", a tab, CR or an apostrophe gets one
+// apostrophe put in front; a program that wants the exact bytes removes the
+// first apostrophe of any field that begins with one. Names are written as
+// their bytes, like Result.skv.
+
+/// The header line, "tag,inactive,active,acknowledged" with LF, with
+/// "folder," in front when `withFolder`.
+std::string CsvHeader(bool withFolder);
+
+/// Appends `field` to `out`, guarded and quoted as described above.
+void AppendCsvField(std::string& out, std::string_view field);
+
+/// Appends one line per record of `table`, in table order; each starts with
+/// the field `*folder` when `folder` is not null.
+void AppendCsvRecords(std::string& out, const TagTable& table, const std::string* folder = nullptr);
+
+/// The header and the records of `table`.
+std::string FormatCsv(const TagTable& table);
+
+// ---------------------------------------------------------------------------
+// JSON: an array of objects, one a line, each
+// {"tag":"NAME","inactive":1,"active":2,"acknowledged":3}, with "folder"
+// first when given. Strings escape '"', '\' and the control characters. A
+// name (or folder) that is not valid UTF-8 is written with each byte of a
+// broken sequence as U+FFFD, and its exact bytes follow in "tag_hex" (or
+// "folder_hex"): two lower-case hexadecimal digits a byte.
+
+/// Appends `text` as a JSON string, broken sequences as U+FFFD.
+void AppendJsonString(std::string& out, std::string_view text);
+
+/// Appends the objects of the records of `table` to an array being written
+/// in `out`: each is put on a line of its own, preceded by "," unless
+/// `*first`, which then turns false.
+void AppendJsonRecords(std::string& out, const TagTable& table, bool& first, const std::string* folder = nullptr);
+
+/// The array of the records of `table`, ended by LF: "[]\n" when empty.
+std::string FormatJson(const TagTable& table);
+
+}  // namespace tavrix::report

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "statistics/tag_table.h"
+
+namespace tavrix::report {
+
+/// One source of a report, as the report's summary lists it.
+struct ReportSource {
+    enum class Kind { Folder, ResultFile };
+    std::string path;  ///< as given; a folder with "/" appended
+    Kind kind = Kind::ResultFile;
+    std::uint64_t files = 0;  ///< log files read (folders only)
+    std::uint64_t lines = 0;  ///< lines read: of the log files, or of the result file
+    std::uint64_t tags = 0;   ///< records the source gave
+};
+
+/// Adds the records of the source `path` to `merged` (see
+/// TagTable::AddTagCounts). A folder is scanned exactly as the window scans
+/// it (RunScan), and nothing is written into it; anything else is read as a
+/// result file (MergeResultFile). Throws ScanFailure with the error of a
+/// failed scan, SourceFailure (see result_reader.h) for a result file that
+/// cannot be read and for counts that would pass 2,147,483,647 once added;
+/// `merged` may then hold part of the source.
+ReportSource MergeSource(const std::string& path, TagTable& merged);
+
+}  // namespace tavrix::report

@@ -1,0 +1,67 @@
+"""Reads the CSV of tavrix-report and tavrix-scan back with Python's csv
+module, a parser other than the writer, and checks that every name comes back
+byte for byte and that no field could start a spreadsheet formula.
+
+Usage: csv_read_back.py TAVRIX_REPORT TAVRIX_SCAN"""
+
+import csv
+import io
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import report_fixtures as fx  # noqa: E402
+
+FORMULA_STARTS = ("=", "+", "-", "@", "\t", "\r")
+
+
+def read_csv(data):
+    # surrogateescape: each byte that is no UTF-8 comes back as itself.
+    text = data.decode("utf-8", errors="surrogateescape")
+    assert "\r\n" not in text, "lines end in LF"
+    return list(csv.reader(io.StringIO(text, newline=""), strict=True))
+
+
+def exact(field):
+    """The exact bytes of a field: the guard apostrophe removed."""
+    if field.startswith("'"):
+        field = field[1:]
+    return field.encode("utf-8", errors="surrogateescape")
+
+
+def check_fields(rows):
+    for row in rows:
+        for field in row:
+            assert not field.startswith(FORMULA_STARTS), f"formula-like field: {field[:40]!r}"
+
+
+def main():
+    report, scan = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as tmp:
+        one = os.path.join(tmp, "one")
+        two = os.path.join(tmp, "two, \"quoted\"")
+        fx.write_hostile_folder(one)
+        fx.write_hostile_folder(two)
+        expected = fx.parse_skv(fx.run(report, "--format", "skv", one))
+        assert len(expected) == len(fx.HOSTILE_NAMES)
+
+        rows = read_csv(fx.run(report, "--format", "csv", one))
+        assert rows[0] == ["tag", "inactive", "active", "acknowledged"], rows[0]
+        check_fields(rows)
+        got = [(exact(r[0]), int(r[1]), int(r[2]), int(r[3])) for r in rows[1:]]
+        assert got == expected, "tavrix-report csv differs from its skv"
+
+        # Several folders: a folder column, one header.
+        rows = read_csv(fx.run(scan, "-q", "--stdout", "--format", "csv", one, two))
+        assert rows[0] == ["folder", "tag", "inactive", "active", "acknowledged"], rows[0]
+        check_fields(rows)
+        got = [(exact(r[0]), exact(r[1]), int(r[2]), int(r[3]), int(r[4])) for r in rows[1:]]
+        want = [((folder + "/").encode(), *record) for folder in (one, two) for record in expected]
+        assert got == want, "tavrix-scan csv differs from the skv"
+        assert not os.path.exists(os.path.join(one, "Result.skv"))
+    print(f"{len(expected)} hostile names read back from csv byte for byte")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,66 @@
+"""Folders of log files and readers of the report's outputs, shared by the
+report's script tests (CSV read back, the page in a real browser)."""
+
+import os
+import subprocess
+
+STAMP = b"2026-12-18 10:00:00"
+
+# Names that try to break out of their place in each output format. The
+# scan upper-cases a-z, which leaves them just as dangerous.
+HOSTILE_NAMES = [
+    b"<script>alert(1)</script>",
+    b"\"><img src=x onerror=alert(1)>",
+    b"</svg><script>alert(2)</script>",
+    b"<iframe src=javascript:alert(3)></iframe>",
+    b"' onmouseover='alert(4)' x='",
+    b"=HYPERLINK(\"http://x\",\"y\")",
+    b"+1+1",
+    b"-2+3",
+    b"@SUM(A1)",
+    b"\tTAB FIRST",
+    b"'QUOTE FIRST",
+    b"a,b \"c\"",
+    b";semi;colon;",
+    b"\xff\xfe broken \xc3",
+    b"ctrl\x01\x1b[31m",
+    "rtl\u202egnp.exe".encode(),
+    "\u00dcber \u20ac".encode(),
+    b"L" * 100_000,
+]
+
+
+def event_line(state, tag):
+    return STAMP + b" ab: " + state + b" 12:00:07 " + tag + b"\r\n"
+
+
+def write_hostile_folder(path):
+    """Writes one log file whose tags are the hostile names, each with a
+    different number of ACTIVE events (so they all reach the top list)."""
+    os.makedirs(path, exist_ok=True)
+    lines = []
+    for i, name in enumerate(HOSTILE_NAMES):
+        lines += [event_line(b"ACTIVE", name)] * (i + 1)
+        lines += [event_line(b"INACTIVE", name)] * (i % 3)
+        lines += [event_line(b"ACKNOWLEDGED", name)] * (i % 2)
+    with open(os.path.join(path, "hostile.log"), "wb") as f:
+        f.write(b"".join(lines))
+
+
+def run(program, *args):
+    """Runs `program`; returns its standard output as bytes, raises on a failure."""
+    done = subprocess.run([program, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    if done.returncode != 0:
+        raise RuntimeError(f"{program} {args} exited with {done.returncode}: {done.stderr.decode(errors='replace')}")
+    return done.stdout
+
+
+def parse_skv(data):
+    """The records of Result.skv bytes, as (name, inactive, active, acked), read
+    independently of the program: counts from the right."""
+    records = []
+    for line in data.split(b"\r\n")[:-1]:
+        assert line.startswith(b"'"), line
+        name, inactive, active, acked = line[1:].rsplit(b";", 3)
+        records.append((name, int(inactive), int(active), int(acked)))
+    return records

@@ -1,0 +1,369 @@
+// Runs the built tavrix-report, and tavrix-scan's --format, on small folders
+// and result files: what they print, what they write and how they exit.
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include "front_ends.h"
+#include "log_text.h"
+#include "scan/scan_run.h"
+#include "statistics/result_file.h"
+#include "test_folder.h"
+
+extern char** environ;
+
+namespace tavrix {
+namespace {
+
+using test::EventLine;
+using test::kOldResult;
+using test::TestFolder;
+
+struct ProgramRun {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `args` as raw bytes, standard input empty, standard
+// output to `outPath` (a capture file when empty) and standard error captured.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, std::string outPath = "") {
+    const TestFolder capture;
+    const bool captureOut = outPath.empty();
+    if (captureOut) outPath = capture / "out";
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ProgramRun run;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return run;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (captureOut) run.out = capture.Read("out");
+    run.err = capture.Read("err");
+    return run;
+}
+
+ProgramRun Report(const std::vector<std::string>& args, const std::string& outPath = "") {
+    return RunProgram(TAVRIX_REPORT_EXECUTABLE, args, outPath);
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) names.push_back(entry.path());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What the window's scan counts for `folder`, as Result.skv bytes.
+std::string ScanWithCore(const std::string& folder) {
+    test::NullFrontEnd frontEnd(folder);
+    TagTable table;
+    std::string bytes;
+    const ScanSummary summary =
+        RunScan(frontEnd, table, [&](const TagTable& t, const std::string&) { bytes = FormatResult(t); });
+    EXPECT_EQ(summary.outcome, ScanOutcome::Finished);
+    return bytes;
+}
+
+// Two log files with every line end, 8-bit names, a name with ";" and "'",
+// and an earlier Result.skv that must stay as it is.
+void WriteLogs(const TestFolder& folder, const std::string& sub) {
+    folder.MakeFolder(sub);
+    folder.Write(sub + "/a.log", EventLine("Active", "t1") + test::Event("inactive", "t2") + "\r" +
+                                     EventLine("ACKNOWLEDGED", "t1") + test::Event("Active", "caf\xe9") + "\n" +
+                                     test::Event("active", "x;'y"));
+    folder.Write(sub + "/B.LOG", EventLine("Active", "T2") + EventLine("active", "t1"));
+    folder.Write(sub + "/Result.skv", kOldResult);
+}
+
+TEST(TavrixReport, AFolderIsScannedAsTheWindowScansItAndNothingIsWritten) {
+    const TestFolder folder;
+    WriteLogs(folder, "m1");
+    const std::vector<std::string> before = Entries(folder.Path());
+    const ProgramRun run = Report({"--format", "skv", folder / "m1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, ScanWithCore(folder / "m1"));
+    EXPECT_EQ(run.out, "'T1;0;2;1\r\n'T2;1;1;0\r\n'CAF\xe9;0;1;0\r\n'X;'Y;0;1;0\r\n");
+    EXPECT_EQ(Entries(folder.Path()), before);
+    EXPECT_EQ(folder.Read("m1/Result.skv"), kOldResult);
+}
+
+TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
+    const TestFolder folder;
+    WriteLogs(folder, "m1");
+    folder.Write("m2.skv", "'NEW;5;0;0\r\n'T2;0;3;0\r\n'X;'Y;0;0;7\r\n");
+    folder.MakeFolder("empty");
+    const std::vector<std::string> sources = {folder / "m2.skv", folder / "m1", folder / "empty/", folder / "m2.skv"};
+
+    std::vector<std::string> args = {"--format", "skv"};
+    args.insert(args.end(), sources.begin(), sources.end());
+    const ProgramRun skv = Report(args);
+    EXPECT_EQ(skv.status, 0) << skv.err;
+    EXPECT_EQ(skv.out, "'NEW;10;0;0\r\n'T2;1;7;0\r\n'X;'Y;0;1;14\r\n'T1;0;2;1\r\n'CAF\xe9;0;1;0\r\n");
+
+    args[1] = "csv";
+    const ProgramRun csv = Report(args);
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out, "tag,inactive,active,acknowledged\nNEW,10,0,0\nT2,1,7,0\nX;'Y,0,1,14\nT1,0,2,1\nCAF\xe9,0,1,0\n");
+
+    args[1] = "json";
+    const ProgramRun json = Report(args);
+    EXPECT_EQ(json.status, 0) << json.err;
+    const QJsonArray array = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
+    ASSERT_EQ(array.size(), 5);
+    EXPECT_EQ(array[2].toObject()["tag"].toString(), "X;'Y");
+    EXPECT_EQ(array[2].toObject()["acknowledged"].toInt(), 14);
+    EXPECT_EQ(array[4].toObject()["tag_hex"].toString(), "434146e9");
+
+    args[1] = "html";
+    const ProgramRun html = Report(args);
+    EXPECT_EQ(html.status, 0) << html.err;
+    EXPECT_NE(html.out.find("<tr><th>Sources</th><td>4 (2 folders, 2 result files)</td></tr>"), std::string::npos);
+    EXPECT_NE(html.out.find("<tr><th>Log files read</th><td>2</td></tr>"), std::string::npos);
+    EXPECT_NE(html.out.find("<tr><th>ACTIVE events</th><td>11</td></tr>"), std::string::npos);
+    EXPECT_NE(html.out.find("CAF<span class=\"x\">\\xE9</span>"), std::string::npos);
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<std::vector<std::string>(const TestFolder&)> make;  // the sources
+    std::string message;  // with @ for the folder
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedSource : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedSource, NamesPathAndReasonAndWritesNothing) {
+    const FailureCase& c = GetParam();
+    const TestFolder folder;
+    folder.Write("good.skv", "'A;1;2;3\r\n");
+    folder.Write("old.html", "old page");
+    std::vector<std::string> args = {"-o", folder / "old.html"};
+    for (const std::string& source : c.make(folder)) args.push_back(source);
+    const std::vector<std::string> before = Entries(folder.Path());
+
+    std::string message = c.message;
+    message.replace(message.find('@'), 1, folder.Path());
+    const ProgramRun toFile = Report(args);
+    EXPECT_EQ(toFile.status, 1);
+    EXPECT_EQ(toFile.err, "tavrix-report: " + message + "\n");
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(folder.Read("old.html"), "old page");
+    EXPECT_EQ(Entries(folder.Path()), before);
+
+    args.erase(args.begin(), args.begin() + 2);
+    const ProgramRun toStdout = Report(args);
+    EXPECT_EQ(toStdout.status, 1);
+    EXPECT_EQ(toStdout.err, toFile.err);
+    EXPECT_EQ(toStdout.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, FailedSource,
+    testing::Values(
+        FailureCase{"MissingPath",
+                    [](const TestFolder& f) { return std::vector<std::string>{f / "good.skv", f / "nope.skv"}; },
+                    "cannot read result file @/nope.skv: No such file or directory"},
+        FailureCase{"MissingFolder",
+                    [](const TestFolder& f) { return std::vector<std::string>{f / "good.skv", f / "gone/"}; },
+                    "cannot read result file @/gone/: No such file or directory"},
+        FailureCase{"BadLine",
+                    [](const TestFolder& f) {
+                        f.Write("bad.skv", "'A;1;2;3\r\n'B;1;2\r\n");
+                        return std::vector<std::string>{f / "good.skv", f / "bad.skv"};
+                    },
+                    "cannot read result file @/bad.skv: line 2 has fewer than three counts after the name"},
+        FailureCase{"SumPastTheLimit",
+                    [](const TestFolder& f) {
+                        f.Write("big.skv", "'A;2147483647;0;0\r\n");
+                        return std::vector<std::string>{f / "big.skv", f / "good.skv"};
+                    },
+                    "cannot add counts of @/good.skv: line 1: the number of INACTIVE events of the tag 'A' would "
+                    "pass 2,147,483,647"},
+        FailureCase{"FolderSumPastTheLimit",
+                    [](const TestFolder& f) {
+                        f.Write("big.skv", "'T;0;2147483647;0\r\n");
+                        f.MakeFolder("logs");
+                        f.Write("logs/a.log", EventLine("Active", "t"));
+                        return std::vector<std::string>{f / "big.skv", f / "logs"};
+                    },
+                    "cannot add counts of @/logs/: the number of ACTIVE events of the tag 'T' would pass "
+                    "2,147,483,647"},
+        FailureCase{"LogThatCannotBeRead",
+                    [](const TestFolder& f) {
+                        f.MakeFolder("logs");
+                        f.Write("logs/a.log", std::string(1, '\0'));
+                        symlink("/proc/self/mem", (f / "logs/b.log").c_str());
+                        return std::vector<std::string>{f / "logs"};
+                    },
+                    "cannot read log file @/logs/b.log: Input/output error"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {
+    const TestFolder folder;
+    folder.Write("r.skv", "'A;1;2;3\r\n");
+    const std::string r = folder / "r.skv";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {},
+             {"--format", "xml", r},
+             {"--format", "", r},
+             {"--top", "0", r},
+             {"--top", "1001", r},
+             {"--top", "ten", r},
+             {"--top", "-5", r},
+             {"--bogus", r},
+             {""},
+             {r, ""},
+             {"-o", "", r},
+             {"-o"},
+         }) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ProgramRun run = Report(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("tavrix-report: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("Try 'tavrix-report --help'"), std::string::npos) << run.err;
+    }
+}
+
+TEST(TavrixReport, HelpAndVersionGoToStandardOutput) {
+    const ProgramRun version = Report({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind(std::string("tavrix-report ") + TAVRIX_VERSION_TEXT +
+                                    "\nCopyright 2026 The Tavrix Event Statistics authors\n"
+                                    "License Apache-2.0: <https://www.apache.org/licenses/LICENSE-2.0>\n",
+                                0),
+              0u)
+        << version.out;
+    // --help-all is not offered, but a user used to it gets the same help.
+    for (const char* asked : {"--help", "--help-all"}) {
+        const ProgramRun help = Report({asked, "/nonexistent"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: tavrix-report [options] SOURCE...\n", 0), 0u) << help.out;
+        for (const char* option : {"--format", "--top", "-o, --output", "--help", "--version", "SOURCE"}) {
+            EXPECT_NE(help.out.find(option), std::string::npos) << option;
+        }
+        EXPECT_EQ(help.out.find("help-all"), std::string::npos) << help.out;
+        std::size_t start = 0;
+        for (std::size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+        }
+    }
+}
+
+TEST(TavrixReport, OutputFileIsReplacedWholeOrNotAtAll) {
+    const TestFolder folder;
+    folder.Write("r.skv", "'A;1;2;3\r\n");
+    folder.Write("report.csv", std::string(10000, 'x'));
+    const ProgramRun run = Report({folder / "r.skv", "--format=csv", "-o", folder / "report.csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(folder.Read("report.csv"), "tag,inactive,active,acknowledged\nA,1,2,3\n");
+    EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{folder / "r.skv", folder / "report.csv"}));
+
+    folder.MakeFolder("dir");
+    const ProgramRun onFolder = Report({folder / "r.skv", "-o", folder / "dir"});
+    EXPECT_EQ(onFolder.status, 1);
+    EXPECT_EQ(onFolder.err, "tavrix-report: cannot write " + folder / "dir" + ": it is not a regular file\n");
+    const ProgramRun missing = Report({folder / "r.skv", "--output", folder / "no/where.html"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err.rfind("tavrix-report: cannot write " + folder / "no/where.html" + ": ", 0), 0u) << missing.err;
+}
+
+TEST(TavrixReport, StandardOutputThatCannotBeWrittenFails) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const TestFolder folder;
+    folder.Write("r.skv", "'A;1;2;3\r\n");
+    const ProgramRun run = Report({folder / "r.skv"}, "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tavrix-report: cannot write to standard output: No space left on device\n");
+}
+
+// ---------------------------------------------------------------------------
+// tavrix-scan --stdout --format.
+
+ProgramRun Scan(const std::vector<std::string>& args) { return RunProgram(TAVRIX_SCAN_EXECUTABLE, args); }
+
+TEST(TavrixScanFormat, SeveralFoldersCarryTheirFolderInCsvAndJson) {
+    const TestFolder folder;
+    WriteLogs(folder, "m1");
+    folder.MakeFolder("m,2");
+    folder.Write("m,2/x.log", EventLine("active", "=cmd"));
+    const std::string m1 = folder / "m1/";
+    const std::string m2 = folder / "m,2/";
+
+    const ProgramRun one = Scan({"-q", "--stdout", "--format", "csv", m1});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, "tag,inactive,active,acknowledged\nT1,0,2,1\nT2,1,1,0\nCAF\xe9,0,1,0\nX;'Y,0,1,0\n");
+
+    const ProgramRun both = Scan({"-q", "--stdout", "--format=csv", m1, folder / "missing", m2});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.out, "folder,tag,inactive,active,acknowledged\n" + m1 + ",T1,0,2,1\n" + m1 + ",T2,1,1,0\n" + m1 +
+                            ",CAF\xe9,0,1,0\n" + m1 + ",X;'Y,0,1,0\n\"" + m2 + "\",'=CMD,0,1,0\n");
+
+    const ProgramRun json = Scan({"-q", "--stdout", "--format", "json", m1, folder / "missing", m2});
+    EXPECT_EQ(json.status, 1);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.out));
+    ASSERT_TRUE(document.isArray()) << json.out;
+    const QJsonArray array = document.array();
+    ASSERT_EQ(array.size(), 5);
+    EXPECT_EQ(array[0].toObject()["folder"].toString().toStdString(), m1);
+    EXPECT_EQ(array[4].toObject()["folder"].toString().toStdString(), m2);
+    EXPECT_EQ(array[4].toObject()["tag"].toString(), "=CMD");
+
+    const ProgramRun none = Scan({"-q", "--stdout", "--format", "json", folder / "missing"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "[]\n");
+
+    const ProgramRun skv = Scan({"-q", "--stdout", "--format", "skv", m1, m2});
+    EXPECT_EQ(skv.out, ScanWithCore(m1) + ScanWithCore(m2));
+    EXPECT_FALSE(folder.Exists("m,2/Result.skv"));
+}
+
+TEST(TavrixScanFormat, FormatIsOnlyForStandardOutput) {
+    const TestFolder folder;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--format", "csv", folder.Path()}, {"--stdout", "--format", "html", folder.Path()},
+             {"--stdout", "--format", "xml", folder.Path()}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ProgramRun run = Scan(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(folder.Exists("Result.skv"));
+    }
+}
+
+}  // namespace
+}  // namespace tavrix

@@ -1,0 +1,481 @@
+// The report's core: merging counts, the strict result reader, the alarm-load
+// figures, and the escaping of untrusted tag names in every output format.
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include "report/report_format.h"
+#include "report/report_html.h"
+#include "report/report_kpis.h"
+#include "report/result_reader.h"
+#include "statistics/result_file.h"
+#include "statistics/tag_table.h"
+#include "test_folder.h"
+
+namespace tavrix {
+namespace {
+
+using report::MergeResultText;
+using test::TestFolder;
+
+constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+
+std::string Dump(const TagTable& table) { return FormatResult(table); }
+
+// The names that try to break out of their place in each format.
+const std::vector<std::string> kHostileNames = {
+    "<SCRIPT>ALERT(1)</SCRIPT>",
+    "\"><IMG SRC=X ONERROR=ALERT(1)>",
+    "</SVG><SCRIPT>ALERT(2)</SCRIPT>",
+    "'; DROP\" & <B>",
+    "=HYPERLINK(\"HTTP://X\",\"Y\")",
+    "+1+1",
+    "-2",
+    "@SUM(A1)",
+    "\tTAB",
+    "A,B",
+    "\xFF\xFE BROKEN \xC3",
+    "CTRL\x01\x1B[31m",
+    "RTL\xE2\x80\xAEGNP.EXE",
+    "",
+};
+
+// ---------------------------------------------------------------------------
+// Merging: AddTagCounts.
+
+TEST(AddTagCounts, AddsToKnownTagsAndAppendsNewOnesInOrder) {
+    TagTable table;
+    table.RecordTagEvent(kActive, "B");
+    table.AddTagCounts("A", 1, 2, 3);
+    table.AddTagCounts("B", 4, 5, 6);
+    table.AddTagCounts("C", 0, 0, 0);
+    table.AddTagCounts("A", 10, 20, 30);
+    table.RecordTagEvent(kInactive, "A");
+    EXPECT_EQ(Dump(table), "'B;4;6;6\r\n'A;12;22;33\r\n'C;0;0;0\r\n");
+    ASSERT_NE(table.Find("A"), nullptr);
+    EXPECT_EQ(table.Find("a"), nullptr);  // names compare exactly
+}
+
+TEST(AddTagCounts, ManyTagsKeepTheirOrderThroughTheIndexGrowing) {
+    TagTable table;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 5000; ++i) table.AddTagCounts("T" + std::to_string(i), 1, round, 0);
+    }
+    ASSERT_EQ(table.size(), 5000u);
+    for (int i : {0, 1234, 4999}) {
+        const cTagName& record = table.Records()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(record.m_TagName, "T" + std::to_string(i));
+        EXPECT_EQ(record.m_InactiveEvents, 2);
+        EXPECT_EQ(record.m_ActiveEvents, 1);
+    }
+}
+
+TEST(AddTagCounts, ASumPastTheLimitChangesNothing) {
+    struct Case {
+        std::int32_t inactive, active, acked;
+        const char* kind;
+    };
+    for (const Case& c : {Case{1, 0, 0, "INACTIVE"}, Case{0, 1, 0, "ACTIVE"}, Case{0, 0, 1, "ACKNOWLEDGED"},
+                          Case{kMost, 1, 1, "INACTIVE"}}) {
+        SCOPED_TRACE(c.kind);
+        TagTable table;
+        table.AddTagCounts("T", c.inactive == 1 ? kMost : 5, c.active == 1 ? kMost : 5, c.acked == 1 ? kMost : 5);
+        const std::string before = Dump(table);
+        try {
+            table.AddTagCounts("T", c.inactive, c.active, c.acked);
+            ADD_FAILURE() << "no overflow";
+        } catch (const std::overflow_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.kind), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("2,147,483,647"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(Dump(table), before);
+    }
+    TagTable table;
+    table.AddTagCounts("T", kMost - 1, kMost, 0);
+    table.AddTagCounts("T", 1, 0, kMost);  // exactly at the limit is fine
+    EXPECT_EQ(Dump(table), "'T;2147483647;2147483647;2147483647\r\n");
+    EXPECT_THROW(table.AddTagCounts("U", 0, -1, 0), std::invalid_argument);
+    EXPECT_EQ(table.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// The strict reader.
+
+TEST(ResultReader, ReadsWhatAScanWritesBackToTheSameBytes) {
+    // Names with ";" and "'", an empty name, 8-bit bytes, the largest counts.
+    const std::string text =
+        "'A;B;1;2;3\r\n"
+        "';0;0;1\r\n"
+        "'IT'S;;4;0;0\r\n"
+        "'\xE4\xFF;2147483647;2147483647;2147483647\r\n"
+        "';;;;1;1;1\r\n";
+    TagTable table;
+    EXPECT_EQ(MergeResultText(text, "r.skv", table), 5u);
+    EXPECT_EQ(Dump(table), text);
+    ASSERT_NE(table.Find("A;B"), nullptr);
+    EXPECT_EQ(table.Find("A;B")->m_AckedEvents, 3);
+    ASSERT_NE(table.Find(";;;"), nullptr);
+    ASSERT_NE(table.Find("IT'S;"), nullptr);
+
+    TagTable empty;
+    EXPECT_EQ(MergeResultText("", "empty.skv", empty), 0u);
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST(ResultReader, MergesSourcesInArgumentOrder) {
+    TagTable table;
+    MergeResultText("'B;1;1;1\r\n'A;1;0;0\r\n", "one", table);
+    MergeResultText("'C;0;5;0\r\n'A;2;3;4\r\n'B;0;0;9\r\n", "two", table);
+    MergeResultText("'D;7;0;0\r\n", "three", table);
+    EXPECT_EQ(Dump(table), "'B;1;1;10\r\n'A;3;3;4\r\n'C;0;5;0\r\n'D;7;0;0\r\n");
+
+    // A sum past the limit names the file and the line that would make it.
+    try {
+        MergeResultText("'E;0;0;1\r\n'C;0;2147483643;0\r\n", "four", table);
+        FAIL() << "accepted";
+    } catch (const report::SourceFailure& failure) {
+        EXPECT_EQ(failure.step(), report::SourceFailure::Step::AddCounts);
+        EXPECT_STREQ(failure.what(),
+                     "Cannot add the counts of \"four\": line 2: the number of ACTIVE events of the tag 'C' would "
+                     "pass 2,147,483,647");
+    }
+    EXPECT_EQ(Dump(table), "'B;1;1;10\r\n'A;3;3;4\r\n'C;0;5;0\r\n'D;7;0;0\r\n'E;0;0;1\r\n");
+}
+
+struct BadText {
+    const char* name;
+    std::string text;
+    int line;
+    const char* reason;
+};
+
+void PrintTo(const BadText& c, std::ostream* os) { *os << c.name; }
+
+class BadResultText : public testing::TestWithParam<BadText> {};
+
+TEST_P(BadResultText, IsRefusedNamingFileLineAndReason) {
+    const BadText& c = GetParam();
+    TagTable table;
+    try {
+        MergeResultText(c.text, "/site/m1/Result.skv", table);
+        FAIL() << "accepted";
+    } catch (const std::runtime_error& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("Cannot read the result file \"/site/m1/Result.skv\": line " + std::to_string(c.line) + " ", 0), 0u)
+            << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+}
+
+const std::string kGood = "'OK;1;2;3\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadResultText,
+    testing::Values(BadText{"NoLineEnd", "'A;1;2;3", 1, "does not end in CR LF"},
+                    BadText{"LastLineWithoutEnd", kGood + "'A;1;2;3", 2, "does not end in CR LF"},
+                    BadText{"LfOnly", kGood + kGood + "'A;1;2;3\n", 3, "ends in LF without CR"},
+                    BadText{"EmptyLineLf", "\n", 1, "ends in LF without CR"},
+                    BadText{"CrOnly", "'A;1;2;3\r'B;1;2;3\r\n", 1, "holds a CR inside"},
+                    BadText{"EmptyLine", kGood + "\r\n", 2, "does not begin with an apostrophe"},
+                    BadText{"NoApostrophe", "A;1;2;3\r\n", 1, "does not begin with an apostrophe"},
+                    BadText{"SpaceFirst", " 'A;1;2;3\r\n", 1, "does not begin with an apostrophe"},
+                    BadText{"TwoCounts", "'A;1;2\r\n", 1, "fewer than three counts"},
+                    BadText{"NoCounts", "'A\r\n", 1, "fewer than three counts"},
+                    BadText{"EmptyCount", "'A;1;2;\r\n", 1, "not a plain decimal number: \"\""},
+                    BadText{"Letter", "'A;1;x;3\r\n", 1, "not a plain decimal number: \"x\""},
+                    BadText{"LeadingZero", "'A;01;2;3\r\n", 1, "not a plain decimal number: \"01\""},
+                    BadText{"Plus", "'A;+1;2;3\r\n", 1, "not a plain decimal number"},
+                    BadText{"Minus", "'A;-1;2;3\r\n", 1, "not a plain decimal number"},
+                    BadText{"Space", "'A;1;2 ;3\r\n", 1, "not a plain decimal number"},
+                    BadText{"TrailingSemicolon", "'A;1;2;3;\r\n", 1, "not a plain decimal number: \"\""},
+                    BadText{"PastTheLimit", "'A;1;2147483648;3\r\n", 1, "above 2,147,483,647: 2147483648"},
+                    BadText{"FarPastTheLimit", "'A;1;2;99999999999999999999\r\n", 1, "above 2,147,483,647"}),
+    [](const testing::TestParamInfo<BadText>& info) { return std::string(info.param.name); });
+
+TEST(ResultReader, FilesThatCannotBeReadNameThePathAndTheReason) {
+    const TestFolder folder;
+    folder.Write("Result.skv", "'A;1;2;3\r\n");
+    TagTable table;
+    EXPECT_EQ(report::MergeResultFile(folder / "Result.skv", table), 1u);
+    EXPECT_EQ(Dump(table), "'A;1;2;3\r\n");
+
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{folder / "missing.skv", "No such file or directory"},
+                          Case{folder.Path(), "Is a directory"},
+                          Case{"/dev/null", "it is neither a regular file nor a pipe"}}) {
+        try {
+            report::MergeResultFile(c.path, table);
+            ADD_FAILURE() << c.path << " accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot read the result file \"" + c.path + "\": " + c.reason);
+        }
+    }
+    EXPECT_EQ(Dump(table), "'A;1;2;3\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// The alarm-load figures.
+
+// Inactive, active, acknowledged per tag, in order of first appearance:
+//   A 2 10 1   D 1 10 0 (ties with A, comes later)   B 0 5 0   C 3 0 2
+//   E 4 3 3    F 0 0 1  T1..T11 1 1 1
+// ACTIVE in all: 10+10+5+3+11 = 39; the top 10 are A D B E T1..T6 with 34.
+// Never acknowledged: D (10) and B (5). More ACTIVE than INACTIVE: D (+9),
+// A (+8), B (+5).
+TEST(ReportKpis, HandComputedTable) {
+    TagTable table;
+    table.AddTagCounts("A", 2, 10, 1);
+    table.AddTagCounts("D", 1, 10, 0);
+    table.AddTagCounts("B", 0, 5, 0);
+    table.AddTagCounts("C", 3, 0, 2);
+    table.AddTagCounts("E", 4, 3, 3);
+    table.AddTagCounts("F", 0, 0, 1);
+    for (int i = 1; i <= 11; ++i) table.AddTagCounts("T" + std::to_string(i), 1, 1, 1);
+
+    const auto names = [](const std::vector<report::RankedTag>& ranked) {
+        std::string joined;
+        for (const report::RankedTag& tag : ranked) joined += tag.record->m_TagName + " ";
+        return joined;
+    };
+    const report::ReportKpis kpis = report::ComputeKpis(table, 12, 2);
+    EXPECT_EQ(kpis.tags, 17u);
+    EXPECT_EQ(kpis.inactiveEvents, 21u);
+    EXPECT_EQ(kpis.activeEvents, 39u);
+    EXPECT_EQ(kpis.ackedEvents, 18u);
+    EXPECT_EQ(names(kpis.top), "A D B E T1 T2 T3 T4 T5 T6 T7 T8 ");
+    EXPECT_EQ(kpis.top[1].position, 1u);
+    EXPECT_EQ(kpis.top10ActiveEvents, 34u);
+    EXPECT_DOUBLE_EQ(kpis.top10Share, 34.0 / 39.0);
+    EXPECT_EQ(kpis.neverAckedCount, 2u);
+    EXPECT_EQ(names(kpis.neverAcked), "D B ");
+    EXPECT_EQ(kpis.moreActiveCount, 3u);
+    EXPECT_EQ(names(kpis.moreActive), "D A ");  // cut at the list limit of 2
+
+    // A short top list still has the share of the top 10; tags that never
+    // went active are not ranked at all.
+    const report::ReportKpis shortTop = report::ComputeKpis(table, 1, 100);
+    EXPECT_EQ(names(shortTop.top), "A ");
+    EXPECT_DOUBLE_EQ(shortTop.top10Share, 34.0 / 39.0);
+    EXPECT_EQ(names(shortTop.moreActive), "D A B ");
+    EXPECT_EQ(report::ComputeKpis(table, 1000, 100).top.size(), 15u);
+
+    TagTable quiet;
+    quiet.AddTagCounts("Q", 3, 0, 1);
+    const report::ReportKpis none = report::ComputeKpis(quiet, 20, 100);
+    EXPECT_TRUE(none.top.empty());
+    EXPECT_EQ(none.top10Share, 0.0);
+    EXPECT_EQ(none.moreActiveCount, 0u);
+}
+
+// ---------------------------------------------------------------------------
+// UTF-8 as the writers see it.
+
+TEST(Utf8, SequencesAreTakenOnlyWhenValid) {
+    struct Case {
+        std::string text;
+        std::size_t length;
+    };
+    for (const Case& c : {Case{"A", 1}, Case{std::string(1, '\0'), 1}, Case{"\xC3\xA4", 2}, Case{"\xE2\x82\xAC", 3},
+                          Case{"\xF0\x9F\x98\x80", 4}, Case{"\xF4\x8F\xBF\xBF", 4}, Case{"\x80", 0}, Case{"\xC3", 0},
+                          Case{"\xC0\x80", 0}, Case{"\xC1\xBF", 0}, Case{"\xE0\x80\xAF", 0}, Case{"\xED\xA0\x80", 0},
+                          Case{"\xF0\x80\x80\x80", 0}, Case{"\xF4\x90\x80\x80", 0}, Case{"\xF5\x80\x80\x80", 0},
+                          Case{"\xE2\x82", 0}, Case{"\xE2\x28\xA1", 0}, Case{"\xFF", 0}, Case{"", 0}}) {
+        EXPECT_EQ(report::Utf8SequenceLength(c.text), c.length) << testing::PrintToString(c.text);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CSV and JSON.
+
+TEST(CsvOutput, QuotesWhereNeededAndGuardsFormulas) {
+    struct Case {
+        std::string name;
+        std::string field;
+    };
+    for (const Case& c : {Case{"PUMP_1", "PUMP_1"}, Case{"A,B", "\"A,B\""}, Case{"SAY \"HI\"", "\"SAY \"\"HI\"\"\""},
+                          Case{"=1+1", "'=1+1"}, Case{"+1", "'+1"}, Case{"-1", "'-1"}, Case{"@A", "'@A"},
+                          Case{"\tX", "'\tX"}, Case{"'X", "''X"}, Case{"=A,\"B\"", "\"'=A,\"\"B\"\"\""},
+                          Case{"A=1", "A=1"}, Case{"A\rB", "\"A\rB\""}, Case{"\xFF\xFE", "\xFF\xFE"}, Case{"", ""}}) {
+        std::string out;
+        report::AppendCsvField(out, c.name);
+        EXPECT_EQ(out, c.field) << testing::PrintToString(c.name);
+    }
+    TagTable table;
+    table.AddTagCounts("=X", 1, 2, 3);
+    table.AddTagCounts("Y;Z", 0, 0, 12);
+    EXPECT_EQ(report::FormatCsv(table), "tag,inactive,active,acknowledged\n'=X,1,2,3\nY;Z,0,0,12\n");
+    TagTable empty;
+    EXPECT_EQ(report::FormatCsv(empty), "tag,inactive,active,acknowledged\n");
+    std::string withFolder = report::CsvHeader(true);
+    const std::string folder = "/m1/logs,a/";
+    report::AppendCsvRecords(withFolder, table, &folder);
+    EXPECT_EQ(withFolder, "folder,tag,inactive,active,acknowledged\n\"/m1/logs,a/\",'=X,1,2,3\n\"/m1/logs,a/\",Y;Z,0,0,12\n");
+}
+
+QJsonArray ParseJson(const std::string& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
+    EXPECT_TRUE(document.isArray());
+    return document.array();
+}
+
+std::string FromHex(const QString& hex) {
+    const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+TEST(JsonOutput, EveryNameComesBackThroughQtsParser) {
+    TagTable table;
+    std::vector<std::string> names = kHostileNames;
+    names.insert(names.end(), {"BACK\\SLASH", "NEW\nLINE", std::string("NUL\0BYTE", 8), "\xC3\x9C" "BER", "\xED\xA0\x80"});
+    std::int32_t n = 0;
+    for (const std::string& name : names) table.AddTagCounts(name, n, n + 1, n + 2), ++n;
+
+    const QJsonArray array = ParseJson(report::FormatJson(table));
+    ASSERT_EQ(static_cast<std::size_t>(array.size()), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(testing::PrintToString(names[i]));
+        const QJsonObject object = array[static_cast<qsizetype>(i)].toObject();
+        const std::string tag = object["tag"].toString().toStdString();
+        if (report::IsValidUtf8(names[i])) {
+            EXPECT_EQ(tag, names[i]);
+            EXPECT_FALSE(object.contains("tag_hex"));
+        } else {
+            EXPECT_EQ(FromHex(object["tag_hex"].toString()), names[i]);
+            EXPECT_NE(tag.find("\xEF\xBF\xBD"), std::string::npos) << tag;
+        }
+        EXPECT_EQ(object["inactive"].toInt(), static_cast<int>(i));
+        EXPECT_EQ(object["active"].toInt(), static_cast<int>(i) + 1);
+        EXPECT_EQ(object["acknowledged"].toInt(), static_cast<int>(i) + 2);
+        EXPECT_EQ(object.size(), report::IsValidUtf8(names[i]) ? 4 : 5);
+    }
+
+    TagTable empty;
+    EXPECT_EQ(report::FormatJson(empty), "[]\n");
+    EXPECT_TRUE(ParseJson("[]").isEmpty());
+
+    // The folder field, as tavrix-scan writes it for several folders.
+    std::string several = "[";
+    bool first = true;
+    const std::string folderA = "/a/";
+    const std::string folderB = "/b\xFF/";
+    report::AppendJsonRecords(several, table, first, &folderA);
+    report::AppendJsonRecords(several, table, first, &folderB);
+    several += "\n]\n";
+    const QJsonArray both = ParseJson(several);
+    ASSERT_EQ(static_cast<std::size_t>(both.size()), 2 * names.size());
+    EXPECT_EQ(both[0].toObject()["folder"].toString(), "/a/");
+    EXPECT_EQ(FromHex(both[static_cast<qsizetype>(names.size())].toObject()["folder_hex"].toString()), folderB);
+}
+
+// ---------------------------------------------------------------------------
+// HTML.
+
+TEST(HtmlOutput, NamesAddNoMarkupAndShowEveryByte) {
+    struct Case {
+        std::string name;
+        std::string html;
+    };
+    for (const Case& c : {
+             Case{"<SCRIPT>", "&lt;SCRIPT&gt;"},
+             Case{"\"><IMG ONERROR=X>", "&quot;&gt;&lt;IMG ONERROR=X&gt;"},
+             Case{"</SVG>", "&lt;/SVG&gt;"},
+             Case{"A&AMP;'B", "A&amp;AMP;&#39;B"},
+             Case{"\xFF" "A\xC3", "<span class=\"x\">\\xFF</span>A<span class=\"x\">\\xC3</span>"},
+             Case{"\x01\x7F", "<span class=\"x\">\\x01</span><span class=\"x\">\\x7F</span>"},
+             Case{std::string("\0", 1), "<span class=\"x\">\\x00</span>"},
+             Case{"A\xE2\x80\xAE" "B", "A<span class=\"x\">U+202E</span>B"},
+             Case{"\xC2\x85", "<span class=\"x\">U+0085</span>"},
+             Case{"\xC3\x9C" "BER \xE2\x82\xAC", "\xC3\x9C" "BER \xE2\x82\xAC"},
+             Case{"", "<span class=\"e\">(empty name)</span>"},
+         }) {
+        std::string out;
+        report::AppendHtmlName(out, c.name);
+        EXPECT_EQ(out, c.html) << testing::PrintToString(c.name);
+    }
+}
+
+// The markup that the page itself writes: anything more came from a name.
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+TEST(HtmlOutput, HostileNamesStayInertInEveryPartOfThePage) {
+    TagTable table;
+    std::int32_t n = 1;
+    for (const std::string& name : kHostileNames) table.AddTagCounts(name, 0, n++, 0);
+    const std::string longName(100 * 1024, 'L');
+    table.AddTagCounts(longName, 0, 1000, 0);
+    const report::ReportKpis kpis = report::ComputeKpis(table, 20, 100);
+    const std::vector<report::ReportSource> sources = {
+        {"/logs/<SCRIPT>/", report::ReportSource::Kind::Folder, 2, 40, 15}};
+    const std::string page = report::FormatHtmlReport(sources, table, kpis, 20, "1.00");
+
+    EXPECT_EQ(page.find("<SCRIPT"), std::string::npos);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("<IMG"), std::string::npos);
+    EXPECT_EQ(page.find("</SVG"), std::string::npos);
+    EXPECT_EQ(Count(page, "<svg"), 1u);
+    EXPECT_EQ(Count(page, "</svg>"), 1u);
+    EXPECT_EQ(page.find('\x01'), std::string::npos);
+    EXPECT_EQ(page.find("\xE2\x80\xAE"), std::string::npos);
+    EXPECT_TRUE(report::IsValidUtf8(page));
+    // No attribute value is opened by a name: every '"' in the page is markup.
+    EXPECT_EQ(page.find("\"><IMG"), std::string::npos);
+
+    // Each name in full in the top table, the never-acknowledged list, the
+    // more-active list and the full table, and a short one in its bar's
+    // tooltip too; the chart's labels cut names.
+    std::string escaped;
+    report::AppendHtmlName(escaped, "</SVG><SCRIPT>ALERT(2)</SCRIPT>");
+    EXPECT_EQ(Count(page, escaped), 5u);
+    EXPECT_EQ(Count(page, longName), 4u);
+    EXPECT_NE(page.find("<text class=\"label\""), std::string::npos);
+    EXPECT_NE(page.find(std::string(18, 'L') + "\u2026</text>"), std::string::npos);
+}
+
+TEST(HtmlOutput, TheListsAreBoundedAndThePageSaysWhere) {
+    TagTable table;
+    for (int i = 0; i < 250; ++i) table.AddTagCounts("T" + std::to_string(i), 0, 1 + i % 7, 0);
+    report::HtmlLimits limits;
+    limits.chartBars = 12;
+    limits.listRows = 30;
+    limits.fullTableRows = 40;
+    limits.sourceRows = 1;
+    const report::ReportKpis kpis = report::ComputeKpis(table, 25, limits.listRows);
+    const std::vector<report::ReportSource> sources(3, report::ReportSource{"r.skv", report::ReportSource::Kind::ResultFile, 0, 250, 250});
+    const std::string page = report::FormatHtmlReport(sources, table, kpis, 25, "1.00", limits);
+
+    EXPECT_EQ(Count(page, "<rect class=\"bar\""), 12u);
+    EXPECT_NE(page.find("The chart shows the first 12 of them."), std::string::npos);
+    EXPECT_NE(page.find("The table holds 250 tags; this page lists the first 40"), std::string::npos);
+    EXPECT_NE(page.find("The first 30 of 250, most ACTIVE events first"), std::string::npos);
+    EXPECT_NE(page.find("The first 1 of 3 sources"), std::string::npos);
+    // 3 + 25 + 30 + 30 + 40 rows with a rank cell: sources, top, two lists, all.
+    EXPECT_EQ(Count(page, "<tr><td class=\"rank\">"), 1u + 25 + 30 + 30 + 40);
+    // 250 tags of 1 to 7 ACTIVE events: 36 of each of 1 to 5, 35 of 6 and 7.
+    EXPECT_NE(page.find("The 10 tags with the most ACTIVE events make <strong>7.0\u00A0%</strong> of all 995 ACTIVE"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavrix
