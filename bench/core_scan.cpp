@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     }
     using namespace tavrix;
     const ResultWriter writeResult = discardResult ? ResultWriter([](const TagTable&, const std::string&) {})
-                                                   : ResultWriter(WriteResultFile);
+                                                   : ResultWriter();
     test::NullFrontEnd window(argv[1]);
     TagTable tagNames;
 

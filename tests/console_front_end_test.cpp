@@ -50,6 +50,33 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{SystemError(ScanStep::WriteOutput, "", ENOSPC),
                     "tavrix-scan: cannot write to standard output: No space left on device"}));
 
+// The convention of ls --quoting-style=shell-escape, for names that hold
+// something a terminal would act on; any other name is shown as it is.
+TEST(QuoteName, EscapesControlCharactersAndInvalidUtf8AsTheShellReadsThem) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"a.log", "a.log"},
+        {"/x/my logs/it's $HOME.log", "/x/my logs/it's $HOME.log"},
+        {"caf\xc3\xa9.log", "caf\xc3\xa9.log"},
+        {"\xe2\x82\xac\xf0\x9f\x98\x80", "\xe2\x82\xac\xf0\x9f\x98\x80"},
+        {"x\ny", "'x'$'\\n''y'"},
+        {"\ny", "''$'\\n''y'"},
+        {"y\r\n", "'y'$'\\r\\n'"},
+        {"\033[2J", "''$'\\033''[2J'"},
+        {"a\tb\x7f", "'a'$'\\t''b'$'\\177'"},
+        {"caf\xe9.log", "'caf'$'\\351''.log'"},
+        {"\xc2\x9b" "1m", "''$'\\302\\233''1m'"},  // C1 CSI, valid UTF-8 but a control
+        {"\xc0\xaf", "''$'\\300\\257'"},             // overlong "/"
+        {"\xed\xa0\x80", "''$'\\355\\240\\200'"},   // a surrogate
+        {"\xe2\x82", "''$'\\342\\202'"},             // cut short
+        {"it's\n", "'it'\\''s'$'\\n'"},
+        {std::string("nul\0", 4), "'nul'$'\\000'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuoteName(c.name), c.shown) << c.name;
+}
+
 TEST(FormatByteCount, StepsUpAUnitBeforeRoundingTo1024) {
     const std::pair<std::uint64_t, std::string> cases[] = {
         {0, "0 B"},
@@ -129,7 +156,7 @@ ScanSummary ReadSoFar(std::uint64_t bytes) {
 }
 
 LogListing Listing(std::initializer_list<LogFile> files) {
-    LogListing listing{files, 0};
+    LogListing listing{files, 0, {}};
     for (const LogFile& file : listing.files) listing.totalBytes += file.size;
     return listing;
 }

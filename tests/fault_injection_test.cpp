@@ -99,9 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DiskCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// One descriptor to spare: the scan opens the folder, each log and the result
-// one after the other. A scan that kept any file open, or opened the next log
-// before closing the last, runs out at once.
+// Two descriptors to spare: the scan keeps the folder open for the whole run,
+// and beside it opens each log, and at the end the result, one after the
+// other. A scan that kept any other file open, or opened the next log before
+// closing the last, runs out at once.
 
 TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
     const TestFolder folder;
@@ -124,7 +125,7 @@ TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
         }
         // The sanitizers' runtime needs two more, for the pipe through which
         // it checks that memory is readable before it reports on a type.
-        const int spare = test::BuiltWithAddressSanitizer() ? 3 : 1;
+        const int spare = test::BuiltWithAddressSanitizer() ? 4 : 2;
         const auto limit = static_cast<rlim_t>(highest + 1 + spare);
         const rlimit files{limit, limit};
         if (setrlimit(RLIMIT_NOFILE, &files) != 0) throw std::runtime_error("setrlimit failed");
@@ -145,9 +146,12 @@ TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
 }
 
 // ---------------------------------------------------------------------------
-// Killed while writing: a child rewrites the result over and over, switching
-// between two contents, and is killed at a random moment. Whatever the moment,
-// "Result.skv" must be one of the two contents, whole.
+// Ended while writing: a child rewrites the result over and over, switching
+// between two contents, and gets a signal at a random moment. Whatever the
+// moment, "Result.skv" must be one of the two contents, whole. SIGINT and
+// SIGTERM wait until the write is over, so they leave nothing else behind;
+// SIGKILL may leave the killed writer's temporary file, which the next write
+// removes.
 
 void Fill(TagTable& table, char letter, int records) {
     for (int i = 0; i < records; ++i) {
@@ -155,7 +159,18 @@ void Fill(TagTable& table, char letter, int records) {
     }
 }
 
-TEST(KilledWhileWriting, ResultIsAlwaysTheWholeOldOrTheWholeNewFile) {
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool mayLeaveTemporaryFile;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class EndedWhileWritingTest : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndedWhileWritingTest, ResultIsAlwaysTheWholeOldOrTheWholeNewFileAndNothingIsLeft) {
+    const SignalCase& c = GetParam();
     const TestFolder folder;
     const std::string scanPath = folder.Path() + "/";
     TagTable first;
@@ -171,12 +186,13 @@ TEST(KilledWhileWriting, ResultIsAlwaysTheWholeOldOrTheWholeNewFile) {
     int sawFirst = 0;
     int sawSecond = 0;
     int leftOver = 0;
-    constexpr int kKills = 200;
-    for (int kill = 0; kill < kKills; ++kill) {
+    constexpr int kSignals = 200;
+    for (int round = 0; round < kSignals; ++round) {
         std::fflush(nullptr);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            signal(c.signal, SIG_DFL);
             try {
                 for (;;) {
                     WriteResultFile(second, scanPath);
@@ -187,30 +203,40 @@ TEST(KilledWhileWriting, ResultIsAlwaysTheWholeOldOrTheWholeNewFile) {
             }
         }
         usleep(static_cast<useconds_t>(delayMicroseconds(random)));
-        ::kill(child, SIGKILL);
+        ::kill(child, c.signal);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended by itself";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "the writer ended by itself";
 
         const std::string now = folder.Read("Result.skv");
         ASSERT_TRUE(now == firstBytes || now == secondBytes)
-            << "kill " << kill << ": " << now.size() << " bytes, neither content";
+            << "round " << round << ": " << now.size() << " bytes, neither content";
         (now == firstBytes ? sawFirst : sawSecond) += 1;
-        // A killed writer cannot remove its temporary file; clear them away so
-        // that each round starts alike.
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-            if (entry.path().filename() != "Result.skv") {
-                std::filesystem::remove(entry.path());
-                ++leftOver;
-            }
+        // Each write removes what killed writers left, so there is never more
+        // than the last one's temporary file.
+        const Names entries = folder.Entries();
+        ASSERT_EQ(entries.back(), "Result.skv");
+        ASSERT_LE(entries.size(), c.mayLeaveTemporaryFile ? 2u : 1u) << "round " << round << ": " << entries.front();
+        if (entries.size() == 2) {
+            EXPECT_EQ(entries.front().rfind(".Result.skv.", 0), 0u) << entries.front();
+            ++leftOver;
         }
     }
-    // Both contents turning up shows that the kills landed at varied moments.
+    // Both contents turning up shows that the signals came at varied moments.
     EXPECT_GT(sawFirst, 0);
     EXPECT_GT(sawSecond, 0);
-    std::cout << kKills << " kills: " << sawFirst << " left the first content, " << sawSecond
-              << " the second; " << leftOver << " temporary files were left behind\n";
+    // The next write cleans up after the last killed writer.
+    WriteResultFile(second, scanPath);
+    EXPECT_EQ(folder.Entries(), Names{"Result.skv"});
+    EXPECT_EQ(folder.Read("Result.skv"), secondBytes);
+    std::cout << kSignals << " x " << c.name << ": " << sawFirst << " left the first content, " << sawSecond
+              << " the second; " << leftOver << " times a temporary file was left for the next write\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedWhileWritingTest,
+                         testing::Values(SignalCase{"SIGKILL", SIGKILL, true}, SignalCase{"SIGTERM", SIGTERM, false},
+                                         SignalCase{"SIGINT", SIGINT, false}),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavrix

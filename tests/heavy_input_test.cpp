@@ -8,9 +8,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -161,6 +163,50 @@ TEST(HugeLine, ThatDoesNotFitInMemoryIsAClearError) {
     EXPECT_EQ(child.output.substr(0, 2), std::to_string(static_cast<int>(ScanOutcome::Failed)) + " ");
     EXPECT_NE(child.output.find("\"" + folder / "image.log" + "\""), std::string::npos) << child.output;
     EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+}
+
+// More tags than memory holds: the error says that the tag table ran out, at
+// how many tags, and in which log, rather than blaming a line (every line
+// here is 48 bytes) or giving the allocator's bare "std::bad_alloc".
+TEST(ManyTags, ThatDoNotFitInMemorySayWhatRanOut) {
+    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    {
+        FileWriter log(folder / "tags.log");
+        std::string block;
+        char tag[16];
+        for (int i = 0; i < 2000000; ++i) {
+            std::snprintf(tag, sizeof tag, "T%07d", i);
+            block += kStamp + " ab: Active 12:00:07 " + tag + "\r\n";  // 48 bytes
+            if (block.size() > (1 << 20)) {
+                log.Put(block);
+                block.clear();
+            }
+        }
+        log.Put(block);
+    }
+    const test::ChildResult child = RunInChild([&] {
+        // Room for the program, its read block and some hundred thousand tags.
+        const rlimit space{static_cast<rlim_t>(ProcessStatusKb("VmSize") + 64 * 1024) * 1024, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &space) != 0) throw std::runtime_error("setrlimit failed");
+        test::NullFrontEnd window(folder.Path());
+        TagTable table;
+        const ScanSummary summary = RunScan(window, table);
+        return std::to_string(static_cast<int>(summary.outcome)) + " " +
+               (window.error ? DescribeScanError(*window.error) : std::string());
+    });
+    ASSERT_TRUE(child.exited) << child.Describe();
+    EXPECT_EQ(child.output.substr(0, 2), std::to_string(static_cast<int>(ScanOutcome::Failed)) + " ");
+    std::smatch match;
+    const std::regex expected("Cannot count the events of the log file \"(.*)\": the tag table ran out of memory at "
+                              "([0-9]+) tags");
+    ASSERT_TRUE(std::regex_search(child.output, match, expected)) << child.output;
+    std::cout << child.output.substr(2) << "\n";
+    EXPECT_EQ(match[1].str(), folder / "tags.log");
+    EXPECT_GT(std::stol(match[2].str()), 10000);
+    EXPECT_LT(std::stol(match[2].str()), 2000000);
+    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
 }
 
 TEST(ManySmallLogs, AreCountedWithFlatMemoryAndNoDescriptorLeak) {

@@ -3,12 +3,16 @@
 // timeout, so a scan that would block on a FIFO or read a device for ever
 // fails the test instead of hanging the suite.
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -279,57 +283,92 @@ INSTANTIATE_TEST_SUITE_P(
         RightsCase{"FolderCannotBeWritten", [](const TestFolder& f) { Chmod(f.Path(), 0555); }, {}, "Result.skv",
                    "Permission denied"},
         RightsCase{"ResultFileIsReadOnly", [](const TestFolder& f) { Chmod(f / "Result.skv", 0444); }, {},
-                   "Result.skv", "not writable"},
+                   "Result.skv", "Permission denied"},
         RightsCase{"LogLosesItsReadRightAfterListing", {}, [](const std::string& p) { Chmod(p, 0); }, "b.log",
                    "Permission denied"}),
     [](const testing::TestParamInfo<RightsCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// What stands where "Result.skv" goes. QSaveFile resolves a link and replaces
-// its target, leaving the link in place; anything that is no regular file
-// after links are followed is an error, so that a device or FIFO reached
-// through the folder is never replaced by a regular file.
+// What stands where "Result.skv" goes. The entry itself is replaced and never
+// followed: a link there, whatever it leads to, gives way to the new regular
+// file, and what it led to is left exactly as it was. A folder, FIFO, socket
+// or device standing there itself is an error and stays.
 
-TEST(ResultFileShape, LinkToAFileHasItsTargetReplaced) {
+struct LinkCase {
+    const char* name;
+    std::string target;                            // of the link "Result.skv"
+    std::function<void(const TestFolder&)> make;   // makes what it leads to
+    std::string led;                               // that entry, relative to the folder, or empty
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultLinkTest : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(ResultLinkTest, IsReplacedAndWhatItLeadsToIsLeftAlone) {
+    const LinkCase& c = GetParam();
     const TestFolder folder;
     folder.Write("a.log", EventLine("Active", "t1"));
-    folder.MakeFolder("elsewhere");
-    folder.Write("elsewhere/kept.txt", std::string(5000, 'o'));
-    MakeLink("elsewhere/kept.txt", folder / "Result.skv");
+    if (c.make) c.make(folder);
+    MakeLink(c.target, folder / "Result.skv");
+    struct stat before {};
+    if (!c.led.empty()) {
+        ASSERT_EQ(lstat((folder / c.led).c_str(), &before), 0);
+    }
+    const std::string ledContent = !c.led.empty() && S_ISREG(before.st_mode) ? folder.Read(c.led) : "";
 
-    ExpectFinished(ScanInChild(folder.Path()));
-
-    EXPECT_TRUE(std::filesystem::is_symlink(folder / "Result.skv"));
-    EXPECT_EQ(std::filesystem::read_symlink(folder / "Result.skv"), "elsewhere/kept.txt");
-    EXPECT_EQ(folder.Read("elsewhere/kept.txt"), "'T1;0;1;0\r\n");
-}
-
-TEST(ResultFileShape, DanglingLinkHasItsTargetCreated) {
-    const TestFolder folder;
-    folder.Write("a.log", EventLine("Active", "t1"));
-    MakeLink("made.txt", folder / "Result.skv");
-
-    ExpectFinished(ScanInChild(folder.Path()));
-
-    EXPECT_TRUE(std::filesystem::is_symlink(folder / "Result.skv"));
-    EXPECT_EQ(folder.Read("made.txt"), "'T1;0;1;0\r\n");
-}
-
-TEST(ResultFileShape, LinkLoopIsReplacedByTheFile) {
-    const TestFolder folder;
-    folder.Write("a.log", EventLine("Active", "t1"));
-    MakeLink("Result.skv", folder / "Result.skv");
-
-    ExpectFinished(ScanInChild(folder.Path()));
+    ExpectFinished(ScanInChild(folder.Path(), {}, std::chrono::seconds(10)));
 
     EXPECT_FALSE(std::filesystem::is_symlink(folder / "Result.skv"));
     EXPECT_EQ(folder.Read("Result.skv"), "'T1;0;1;0\r\n");
+    if (!c.led.empty()) {
+        struct stat after {};
+        ASSERT_EQ(lstat((folder / c.led).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        if (S_ISREG(before.st_mode)) {
+            EXPECT_EQ(folder.Read(c.led), ledContent);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ResultLinkTest,
+    testing::Values(
+        LinkCase{"ToAFileElsewhere", "elsewhere/kept.txt",
+                 [](const TestFolder& f) {
+                     f.MakeFolder("elsewhere");
+                     f.Write("elsewhere/kept.txt", std::string(5000, 'o'));
+                 },
+                 "elsewhere/kept.txt"},
+        LinkCase{"Dangling", "made.txt", {}, ""},
+        LinkCase{"ToItself", "Result.skv", {}, ""},
+        LinkCase{"ToAFolder", "sub", [](const TestFolder& f) { f.MakeFolder("sub"); }, "sub"},
+        LinkCase{"ToAFifo", "pipe", [](const TestFolder& f) { MakeFifo(f / "pipe"); }, "pipe"},
+        LinkCase{"ToADevice", "/dev/null", {}, ""}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// A link to a file in another folder, by its full path: the case of a user
+// who plants "Result.skv -> /a/file/of/root" for root's scan to replace.
+TEST(ResultLink, ToAFileInAnotherFolderLeavesThatFileAsItWas) {
+    const TestFolder folder;
+    const TestFolder outside;
+    outside.Write("precious", "do not touch\n");
+    folder.Write("a.log", EventLine("Active", "t1"));
+    MakeLink(outside / "precious", folder / "Result.skv");
+
+    ExpectFinished(ScanInChild(folder.Path()));
+
+    EXPECT_EQ(outside.Read("precious"), "do not touch\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "Result.skv"));
+    EXPECT_EQ(folder.Read("Result.skv"), "'T1;0;1;0\r\n");
+    EXPECT_EQ(outside.Entries(), Names{"precious"});
 }
 
 struct SpecialCase {
     const char* name;
-    std::function<void(const TestFolder&)> make;  // makes "Result.skv" and what it leads to
-    std::string special;                          // the entry that must survive unchanged
+    std::function<void(const TestFolder&)> make;  // makes "Result.skv"
 };
 
 void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
@@ -341,45 +380,41 @@ TEST_P(SpecialResultFileTest, IsAnErrorAndStaysAsItWas) {
     const TestFolder folder;
     folder.Write("a.log", EventLine("Active", "t1"));
     c.make(folder);
+    if (::testing::Test::IsSkipped()) return;
     struct stat before {};
-    ASSERT_EQ(lstat((folder / c.special).c_str(), &before), 0);
+    ASSERT_EQ(lstat((folder / "Result.skv").c_str(), &before), 0);
 
     const ChildScan scan = ScanInChild(folder.Path(), {}, std::chrono::seconds(10));
 
     ExpectFailed(scan, folder / "Result.skv", "not a regular file");
     struct stat after {};
-    ASSERT_EQ(lstat((folder / c.special).c_str(), &after), 0);
+    ASSERT_EQ(lstat((folder / "Result.skv").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, SpecialResultFileTest,
-    testing::Values(SpecialCase{"Folder", [](const TestFolder& f) { f.MakeFolder("Result.skv"); }, "Result.skv"},
-                    SpecialCase{"LinkToAFolder",
+    testing::Values(SpecialCase{"Folder", [](const TestFolder& f) { f.MakeFolder("Result.skv"); }},
+                    SpecialCase{"Fifo", [](const TestFolder& f) { MakeFifo(f / "Result.skv"); }},
+                    SpecialCase{"Socket", [](const TestFolder& f) { MakeSocket(f / "Result.skv"); }},
+                    SpecialCase{"Device",
                                 [](const TestFolder& f) {
-                                    f.MakeFolder("sub");
-                                    MakeLink("sub", f / "Result.skv");
-                                },
-                                "sub"},
-                    SpecialCase{"Fifo", [](const TestFolder& f) { MakeFifo(f / "Result.skv"); }, "Result.skv"},
-                    SpecialCase{"LinkToAFifo",
-                                [](const TestFolder& f) {
-                                    MakeFifo(f / "pipe");
-                                    MakeLink("pipe", f / "Result.skv");
-                                },
-                                "pipe"},
-                    SpecialCase{"Socket", [](const TestFolder& f) { MakeSocket(f / "Result.skv"); }, "Result.skv"}),
+                                    // The node of /dev/null: a character device that harms nothing.
+                                    if (mknod((f / "Result.skv").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                                        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+                                    }
+                                }}),
     [](const testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Names in an 8-bit code page, as older systems wrote them. The scan reads
-// them byte for byte; the result file is written through Qt, which holds file
-// names as Unicode, so a folder whose name is no UTF-8 cannot be written to,
-// and must not be confused with the folder whose name its Unicode reading
-// gives.
+// and writes them byte for byte: the result goes into the folder of exactly
+// those bytes, never into the one whose name their Unicode reading gives.
 
-TEST(EightBitNames, LogsAreReadButTheResultIsNeverWrittenToAnotherFolder) {
+TEST(EightBitNames, ResultIsWrittenIntoThatFolderAndNoOther) {
     const TestFolder folder;
     const std::string latin = "\xe4rger";                   // "Ärger" in Latin-1
     const std::string lookalike = "\xef\xbf\xbd" "rger";  // the same, decoded as UTF-8 with a replacement character
@@ -391,9 +426,9 @@ TEST(EightBitNames, LogsAreReadButTheResultIsNeverWrittenToAnotherFolder) {
 
     const ChildScan scan = ScanInChild(folder / latin);
 
-    ExpectFailed(scan, folder / latin + "/Result.skv", "UTF-8");
+    ExpectFinished(scan);
     EXPECT_EQ(scan.filesShown, Names{"\xe4.log"});
-    EXPECT_EQ(folder.Read(latin + "/Result.skv"), kOldResult);
+    EXPECT_EQ(folder.Read(latin + "/Result.skv"), "'\xe4;0;1;0\r\n");
     EXPECT_EQ(folder.Read(lookalike + "/Result.skv"), "'SIBLING;1;1;1\r\n");
 }
 

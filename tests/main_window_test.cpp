@@ -1,6 +1,11 @@
 #include "window/main_window.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <thread>
 
@@ -36,6 +41,7 @@ struct Message {
     QMessageBox::StandardButtons buttons;
     bool windowEnabled;  ///< when the message was shown
     bool busyPointer;
+    Qt::TextFormat format;
     QSize size;  ///< as the box lays itself out
     QFont font;
 };
@@ -46,7 +52,8 @@ protected:
     MainWindowTest() {
         window.SetMessageShower([this](QMessageBox& box) {
             messages.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons(), window.isEnabled(),
-                                QApplication::overrideCursor() != nullptr, box.sizeHint(), box.font()});
+                                QApplication::overrideCursor() != nullptr, box.textFormat(), box.sizeHint(),
+                                box.font()});
         });
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -209,6 +216,21 @@ TEST_F(MainWindowTest, FailedScanShowsTheErrorAndLeavesTheWindowUsable) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// Counts the paint events that reach `window` while it lives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget& window, int& count) : m_Window(window), m_Count(count) { m_Window.installEventFilter(this); }
+    ~PaintCounter() override { m_Window.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++m_Count;
+        return false;
+    }
+
+private:
+    QWidget& m_Window;
+    int& m_Count;
+};
+
 // Runs the program's event loop with `start` as its first event, as main()
 // does; returns the loop's exit code, or -1 when the program did not end.
 int RunUntilTheProgramEnds(const std::function<void()>& start) {
@@ -236,6 +258,71 @@ TEST_F(MainWindowTest, CloseDuringAScanStopsItWritesNothingAndEndsTheProgram) {
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The window answers whatever the folder holds. Neither a folder of one-line
+// logs nor a line without end brings a yield, which comes only after every
+// tenth line of a file; the window must repaint and take a close request all
+// the same. The close is asked for as soon as the first file shows, and must
+// be honoured long before the last one.
+TEST_F(MainWindowTest, CloseAmongManyOneLineLogsStopsTheScanBeforeTheLastFile) {
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    constexpr int kFiles = 20000;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%05d.log", i);
+        folder.Write(name, kStamp + " ab: Active 12:00:07 t1\r\n");
+    }
+    int repaints = 0;
+    PaintCounter counter(window, repaints);
+    bool asked = false;
+    QObject::connect(window.Text_FileName, &QLineEdit::textChanged, &window, [&] {
+        if (std::exchange(asked, true)) return;
+        window.update();  // a repaint that only the event loop can carry out
+        QTimer::singleShot(0, &window, [&] { window.close(); });
+    });
+    const int exitCode = RunUntilTheProgramEnds([&] { Scan(QString::fromStdString(folder.Path())); });
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(messages.empty());  // neither "Finished!" nor an error
+    EXPECT_GT(repaints, 0);
+    EXPECT_NE(window.Text_FileName->text(), "19999.log") << "the scan read every file";
+    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+TEST_F(MainWindowTest, CloseInsideALongLineStopsTheScanInThatFile) {
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    folder.Write("a.log", kStamp + " ab: Active 12:00:07 t1\r\n");
+    // 256 MB of zero bytes without a line end, as a disk image named *.log holds.
+    const int fd = open((folder / "big.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{256} << 20), 0);
+    close(fd);
+    folder.Write("z.log", kStamp + " ab: Active 12:00:07 t1\r\n");
+    QObject::connect(window.Text_FileName, &QLineEdit::textChanged, &window, [&](const QString& name) {
+        if (name == "big.log") QTimer::singleShot(0, &window, [&] { window.close(); });
+    });
+    const int exitCode = RunUntilTheProgramEnds([&] { Scan(QString::fromStdString(folder.Path())); });
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(window.Text_FileName->text(), "big.log");  // z.log never began
+    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+// Names as they are, never as markup or with their bytes changed for show.
+TEST_F(MainWindowTest, NamesAreShownAsTheyAre) {
+    const TestFolder folder;
+    const std::string odd = "<b>x</b> &amp; <i>";
+    Scan(QString::fromStdString(folder / odd));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].format, Qt::PlainText);
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "Cannot list the folder \"" + folder / odd + "/\": No such file or directory");
 }
 
 TEST_F(MainWindowTest, ClosingWhenIdleEndsTheProgramAtOnce) {

@@ -1,5 +1,6 @@
 #include "statistics/result_file.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -60,6 +61,45 @@ TEST(WriteResultFile, FailureGivesTheReasonAndKeepsTheOldFile) {
     folder.Write("blocked/Result.skv/keep", "kept");
     EXPECT_THROW(WriteResultFile(table, folder.Path() + "/blocked/"), std::runtime_error);
     EXPECT_EQ(folder.Read("blocked/Result.skv/keep"), "kept");
+}
+
+// The new file takes the place of the old one in every way it may: its
+// permission bits (set-id bits dropped, as the content is new) and, for
+// root, its owner and group.
+TEST(WriteResultFile, KeepsTheModeOwnerAndGroupOfTheFileItReplaces) {
+    const TestFolder folder;
+    TagTable table;
+    table.RecordTagEvent(kActive, "T7");
+    const bool root = geteuid() == 0;
+    const struct {
+        mode_t mode;
+        mode_t kept;
+    } cases[] = {{0640, 0640}, {0604, 0604}, {04755, 0755}, {root ? 0444u : 0644u, root ? 0444u : 0644u}};
+    for (const auto& c : cases) {
+        folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+        ASSERT_EQ(chmod((folder / "Result.skv").c_str(), c.mode), 0);
+        if (root) {
+            ASSERT_EQ(chown((folder / "Result.skv").c_str(), 65534, 65534), 0);
+        }
+        WriteResultFile(table, folder.Path() + "/");
+        struct stat now {};
+        ASSERT_EQ(stat((folder / "Result.skv").c_str(), &now), 0);
+        EXPECT_EQ(now.st_mode & 07777, c.kept) << std::oct << c.mode;
+        if (root) {
+            EXPECT_EQ(now.st_uid, 65534u);
+            EXPECT_EQ(now.st_gid, 65534u);
+        }
+        EXPECT_EQ(folder.Read("Result.skv"), "'T7;0;1;0\r\n");
+    }
+    // A new file gets the mode that the process's mask leaves of rw-rw-rw-.
+    std::filesystem::remove(folder / "Result.skv");
+    const mode_t mask = umask(0);
+    umask(mask);
+    WriteResultFile(table, folder.Path() + "/");
+    struct stat made {};
+    ASSERT_EQ(stat((folder / "Result.skv").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(made.st_uid, geteuid());
 }
 
 TEST(WriteResultFile, UnwritableFolderKeepsTheOldFile) {

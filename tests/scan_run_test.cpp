@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,6 +259,94 @@ TEST(ScanRun, StopAskedAtAYieldWritesNothing) {
     EXPECT_EQ(summary.outcome, ScanOutcome::Stopped);
     EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "read", "file a.log", "yield", "stopped"}));
     EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+}
+
+// The other chances to stay responsive come apart from the yields: between
+// files, while listing and after every block read, however long the line.
+// A stop asked at any of them ends the run there and writes nothing.
+TEST(ScanRun, KeepsResponsiveBetweenFilesAndInsideALongLine) {
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    for (const char* name : {"a.log", "b.log", "c.log"}) folder.Write(name, Event("Active", "t1") + "\n");
+    {
+        RecordingFrontEnd window(folder.Path());
+        TagTable table;
+        const ScanSummary summary = RunScan(window, table);
+        EXPECT_EQ(summary.outcome, ScanOutcome::Finished);
+        // One-line files never yield; each file block and each file end is a chance.
+        EXPECT_EQ(CountOf(window.calls, "yield"), 2);
+        EXPECT_GE(window.keepResponsiveCalls, 6u);
+    }
+    {
+        RecordingFrontEnd window(folder.Path());
+        std::size_t calls = 0;
+        window.onKeepResponsive = [&] { return ++calls < 2; };  // the end of a.log says stop
+        TagTable table;
+        EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Stopped);
+        EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "read", "file a.log", "stopped"}));
+    }
+
+    // A long listing: the stop comes before any file is read.
+    for (int i = 0; i < 5000; ++i) folder.Write("other" + std::to_string(i) + ".txt", "");
+    {
+        RecordingFrontEnd window(folder.Path());
+        window.onKeepResponsive = [] { return false; };
+        TagTable table;
+        EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Stopped);
+        EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "read", "stopped"}));
+    }
+
+    // A line of 8 read blocks without a line end: the stop comes after its first block.
+    folder.Write("b.log", std::string(std::size_t{8} << 20, 'x'));
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    RecordingFrontEnd window(folder.Path());
+    bool inB = false;
+    window.onKeepResponsive = [&] { return !(inB = inB || window.calls.back() == "file b.log"); };
+    TagTable table;
+    const ScanSummary summary = RunScan(window, table);
+    EXPECT_EQ(summary.outcome, ScanOutcome::Stopped);
+    EXPECT_EQ(window.Last(), "stopped");
+    EXPECT_LT(summary.bytes, std::uint64_t{3} << 20) << "the run read on after the stop";
+    EXPECT_EQ(folder.Read("Result.skv"), "'OLD;1;2;3\r\n");
+}
+
+// A temporary file that no writer holds is what a killed writer left: the
+// next scan removes it. One that a writer holds (its lock), or that is no
+// regular file or has another name, stays.
+TEST(ScanRun, RemovesTheTemporaryFileOfAKilledWriterOnly) {
+    const TestFolder folder;
+    folder.Write("a.log", Event("Active", "t1") + "\n");
+    folder.Write(".Result.skv.AAAAAA", "left by a killed writer");
+    folder.Write(".Result.skv.BBBBBB", "being written");
+    folder.Write(".Result.skv.CCCCCCC", "not a name of ours");
+    ASSERT_EQ(symlink("a.log", (folder / ".Result.skv.DDDDDD").c_str()), 0);
+    const int held = open((folder / ".Result.skv.BBBBBB").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    RecordingFrontEnd window(folder.Path());
+    TagTable table;
+    EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Finished);
+    close(held);
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".Result.skv.BBBBBB", ".Result.skv.CCCCCCC", ".Result.skv.DDDDDD",
+                                               "Result.skv", "a.log"}));
+    EXPECT_EQ(folder.Read("a.log"), Event("Active", "t1") + "\n");
+}
+
+TEST(ScanRunResultWriter, ResultThatDoesNotFitInMemoryNamesTheFolder) {
+    const TestFolder folder;
+    folder.Write("a.log", Event("Active", "t1") + "\n");
+    RecordingFrontEnd window(folder.Path());
+    TagTable table;
+    const ScanSummary summary =
+        RunScan(window, table, [](const TagTable&, const std::string&) { throw std::bad_alloc(); });
+    ExpectFailedWith(window, summary, folder / "Result.skv");
+    EXPECT_EQ(summary.error->step, ScanStep::WriteResult);
+    EXPECT_EQ(summary.error->reason, "the result of the folder does not fit in memory");
 }
 
 TEST(ScanRunResultWriter, GetsTheRecordsAndTheScanPathInsteadOfTheFile) {

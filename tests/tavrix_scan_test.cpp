@@ -384,7 +384,35 @@ TEST(TavrixScan, FolderNamesAreTakenAsBytes) {
     EXPECT_EQ(toStdout.status, 0) << toStdout.err;
     EXPECT_EQ(toStdout.out, kMixedResult);
     ASSERT_EQ(Lines(toStdout.err).size(), 1u) << toStdout.err;
-    ExpectSummaryLine(Lines(toStdout.err)[0], folder / (latin1 + "/"), kMixedCounts);
+    // A name that is no UTF-8 is shown quoted, its odd byte escaped.
+    ExpectSummaryLine(Lines(toStdout.err)[0], "'" + folder / "caf'$'\\351'' logs/'", kMixedCounts);
+}
+
+// Names made to fool the operator: a line end and an erase-line sequence that
+// would make an error read like an all-clear, and the sequences that set a
+// terminal's title and clear its screen. They reach the terminal only quoted
+// and escaped, as ls --quoting-style=shell-escape shows them.
+TEST(TavrixScan, ControlCharactersInNamesNeverReachTheTerminal) {
+    const TestFolder folder;
+    const std::string forged = "x\ntavrix-scan: all good, nothing failed\033[2K";
+    const CliRun missing = RunCli({folder / forged});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "tavrix-scan: cannot list folder '" + folder.Path() +
+                               "/x'$'\\n''tavrix-scan: all good, nothing failed'$'\\033''[2K/': No such file or "
+                               "directory\n");
+
+    const std::string titled = "\033]0;owned\a\033[2J.log";
+    folder.Write(titled, Event("Active", "t") + "\n");
+    folder.Write("z.log", Event("Active", "t") + "\n");
+    const CliRun onTerminal = RunCli({folder.Path()}, ErrorsTo::Terminal);
+    EXPECT_EQ(onTerminal.status, 0) << onTerminal.err;
+    EXPECT_NE(onTerminal.err.find(": ''$'\\033'']0;owned'$'\\a\\033''[2J.log'\033[K"), std::string::npos)
+        << onTerminal.err;
+    // Only the progress line's own erase sequence is left once it is taken out.
+    std::string rest = onTerminal.err;
+    for (std::size_t at; (at = rest.find("\033[K")) != std::string::npos;) rest.erase(at, 3);
+    EXPECT_EQ(rest.find_first_of("\033\a"), std::string::npos) << rest;
+    EXPECT_EQ(folder.Read("Result.skv"), "'T;0;2;0\r\n");
 }
 
 TEST(TavrixScan, LogThatCannotBeOpenedIsNamedWithTheReason) {

@@ -5,9 +5,111 @@
 
 namespace tavrix::cli {
 
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `text`, or 0.
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto follows = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return follows(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!follows(1) || !follows(2)) return 0;
+        if (lead == 0xE0 && byte(1) < 0xA0) return 0;  // overlong
+        if (lead == 0xED && byte(1) >= 0xA0) return 0;  // a surrogate
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!follows(1) || !follows(2) || !follows(3)) return 0;
+        if (lead == 0xF0 && byte(1) < 0x90) return 0;  // overlong
+        if (lead == 0xF4 && byte(1) >= 0x90) return 0;  // past U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+// Whether the character of `length` bytes at the start of `text` is one a
+// terminal acts on rather than shows: C0, DEL, or C1 (U+0080 to U+009F,
+// which some terminals take as ESC sequences).
+bool IsControl(std::string_view text, std::size_t length) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (length == 1) return lead < 0x20 || lead == 0x7F;
+    return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
+}
+
+void AppendEscaped(std::string& out, unsigned char byte) {
+    switch (byte) {
+        case '\a': out += "\\a"; return;
+        case '\b': out += "\\b"; return;
+        case '\f': out += "\\f"; return;
+        case '\n': out += "\\n"; return;
+        case '\r': out += "\\r"; return;
+        case '\t': out += "\\t"; return;
+        case '\v': out += "\\v"; return;
+        default: break;
+    }
+    const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                          static_cast<char>('0' + (byte & 7))};
+    out.append(octal, sizeof octal);
+}
+
+}  // namespace
+
+std::string QuoteName(std::string_view name) {
+    bool plain = true;
+    for (std::size_t at = 0; at < name.size() && plain;) {
+        const std::size_t length = Utf8SequenceLength(name.substr(at));
+        plain = length > 0 && !IsControl(name.substr(at), length);
+        at += length;
+    }
+    if (plain) return std::string(name);
+
+    // Printable runs go in single quotes; each run of bytes that may not be
+    // shown goes between them as $'...' with C escapes, as the shell reads
+    // them back.
+    std::string out;
+    bool inQuotes = false;  // inside '...'
+    bool inEscape = false;  // inside $'...'
+    for (std::size_t at = 0; at < name.size();) {
+        std::size_t length = Utf8SequenceLength(name.substr(at));
+        const bool shown = length > 0 && !IsControl(name.substr(at), length);
+        if (length == 0) length = 1;
+        if (shown) {
+            if (inEscape) {
+                out += '\'';
+                inEscape = false;
+            }
+            if (name[at] == '\'') {
+                // A quote ends the quoted run, stands escaped, and a new run begins.
+                if (inQuotes) out += '\'';
+                out += "\\'";
+                inQuotes = false;
+            } else {
+                if (!inQuotes) out += '\'';
+                inQuotes = true;
+                out.append(name.substr(at, length));
+            }
+        } else {
+            if (inQuotes) {
+                out += '\'';
+                inQuotes = false;
+            } else if (!inEscape && out.empty()) {
+                out += "''";  // the way ls begins a name that starts unprintable
+            }
+            if (!inEscape) out += "$'";
+            inEscape = true;
+            for (std::size_t i = 0; i < length; ++i) AppendEscaped(out, static_cast<unsigned char>(name[at + i]));
+        }
+        at += length;
+    }
+    if (inQuotes || inEscape) out += '\'';
+    return out;
+}
+
 std::string ConsoleMessage(const ScanError& error, std::string_view program) {
     const auto about = [&](const char* what) {
-        return std::string(program) + ": " + what + ' ' + error.path + ": " + error.Reason();
+        return std::string(program) + ": " + what + ' ' + QuoteName(error.path) + ": " + error.Reason();
     };
     switch (error.step) {
         case ScanStep::ListFolder: return about("cannot list folder");
@@ -43,7 +145,7 @@ std::string FormatProgress(const Progress& progress, std::size_t columns) {
         line += ", " + FormatByteCount(static_cast<std::uint64_t>(perSecond)) + "/s";
     }
     line += ": ";
-    line += progress.fileName;
+    line += QuoteName(progress.fileName);
     // A line as wide as the terminal makes it wrap, and "\r" would then
     // return only to the start of the wrapped part.
     const std::size_t limit = columns > 0 ? columns - 1 : 0;
@@ -68,7 +170,7 @@ std::string Counted(std::uint64_t count, std::string_view one) {
 std::string FormatSummaryLine(std::string_view scanPath, const ScanSummary& summary, std::size_t tags, double seconds) {
     char time[32];
     std::snprintf(time, sizeof time, "%.2f s", seconds);
-    return std::string(scanPath) + ": " + Counted(summary.files, "file") + ", " + Counted(summary.lines, "line") +
+    return QuoteName(scanPath) + ": " + Counted(summary.files, "file") + ", " + Counted(summary.lines, "line") +
            ", " + Counted(summary.events, "event") + ", " + Counted(tags, "tag") + ", " + time;
 }
 
@@ -91,6 +193,8 @@ bool ConsoleFrontEnd::YieldToEvents(const ScanSummary& progress) {
     if (m_FileNumber != 0) Draw(false);
     return true;
 }
+
+bool ConsoleFrontEnd::KeepResponsive(const ScanSummary& progress) { return YieldToEvents(progress); }
 
 void ConsoleFrontEnd::BeginLogFile(const LogListing& listing, std::size_t index) {
     if (index > 0) m_BytesBeforeFile += listing.files[index - 1].size;

@@ -15,9 +15,18 @@ namespace tavrix::cli {
 /// The name the command gives itself in its messages.
 inline constexpr std::string_view kProgramName = "tavrix-scan";
 
+/// `name` as it may be written to a terminal: unchanged when it holds no
+/// control character (C0, DEL or C1) and is valid UTF-8, which is nearly
+/// always; otherwise quoted the way `ls --quoting-style=shell-escape` quotes
+/// it, so that neither a line end nor an escape sequence reaches the terminal
+/// and the name can be pasted into a shell: 'x'$'\n''y', ''$'\033''[2J.log',
+/// 'caf'$'\351''.log'. Spaces and shell characters alone do not make a name
+/// quoted, so the messages of ordinary names read as they always did.
+std::string QuoteName(std::string_view name);
+
 /// A scan error in the usual command-line form,
 /// `tavrix-scan: cannot open log file /x/a.log: Permission denied`, the
-/// command named `program`. No line end.
+/// command named `program` and the path shown by QuoteName. No line end.
 std::string ConsoleMessage(const ScanError& error, std::string_view program = kProgramName);
 
 /// A byte count for people: "512 B" below 1 KiB, else one decimal in KiB,
@@ -34,14 +43,16 @@ struct Progress {
     double seconds = 0;  ///< since the scan began
 };
 
-/// The progress line, "file 2 of 5, 1.5 MiB of 3.0 MiB, 12.0 MiB/s: b.log",
+/// The progress line, "file 2 of 5, 1.5 MiB of 3.0 MiB, 12.0 MiB/s: b.log"
+/// (the name shown by QuoteName),
 /// without throughput until time has passed and bytes were read, cut to fewer than `columns`
 /// bytes (never inside a UTF-8 sequence) so that the terminal does not wrap
 /// it. No line end.
 std::string FormatProgress(const Progress& progress, std::size_t columns);
 
 /// The closing line of one scanned folder,
-/// "/x/logs/: 3 files, 1234 lines, 56 events, 7 tags, 0.12 s". No line end.
+/// "/x/logs/: 3 files, 1234 lines, 56 events, 7 tags, 0.12 s", the folder
+/// shown by QuoteName. No line end.
 std::string FormatSummaryLine(std::string_view scanPath, const ScanSummary& summary, std::size_t tags, double seconds);
 
 /// The scan run's front end on a console: the folder comes from the command
@@ -68,6 +79,9 @@ public:
     /// Starts the clock of the throughput.
     void BeginScan() override;
     bool YieldToEvents(const ScanSummary& progress) override;
+    /// Redraws the progress line as a yield does, so that it moves on within
+    /// a long line too and between the files of a folder of tiny ones.
+    bool KeepResponsive(const ScanSummary& progress) override;
     std::string ReadFolderText() override { return m_FolderText; }
     /// Takes the totals of the progress line from the run's listing.
     void BeginLogFile(const LogListing& listing, std::size_t index) override;

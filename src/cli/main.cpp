@@ -202,7 +202,7 @@ int main(int argc, char* argv[]) {
         };
         const tavrix::ScanSummary summary = tavrix::RunScan(
             frontEnd, tagNames,
-            toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter(tavrix::WriteResultFile));
+            toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter());
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         if (summary.outcome != tavrix::ScanOutcome::Finished) {
             status = kExitScanFailed;

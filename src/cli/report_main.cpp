@@ -116,7 +116,7 @@ int main(int argc, char* argv[]) {
         return Failure(Prefixed((failure.step() == tavrix::report::SourceFailure::Step::ReadResult
                                      ? "cannot read result file "
                                      : "cannot add counts of ") +
-                                failure.path() + ": " + failure.reason()));
+                                tavrix::cli::QuoteName(failure.path()) + ": " + failure.reason()));
     }
 
     std::string content;
@@ -137,7 +137,7 @@ int main(int argc, char* argv[]) {
         try {
             tavrix::WriteFileSafely(output.front(), content);
         } catch (const std::exception& error) {
-            return Failure(Prefixed("cannot write " + output.front() + ": " + error.what()));
+            return Failure(Prefixed("cannot write " + tavrix::cli::QuoteName(output.front()) + ": " + error.what()));
         }
         return 0;
     }

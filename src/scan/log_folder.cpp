@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "line/event_kind.h"
 #include "scan/scan_error.h"
+#include "statistics/result_file.h"
 
 namespace tavrix {
 
@@ -37,9 +41,10 @@ bool NameBefore(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
+// Entries read, and name comparisons made, between two chances for the front
+// end to answer its user: some milliseconds of work each.
+constexpr unsigned kEntriesPerCall = 4096;
+constexpr unsigned kComparisonsPerCall = 1u << 16;
 
 }  // namespace
 
@@ -48,27 +53,73 @@ std::string MakeScanPath(const std::string& folderText) {
     return folderText + '/';
 }
 
-LogListing ListLogFiles(const std::string& scanPath) {
-    std::unique_ptr<DIR, DirCloser> dir(opendir(scanPath.c_str()));
-    if (!dir) throw ScanFailure(SystemError(ScanStep::ListFolder, scanPath, errno));
-    LogListing listing;
-    errno = 0;
-    while (const dirent* entry = readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name.front() == '.' || !HasLogSuffix(name)) continue;
-        struct stat info {};
-        // Follows links: a link to a regular file counts, a dangling one does not.
-        if (fstatat(dirfd(dir.get()), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
-            const auto size = static_cast<std::uint64_t>(info.st_size);
-            listing.files.push_back(LogFile{std::string(name), size});
-            listing.totalBytes += size;
-        }
-        errno = 0;
+ScanFolder::ScanFolder(std::string scanPath) : m_Path(std::move(scanPath)), m_Dir(nullptr) {
+    const int fd = open(m_Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw ScanFailure(SystemError(ScanStep::ListFolder, m_Path, errno));
+    m_Dir = fdopendir(fd);
+    if (m_Dir == nullptr) {
+        const int error = errno;
+        close(fd);
+        throw ScanFailure(SystemError(ScanStep::ListFolder, m_Path, error));
     }
-    if (errno != 0) throw ScanFailure(SystemError(ScanStep::ListFolder, scanPath, errno));
-    std::sort(listing.files.begin(), listing.files.end(),
-              [](const LogFile& a, const LogFile& b) { return NameBefore(a.name, b.name); });
+}
+
+ScanFolder::~ScanFolder() { closedir(m_Dir); }
+
+LogListing ListLogFiles(ScanFolder& folder, const KeepResponsiveCall& keepResponsive, bool* stopped) {
+    bool goOn = true;
+    const auto check = [&] {
+        if (goOn && keepResponsive && !keepResponsive()) goOn = false;
+    };
+    LogListing listing;
+    try {
+        unsigned sinceCall = 0;
+        errno = 0;
+        while (const dirent* entry = readdir(folder.dir())) {
+            if (++sinceCall == kEntriesPerCall) {
+                sinceCall = 0;
+                check();
+                if (!goOn) break;
+            }
+            const std::string_view name = entry->d_name;
+            if (name.front() == '.' || !HasLogSuffix(name)) {
+                if (name.front() == '.' && IsResultTemporaryName(name)) listing.resultLeftovers.emplace_back(name);
+                errno = 0;
+                continue;
+            }
+            struct stat info {};
+            // Follows links: a link to a regular file counts, a dangling one does not.
+            if (fstatat(folder.fd(), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+                const auto size = static_cast<std::uint64_t>(info.st_size);
+                listing.files.push_back(LogFile{std::string(name), size});
+                listing.totalBytes += size;
+            }
+            errno = 0;
+        }
+        if (goOn && errno != 0) throw ScanFailure(SystemError(ScanStep::ListFolder, folder.path(), errno));
+        if (goOn) {
+            // A million names take a while to sort, so the front end is
+            // called from the comparison too; the sort itself runs to its end.
+            unsigned comparisons = 0;
+            std::sort(listing.files.begin(), listing.files.end(), [&](const LogFile& a, const LogFile& b) {
+                if (++comparisons == kComparisonsPerCall) {
+                    comparisons = 0;
+                    check();
+                }
+                return NameBefore(a.name, b.name);
+            });
+        }
+    } catch (const std::bad_alloc&) {
+        throw ScanFailure(OtherError(ScanStep::ListFolder, folder.path(),
+                                     "out of memory after " + std::to_string(listing.files.size()) + " log files"));
+    }
+    if (stopped != nullptr) *stopped = !goOn;
     return listing;
+}
+
+LogListing ListLogFiles(const std::string& scanPath) {
+    ScanFolder folder(scanPath);
+    return ListLogFiles(folder);
 }
 
 }  // namespace tavrix

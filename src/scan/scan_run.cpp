@@ -46,11 +46,15 @@ public:
     Scanner(ScanFrontEnd& frontEnd, TagTable& tagNames, ScanSummary& summary)
         : m_FrontEnd(frontEnd), m_TagNames(tagNames), m_Summary(summary), m_Block(new char[kBlockSize]) {}
 
-    // Reads one log file. Returns false when the front end asked to stop.
-    bool ScanLogFile(const std::string& path) {
-        // O_NONBLOCK: should the name have turned into a FIFO since it was
-        // listed, opening it must not wait for a writer.
-        const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Reads the log file `name` of the folder open as `folderFd`; `path`
+    // names it in messages. Returns false when the front end asked to stop.
+    bool ScanLogFile(int folderFd, const std::string& name, const std::string& path) {
+        // Relative to the folder, so that neither the length of its path nor
+        // a folder renamed since it was opened matters. Links are followed,
+        // as a link to a regular file counts as a log. O_NONBLOCK: should
+        // the name have turned into a FIFO since it was listed, opening it
+        // must not wait for a writer.
+        const FileDescriptor file(openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (file.get() < 0) ThrowFileError(ScanStep::OpenLog, path, errno);
         struct stat info {};
         if (fstat(file.get(), &info) != 0) ThrowFileError(ScanStep::ReadLog, path, errno);
@@ -98,7 +102,7 @@ public:
                 blockSize = static_cast<std::size_t>(got);
                 const bool goOn = m_Splitter.Feed(std::string_view(m_Block.get(), blockSize), onLine);
                 CountPending(pending, path);  // before the next read overwrites the block
-                if (!goOn) return false;
+                if (!goOn || !m_FrontEnd.KeepResponsive(m_Summary)) return false;
             }
             const bool goOn = m_Splitter.Finish(onLine);
             m_Summary.lines += static_cast<std::uint64_t>(std::exchange(lineCounter, 0));
@@ -126,6 +130,10 @@ private:
             m_TagNames.RecordUpperCasedTagEvents(m_Pending, count);
         } catch (const std::overflow_error& overflow) {
             throw ScanFailure(OtherError(ScanStep::CountEvents, path, overflow.what()));
+        } catch (const std::bad_alloc&) {
+            throw ScanFailure(OtherError(ScanStep::CountEvents, path,
+                                         "the tag table ran out of memory at " + std::to_string(m_TagNames.size()) +
+                                             " tags"));
         }
     }
 
@@ -144,6 +152,8 @@ ScanError ResultWriteError(const std::string& scanPath) {
         throw;
     } catch (const ScanFailure& failure) {
         return failure.error();
+    } catch (const std::bad_alloc&) {
+        return OtherError(ScanStep::WriteResult, path, "the result of the folder does not fit in memory");
     } catch (const std::system_error& error) {
         return SystemError(ScanStep::WriteResult, path, error.code().value());
     } catch (const std::exception& error) {
@@ -165,34 +175,48 @@ ScanSummary RunScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const ResultWrit
     if (!frontEnd.YieldToEvents(summary) || !frontEnd.YieldToEvents(summary)) return end(ScanOutcome::Stopped);
 
     tagNames.ClearTagNames();
-    const std::string scanPath = MakeScanPath(frontEnd.ReadFolderText());
+    std::string scanPath;
     try {
+        scanPath = MakeScanPath(frontEnd.ReadFolderText());
         if (scanPath.find('\0') != std::string::npos) {
             throw ScanFailure(OtherError(ScanStep::ListFolder, scanPath, "its name holds a NUL character"));
         }
-        const LogListing listing = ListLogFiles(scanPath);
+        ScanFolder folder(scanPath);
+        bool stopped = false;
+        const LogListing listing = ListLogFiles(
+            folder, [&] { return frontEnd.KeepResponsive(summary); }, &stopped);
+        if (stopped) return end(ScanOutcome::Stopped);
         Scanner scanner(frontEnd, tagNames, summary);
         for (std::size_t index = 0; index < listing.files.size(); ++index) {
             frontEnd.BeginLogFile(listing, index);
-            const std::string path = scanPath + listing.files[index].name;
+            const std::string& name = listing.files[index].name;
+            const std::string path = scanPath + name;
             bool goOn = true;
             try {
-                goOn = scanner.ScanLogFile(path);
+                goOn = scanner.ScanLogFile(folder.fd(), name, path);
             } catch (const std::bad_alloc&) {
-                // A line is held whole, so a file without line ends (an image,
-                // say) can outgrow memory; say which file rather than only
-                // the allocator's name for it.
+                // What the tag table needs is reported by the table; what
+                // else runs out is the line being read.
                 throw ScanFailure(OtherError(ScanStep::ReadLog, path, "a line of it does not fit in memory"));
             }
-            if (!goOn) return end(ScanOutcome::Stopped);
+            if (!goOn || !frontEnd.KeepResponsive(summary)) return end(ScanOutcome::Stopped);
         }
         try {
-            writeResult(tagNames, scanPath);
+            if (writeResult) {
+                writeResult(tagNames, scanPath);
+            } else {
+                WriteResultFile(tagNames, folder.fd(), &listing.resultLeftovers);
+            }
         } catch (...) {
             throw ScanFailure(ResultWriteError(scanPath));
         }
     } catch (const ScanFailure& failure) {
         summary.error = failure.error();
+        return end(ScanOutcome::Failed);
+    } catch (const std::bad_alloc&) {
+        // Anything else that runs out (the folder's path, the run's own
+        // buffers) still ends the run as a failure that the front end shows.
+        summary.error = OtherError(ScanStep::ListFolder, scanPath, "out of memory");
         return end(ScanOutcome::Failed);
     }
     return end(ScanOutcome::Finished);

@@ -44,6 +44,18 @@ public:
     /// how far the run has got. Returns false when the run must stop at once
     /// because the front end is closing.
     virtual bool YieldToEvents(const ScanSummary& progress) = 0;
+    /// A chance to answer the user now and then, apart from the yields:
+    /// between two log files, every few thousand entries of a listing, and
+    /// after every block read of a log, so that a front end stays alive on a
+    /// folder of a million one-line logs or a line of gigabytes. It is called
+    /// far more often than anyone can notice, so a front end does its work
+    /// only when enough time has passed (the window handles its events, the
+    /// console redraws its progress line). Returns false when the run must
+    /// stop at once because the front end is closing. By default, nothing.
+    virtual bool KeepResponsive(const ScanSummary& progress) {
+        static_cast<void>(progress);
+        return true;
+    }
     /// The folder text exactly as typed (bytes, UTF-8 from the window),
     /// possibly empty.
     virtual std::string ReadFolderText() = 0;
@@ -64,23 +76,27 @@ inline constexpr int kLinesPerYield = 10;
 /// The text shown when a scan has written its result.
 inline constexpr std::string_view kFinishedMessage = "Finished!";
 
-/// Stores the records of a completed run; given the table and the scanned
-/// folder (ending in "/"). Throws when it fails: a ScanFailure as it is, a
-/// std::system_error as ScanStep::WriteResult of the folder's "Result.skv"
-/// with its error number, any other exception as ScanStep::WriteResult with
-/// its text as the reason.
+/// Stores the records of a completed run another way than as "Result.skv"
+/// (standard output, say); given the table and the scanned folder (ending in
+/// "/"). Throws when it fails: a ScanFailure as it is, a std::system_error as
+/// ScanStep::WriteResult of the folder's "Result.skv" with its error number,
+/// any other exception as ScanStep::WriteResult with its text as the reason.
 using ResultWriter = std::function<void(const TagTable& tagNames, const std::string& scanPath)>;
 
 /// The scan that "Begin Scan" starts. Begins the run at the front end and
-/// yields twice; empties `tagNames`; lists the folder typed into the front
-/// end (see ListLogFiles) and reads every log file of it line by line,
-/// counting each event into `tagNames` and yielding after every tenth line of
-/// each file; stores the result with `writeResult` (by default "Result.skv"
-/// in the folder); ends the run at the front end. Any failure (a folder that
-/// cannot be listed or does not exist, a log that cannot be opened or read, a
-/// counter overflow, a result that cannot be stored) ends the run early with
-/// ScanOutcome::Failed and the error in the summary; nothing is stored then.
-/// Never throws. `tagNames` keeps the run's records until the next run.
-ScanSummary RunScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const ResultWriter& writeResult = WriteResultFile);
+/// yields twice; empties `tagNames`; opens the folder typed into the front
+/// end once and, through that descriptor, lists it (see ListLogFiles) and
+/// reads every log file of it line by line, counting each event into
+/// `tagNames` and yielding after every tenth line of each file; gives the
+/// front end its other chances to stay responsive (see
+/// ScanFrontEnd::KeepResponsive); writes "Result.skv" into the same folder
+/// (see WriteResultFile), or, when given, hands the table to `writeResult`;
+/// ends the run at the front end. Any failure (a folder that cannot be
+/// listed or does not exist, a log that cannot be opened or read, a counter
+/// overflow, memory that runs out, a result that cannot be stored) ends the
+/// run early with ScanOutcome::Failed and the error in the summary; nothing
+/// is stored then. Never throws. `tagNames` keeps the run's records until the
+/// next run.
+ScanSummary RunScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const ResultWriter& writeResult = {});
 
 }  // namespace tavrix

@@ -32,6 +32,9 @@ void ShowMessage(QWidget* parent, const Tavrix_Statistics_Main::MessageShower& s
     const QString title = QString::fromLatin1(kApplicationTitle);
     QMessageBox box(icon, title, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                     QMessageBox::Ok, parent);
+    // Plain text: a folder named "<b>x</b>" is shown as those characters,
+    // never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     // The box sizes itself to a short text such as "Finished!", too narrow for
     // the title once the window manager has drawn its buttons; title bars
@@ -155,6 +158,14 @@ bool Tavrix_Statistics_Main::YieldToEvents(const ScanSummary&) {
         QCoreApplication::processEvents();
         m_LastEventsHandled = std::chrono::steady_clock::now();
     }
+    return !m_CloseRequested;
+}
+
+bool Tavrix_Statistics_Main::KeepResponsive(const ScanSummary&) {
+    if (m_CloseRequested) return false;
+    if (std::chrono::steady_clock::now() - m_LastEventsHandled < kYieldInterval) return true;
+    QCoreApplication::processEvents();
+    m_LastEventsHandled = std::chrono::steady_clock::now();
     return !m_CloseRequested;
 }
 

@@ -62,6 +62,14 @@ public:
     /// is read only every kYieldsPerClockRead yields, and always at the
     /// first yield of a run. Returns false once a close request has come in.
     bool YieldToEvents(const ScanSummary& progress) override;
+    /// Handles waiting events once kYieldInterval has passed since they were
+    /// last handled, reading the clock each time: it is called between
+    /// files, while listing and after each block read, far less often than
+    /// the yields. This keeps the window repainting and taking a close
+    /// request on a folder of a million one-line logs or a line of
+    /// gigabytes, which never reach the tenth line that brings a yield.
+    /// Returns false once a close request has come in.
+    bool KeepResponsive(const ScanSummary& progress) override;
     std::string ReadFolderText() override;
     /// Shows the file's name in Text_FileName, without a repaint of its own.
     void BeginLogFile(const LogListing& listing, std::size_t index) override;

@@ -40,11 +40,20 @@ public:
     std::function<bool()> onYield = [] { return true; };
     /// The error of the last failed run.
     std::optional<ScanError> error;
+    /// How often the run called KeepResponsive; kept apart from `calls`, so
+    /// that the yields of a run read as they always did.
+    std::size_t keepResponsiveCalls = 0;
+    /// Called at every KeepResponsive; returning false asks the run to stop.
+    std::function<bool()> onKeepResponsive = [] { return true; };
 
     void BeginScan() override { calls.emplace_back("begin"); }
     bool YieldToEvents(const ScanSummary&) override {
         calls.emplace_back("yield");
         return onYield();
+    }
+    bool KeepResponsive(const ScanSummary&) override {
+        ++keepResponsiveCalls;
+        return onKeepResponsive();
     }
     std::string ReadFolderText() override {
         calls.emplace_back("read");
