@@ -261,11 +261,25 @@ TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {
 TEST(TavrixReport, HelpAndVersionGoToStandardOutput) {
     const ProgramRun version = Report({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("tavrix-report ") + TAVRIX_VERSION_TEXT + "\n");
-    const ProgramRun help = Report({"--help", "/nonexistent"});
-    EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--format", "--top", "-o, --output", "--help", "--version", "SOURCE"}) {
-        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(version.out.rfind(std::string("tavrix-report ") + TAVRIX_VERSION_TEXT +
+                                    "\nCopyright 2026 The Tavrix Event Statistics authors\n"
+                                    "License Apache-2.0: <https://www.apache.org/licenses/LICENSE-2.0>\n",
+                                0),
+              0u)
+        << version.out;
+    // --help-all is not offered, but a user used to it gets the same help.
+    for (const char* asked : {"--help", "--help-all"}) {
+        const ProgramRun help = Report({asked, "/nonexistent"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: tavrix-report [options] SOURCE...\n", 0), 0u) << help.out;
+        for (const char* option : {"--format", "--top", "-o, --output", "--help", "--version", "SOURCE"}) {
+            EXPECT_NE(help.out.find(option), std::string::npos) << option;
+        }
+        EXPECT_EQ(help.out.find("help-all"), std::string::npos) << help.out;
+        std::size_t start = 0;
+        for (std::size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+        }
     }
 }
 

@@ -55,13 +55,14 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), kVersion.size()));
 
     QCommandLineParser parser;
+    // Wrapped by hand: the parser wraps the options' texts but not this one.
     parser.setApplicationDescription(QStringLiteral(
-        "Merges the tag counts of each SOURCE, in the order given, and reports the alarm load: the tags with the most "
-        "ACTIVE events, those never acknowledged, those that went active more often than they returned to normal. "
-        "A SOURCE that is a folder is scanned as the Tavrix_Statistics window scans it, without writing into it; "
+        "Merges the tag counts of each SOURCE, in the order given, and reports the alarm\n"
+        "load: the tags with the most ACTIVE events, those never acknowledged, those that\n"
+        "went active more often than they returned to normal. A SOURCE that is a folder\n"
+        "is scanned as the Tavrix_Statistics window scans it, without writing into it;\n"
         "any other SOURCE is read as a Result.skv file."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    const tavrix::cli::StandardOptions standard = tavrix::cli::AddStandardOptions(parser);
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
         QStringLiteral("The output: html (a page for people, the default), skv (the merged Result.skv), csv or json."),
@@ -80,12 +81,12 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("SOURCE..."));
 
     if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
-    if (parser.isSet(helpOption)) {
-        std::cout << parser.helpText().toStdString() << std::flush;
+    if (standard.HelpAsked(parser)) {
+        std::cout << tavrix::cli::HelpText(parser) << std::flush;
         return 0;
     }
-    if (parser.isSet(versionOption)) {
-        std::cout << kProgramName << ' ' << kVersion << '\n' << std::flush;
+    if (parser.isSet(standard.version)) {
+        std::cout << tavrix::cli::VersionText(kProgramName, kVersion) << std::flush;
         return 0;
     }
     const std::optional<tavrix::report::ReportFormat> format =
