@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -225,7 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TestFolder& f) {
                         f.MakeFolder("logs");
                         f.Write("logs/a.log", std::string(1, '\0'));
-                        symlink("/proc/self/mem", (f / "logs/b.log").c_str());
+                        if (symlink("/proc/self/mem", (f / "logs/b.log").c_str()) != 0) {
+                            throw std::runtime_error("cannot make the link logs/b.log");
+                        }
                         return std::vector<std::string>{f / "logs"};
                     },
                     "cannot read log file @/logs/b.log: Input/output error"}),
