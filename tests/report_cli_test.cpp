@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot read result file @/nope.skv: No such file or directory"},
         FailureCase{"MissingFolder",
                     [](const TestFolder& f) { return std::vector<std::string>{f / "good.skv", f / "gone/"}; },
-                    "cannot read result file @/gone/: No such file or directory"},
+                    "cannot list folder @/gone/: No such file or directory"},  // a path ending in "/" names a folder
         FailureCase{"BadLine",
                     [](const TestFolder& f) {
                         f.Write("bad.skv", "'A;1;2;3\r\n'B;1;2\r\n");

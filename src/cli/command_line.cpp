@@ -1,10 +1,19 @@
 #include "cli/command_line.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QString>
 
 namespace tavrix::cli {
+
+std::size_t TerminalColumns() {
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
 
 std::vector<std::string> ArgumentBytes(const QStringList& arguments, int argc, char* argv[]) {
     std::vector<std::string> bytes;

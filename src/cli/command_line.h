@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ namespace tavrix::cli {
 /// that decodes the same holds the same bytes, so a mismatch in position
 /// never changes the result. An argument not found keeps Qt's text.
 std::vector<std::string> ArgumentBytes(const QStringList& arguments, int argc, char* argv[]);
+
+/// The width of the terminal on standard error, or 80 when it has none.
+std::size_t TerminalColumns();
 
 /// The options that every program has, added to a parser in place of Qt's
 /// addHelpOption() and addVersionOption(), which would list --help-all (it

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -104,14 +107,22 @@ int main(int argc, char* argv[]) {
         return UsageError(QStringLiteral("empty output file name"));
     }
 
+    // A folder's scan shows its progress as tavrix-scan's does, on a terminal only.
+    tavrix::cli::ConsoleFrontEnd::Options options;
+    options.programName = kProgramName;
+    options.showProgress = isatty(STDERR_FILENO) == 1;
+    if (options.showProgress) options.columns = tavrix::cli::TerminalColumns();
+    const auto makeFrontEnd = [&options](const std::string& folder) {
+        return std::make_unique<tavrix::cli::ConsoleFrontEnd>(folder, std::cerr, options);
+    };
     tavrix::TagTable merged;
     std::vector<tavrix::report::ReportSource> sources;
     try {
         for (const std::string& source : tavrix::cli::ArgumentBytes(positional, argc, argv)) {
-            sources.push_back(tavrix::report::MergeSource(source, merged));
+            sources.push_back(tavrix::report::MergeSource(source, merged, makeFrontEnd));
         }
-    } catch (const tavrix::ScanFailure& failure) {
-        return Failure(tavrix::cli::ConsoleMessage(failure.error(), kProgramName));
+    } catch (const tavrix::ScanFailure&) {
+        return kExitSourceFailed;  // the front end has told it
     } catch (const tavrix::report::SourceFailure& failure) {
         return Failure(Prefixed((failure.step() == tavrix::report::SourceFailure::Step::ReadResult
                                      ? "cannot read result file "
