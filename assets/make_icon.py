@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws the program icon: three bars, one per counted state, on a frame.
 
-Writes tavrix_statistics.ico (32x32 in 2 colours, 32x32 and 16x16 in 16
-colours) and tavrix_statistics.png (32x32, for desktop menus) beside this
-script. Run it again after changing the drawing; both outputs are committed.
+Writes beside this script tavrix_statistics.ico (32x32 in 2 colours, 32x32
+and 16x16 in 16 colours, the window's own icon) and, for desktop menus, docks
+and software centres, the hicolor theme's sizes under icons/: a PNG at 16, 32,
+48, 64, 128 and 256 pixels and the same drawing as SVG. Run it again after
+changing the drawing; every output is committed.
 """
 import pathlib
 import struct
@@ -20,26 +22,37 @@ VGA = [
 BLACK, NAVY, GREY, RED, GREEN, YELLOW, WHITE = 0, 4, 8, 9, 10, 11, 15
 
 
+def shapes(colours):
+    """The drawing on a 32-unit square: (left, top, right, bottom, colour), back to front."""
+    background, frame, bars, baseline = colours
+    rects = [(0, 0, 32, 32, background),
+             (0, 0, 32, 2, frame), (0, 30, 32, 32, frame), (0, 0, 2, 32, frame), (30, 0, 32, 32, frame)]
+    # Inactive, active and acknowledged: short, tall and middle bars.
+    for (left, top), colour in zip(((6, 16), (13, 6), (20, 11)), bars):
+        rects.append((left, top, left + 6, 25, colour))
+    rects.append((4, 25, 28, 27, baseline))
+    return rects
+
+
 def draw(size, colours):
     """Pixel rows (top first) of palette indexes for one image."""
-    background, frame, bars, baseline = colours
     unit = size / 32
-    image = [[background] * size for _ in range(size)]
-
-    def fill(x0, y0, x1, y1, colour):
+    image = [[None] * size for _ in range(size)]
+    for x0, y0, x1, y1, colour in shapes(colours):
         for y in range(round(y0 * unit), round(y1 * unit)):
             for x in range(round(x0 * unit), round(x1 * unit)):
                 image[y][x] = colour
-
-    fill(0, 0, 32, 2, frame)
-    fill(0, 30, 32, 32, frame)
-    fill(0, 0, 2, 32, frame)
-    fill(30, 0, 32, 32, frame)
-    # Inactive, active and acknowledged: short, tall and middle bars.
-    for (left, top), colour in zip(((6, 16), (13, 6), (20, 11)), bars):
-        fill(left, top, left + 6, 25, colour)
-    fill(4, 25, 28, 27, baseline)
     return image
+
+
+def svg(colours, palette):
+    """The drawing as scalable vector graphics, edges kept sharp as in the bitmaps."""
+    rects = "".join(
+        f'  <rect x="{x0}" y="{y0}" width="{x1 - x0}" height="{y1 - y0}" fill="#{"".join(f"{c:02x}" for c in palette[colour])}"/>\n'
+        for x0, y0, x1, y1, colour in shapes(colours))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32" '
+            'shape-rendering="crispEdges">\n' + rects + "</svg>\n")
 
 
 def dib(image, bits, palette):
@@ -92,7 +105,13 @@ def main():
         (16, 16, 4, dib(draw(16, colour), 4, VGA)),
     ]
     (HERE / "tavrix_statistics.ico").write_bytes(ico(images))
-    (HERE / "tavrix_statistics.png").write_bytes(png(large, VGA))
+    theme = HERE / "icons"
+    for size in (16, 32, 48, 64, 128, 256):
+        folder = theme / f"{size}x{size}"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "tavrix-statistics.png").write_bytes(png(large if size == 32 else draw(size, colour), VGA))
+    (theme / "scalable").mkdir(parents=True, exist_ok=True)
+    (theme / "scalable" / "tavrix-statistics.svg").write_text(svg(colour, VGA))
 
 
 if __name__ == "__main__":

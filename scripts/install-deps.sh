@@ -17,10 +17,14 @@ window=(build-essential cmake qt6-base-dev)
 # python3 and fonts-dejavu-core for the report's tests (the page in a real
 # browser, the CSV read back by Python's csv module); mount (mount, losetup)
 # and e2fsprogs (mkfs.ext4) for the disk fault tests, which mount an ext4
-# image through a loop device; strace for the test that sees where the
+# image through a loop device; mandoc, the man pages' linter; file, lintian,
+# appstream, desktop-file-utils, x11-utils and xdotool for
+# scripts/package-check.sh (cpack's dependency scan, Debian's linters, the
+# installed window's WM_CLASS); strace for the test that sees where the
 # scan's read blocks start.
 all=("${window[@]}" libgtest-dev xvfb libbenchmark-dev mawk time clang-14 libclang-rt-14-dev util-linux
-     chromium python3 fonts-dejavu-core mount e2fsprogs strace)
+     chromium python3 fonts-dejavu-core mount e2fsprogs
+     mandoc file lintian appstream desktop-file-utils x11-utils xdotool strace)
 
 case "${1:-}" in
   window) packages=("${window[@]}") ;;

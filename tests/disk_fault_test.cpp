@@ -259,12 +259,14 @@ TEST(SwitchedLink, NeverLetsAScanWriteOutsideTheFolder) {
         const std::string nullNode = outside / "null";
         for (unsigned round = 0;; ++round) {
             switch (round % 4) {
-                case 0: symlink(target.c_str(), "new"); break;
+                // A step that fails (the name still taken) only leaves this
+                // round's entry as it was; the next round tries again.
+                case 0: static_cast<void>(symlink(target.c_str(), "new") == 0); break;
                 case 1: mkfifo("new", 0644); break;
                 case 2:
-                    if (!device || link(nullNode.c_str(), "new") != 0) symlink("x", "new");
+                    if (!device || link(nullNode.c_str(), "new") != 0) static_cast<void>(symlink("x", "new") == 0);
                     break;
-                case 3: symlink("x", "new"); break;
+                case 3: static_cast<void>(symlink("x", "new") == 0); break;
             }
             rename("new", "Result.skv");
             if (round % 2 == 0) {

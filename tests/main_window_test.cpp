@@ -9,7 +9,10 @@
 #include <functional>
 #include <thread>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,6 +42,8 @@ struct Message {
     bool windowEnabled;  ///< when the message was shown
     bool busyPointer;
     Qt::TextFormat format;
+    QSize size;  ///< as the box lays itself out
+    QFont font;
 };
 
 // A shown window whose messages are written down and answered at once.
@@ -47,7 +52,8 @@ protected:
     MainWindowTest() {
         window.SetMessageShower([this](QMessageBox& box) {
             messages.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons(), window.isEnabled(),
-                                QApplication::overrideCursor() != nullptr, box.textFormat()});
+                                QApplication::overrideCursor() != nullptr, box.textFormat(), box.sizeHint(),
+                                box.font()});
         });
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -119,6 +125,54 @@ TEST_F(MainWindowTest, ScanWritesTheResultAndSaysFinished) {
     EXPECT_EQ(window.m_TagNames.size(), 1u);
     EXPECT_TRUE(window.isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Title bars set the title in bold, beside the window icon and three
+// buttons; the box is widened for them but otherwise left as it lays out.
+TEST_F(MainWindowTest, MessageBoxIsWideEnoughForItsTitleAndNoTaller) {
+    const TestFolder folder;
+    Scan(QString::fromStdString(folder.Path()));
+    ASSERT_EQ(messages.size(), 1u);
+    QFont bold = messages[0].font;
+    bold.setBold(true);
+    EXPECT_GE(messages[0].size.width(), QFontMetrics(bold).horizontalAdvance("Tavrix_Statistics") + 100);
+    const QMessageBox plain(QMessageBox::Information, "Tavrix_Statistics", "Finished!", QMessageBox::Ok);
+    EXPECT_EQ(messages[0].size.height(), plain.sizeHint().height());
+    EXPECT_GT(messages[0].size.width(), plain.sizeHint().width());
+}
+
+// What a screen reader announces: each field by its caption, each caption
+// as the label of its field, the top level as a window.
+TEST_F(MainWindowTest, AssistiveToolsHearTheCaptionsOfTheFieldsAndAWindow) {
+    QAccessibleInterface* const top = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->role(), QAccessible::Window);
+    EXPECT_EQ(top->text(QAccessible::Name), "Tavrix Event Statistics");
+    struct Field {
+        QLineEdit* field;
+        QLabel* label;
+        QString caption;
+    };
+    for (const Field& expected : {Field{window.Text_ScanPath, window.Label[1], "ScanPath:"},
+                                  Field{window.Text_FileName, window.Label[0], "FileName:"}}) {
+        SCOPED_TRACE(expected.caption.toStdString());
+        QAccessibleInterface* const field = QAccessible::queryAccessibleInterface(expected.field);
+        QAccessibleInterface* const label = QAccessible::queryAccessibleInterface(expected.label);
+        ASSERT_TRUE(field && label);
+        EXPECT_EQ(field->role(), QAccessible::EditableText);
+        EXPECT_EQ(field->text(QAccessible::Name), expected.caption);
+        EXPECT_EQ(expected.label->buddy(), expected.field);
+        const auto labelledBy = field->relations(QAccessible::Label);
+        ASSERT_EQ(labelledBy.size(), 1);
+        EXPECT_EQ(labelledBy[0].first->object(), expected.label);
+        const auto labels = label->relations(QAccessible::Labelled);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels[0].first->object(), expected.field);
+        // No access key: the caption reads as it stands, no "&" added.
+        EXPECT_EQ(expected.label->text(), expected.caption);
+        EXPECT_TRUE(QKeySequence::mnemonic(expected.label->text()).isEmpty());
+        EXPECT_EQ(label->text(QAccessible::Name), expected.caption);
+    }
 }
 
 TEST_F(MainWindowTest, WindowIsDisabledAndBusyWhileScanningAndIgnoresClicks) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot read result file @/nope.skv: No such file or directory"},
         FailureCase{"MissingFolder",
                     [](const TestFolder& f) { return std::vector<std::string>{f / "good.skv", f / "gone/"}; },
-                    "cannot read result file @/gone/: No such file or directory"},
+                    "cannot list folder @/gone/: No such file or directory"},  // a path ending in "/" names a folder
         FailureCase{"BadLine",
                     [](const TestFolder& f) {
                         f.Write("bad.skv", "'A;1;2;3\r\n'B;1;2\r\n");
@@ -225,7 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TestFolder& f) {
                         f.MakeFolder("logs");
                         f.Write("logs/a.log", std::string(1, '\0'));
-                        symlink("/proc/self/mem", (f / "logs/b.log").c_str());
+                        if (symlink("/proc/self/mem", (f / "logs/b.log").c_str()) != 0) {
+                            throw std::runtime_error("cannot make the link logs/b.log");
+                        }
                         return std::vector<std::string>{f / "logs"};
                     },
                     "cannot read log file @/logs/b.log: Input/output error"}),
@@ -261,11 +264,25 @@ TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {
 TEST(TavrixReport, HelpAndVersionGoToStandardOutput) {
     const ProgramRun version = Report({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("tavrix-report ") + TAVRIX_VERSION_TEXT + "\n");
-    const ProgramRun help = Report({"--help", "/nonexistent"});
-    EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--format", "--top", "-o, --output", "--help", "--version", "SOURCE"}) {
-        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(version.out.rfind(std::string("tavrix-report ") + TAVRIX_VERSION_TEXT +
+                                    "\nCopyright 2026 The Tavrix Event Statistics authors\n"
+                                    "License Apache-2.0: <https://www.apache.org/licenses/LICENSE-2.0>\n",
+                                0),
+              0u)
+        << version.out;
+    // --help-all is not offered, but a user used to it gets the same help.
+    for (const char* asked : {"--help", "--help-all"}) {
+        const ProgramRun help = Report({asked, "/nonexistent"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: tavrix-report [options] SOURCE...\n", 0), 0u) << help.out;
+        for (const char* option : {"--format", "--top", "-o, --output", "--help", "--version", "SOURCE"}) {
+            EXPECT_NE(help.out.find(option), std::string::npos) << option;
+        }
+        EXPECT_EQ(help.out.find("help-all"), std::string::npos) << help.out;
+        std::size_t start = 0;
+        for (std::size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+        }
     }
 }
 

@@ -167,7 +167,7 @@ TEST(TavrixScan, WritesTheSameResultFileAsTheWindowsScan) {
     ASSERT_EQ(windowBytes, kMixedResult);
     folder.Write("Result.skv", "'OLD;1;2;3\r\n'LONGER THAN THE NEW CONTENT;1;2;3\r\n");
 
-    const CliRun run = RunCli({folder.Path()});
+    const CliRun run = RunCli({"--verbose", folder.Path()});
 
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(folder.Read("Result.skv"), windowBytes);
@@ -188,7 +188,7 @@ TEST(TavrixScan, JobsGiveTheSameResultAsOneThread) {
     for (const char* jobs : {"1", "2", "7"}) {
         SCOPED_TRACE(std::string("-j ") + jobs);
         std::remove((folder / "Result.skv").c_str());
-        const CliRun run = RunCli({"-j", jobs, folder.Path()});
+        const CliRun run = RunCli({"-v", "-j", jobs, folder.Path()});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(folder.Read("Result.skv"), windowBytes);
         const std::vector<std::string> lines = Lines(run.err);
@@ -276,7 +276,7 @@ TEST(TavrixScan, StdoutGivesTheSameBytesFolderAfterFolderAndTouchesNoFile) {
     folder.Write("one/Result.skv", kOldResult);
     const auto before = folder.Entries("one");
 
-    const CliRun run = RunCli({"--stdout", folder / "one", folder / "empty/", folder / "two"});
+    const CliRun run = RunCli({"--stdout", "-v", folder / "one", folder / "empty/", folder / "two"});
 
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, one + two);
@@ -309,7 +309,7 @@ TEST_P(FailedFolderTest, FailsTheRunButTheOthersAreStillScanned) {
     folder.Write("bad/Result.skv", kOldResult);
     // A regular file whose reading fails with an I/O error, for root as well.
     ASSERT_EQ(symlink("/proc/self/mem", (folder / "bad/b.log").c_str()), 0);
-    std::vector<std::string> args;
+    std::vector<std::string> args{"-v"};
     if (GetParam().toStdout) args.emplace_back("--stdout");
     for (const char* name : {"good1", "missing", "bad", "good2"}) args.push_back(folder / name);
 
@@ -377,15 +377,29 @@ TEST(TavrixScan, HelpAndVersionGoToStandardOutputAndScanNothing) {
 
     const CliRun version = RunCli({"--version", folder.Path()});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "tavrix-scan 1.00\n");
+    EXPECT_EQ(version.out,
+              "tavrix-scan 1.00\n"
+              "Copyright 2026 The Tavrix Event Statistics authors\n"
+              "License Apache-2.0: <https://www.apache.org/licenses/LICENSE-2.0>\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_EQ(version.err, "");
 
-    const CliRun help = RunCli({folder.Path(), "--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.err, "");
-    for (const char* word : {"FOLDER...", "--stdout", "--quiet", "--version", "Result.skv"}) {
-        EXPECT_NE(help.out.find(word), std::string::npos) << word << " missing from\n" << help.out;
+    // --help-all is not offered, but a user used to it gets the same help.
+    for (const char* option : {"--help", "-h", "--help-all"}) {
+        SCOPED_TRACE(option);
+        const CliRun help = RunCli({folder.Path(), option});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        // One name, however the program was started (here by its build path).
+        EXPECT_EQ(help.out.rfind("Usage: tavrix-scan [options] FOLDER...\n", 0), 0u) << help.out;
+        for (const char* word : {"--stdout", "--quiet", "--verbose", "--version", "Result.skv"}) {
+            EXPECT_NE(help.out.find(word), std::string::npos) << word << " missing from\n" << help.out;
+        }
+        EXPECT_EQ(help.out.find("help-all"), std::string::npos) << help.out;
+        for (const std::string& line : Lines(help.out)) EXPECT_LE(line.size(), 80u) << line;
     }
+    for (const std::string& line : Lines(version.out)) EXPECT_LE(line.size(), 80u) << line;
     EXPECT_FALSE(folder.Exists("Result.skv"));
 }
 
@@ -393,7 +407,7 @@ TEST(TavrixScan, QuietKeepsOnlyTheErrors) {
     const TestFolder folder;
     WriteMixedLogs(folder, "good");
 
-    const CliRun good = RunCli({"-q", folder / "good"});
+    const CliRun good = RunCli({"-q", folder / "good", "--verbose"}, ErrorsTo::Terminal);
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.err, "");
     EXPECT_EQ(folder.Read("good/Result.skv"), kMixedResult);
@@ -405,7 +419,7 @@ TEST(TavrixScan, QuietKeepsOnlyTheErrors) {
                               ": No such file or directory\r\n");
 }
 
-TEST(TavrixScan, ProgressOnlyWhenStandardErrorIsATerminal) {
+TEST(TavrixScan, ProgressAndClosingLinesOnlyWhenStandardErrorIsATerminal) {
     const TestFolder folder;
     WriteMixedLogs(folder);
 
@@ -421,11 +435,18 @@ TEST(TavrixScan, ProgressOnlyWhenStandardErrorIsATerminal) {
     EXPECT_EQ(closing.substr(closing.size() - 2), "\r\n");
     ExpectSummaryLine(closing.substr(0, closing.size() - 2), folder.Path() + "/", kMixedCounts);
 
+    // A script or a timer hears nothing of a scan that went well...
     const CliRun onPipe = RunCli({folder.Path()});
     EXPECT_EQ(onPipe.status, 0);
-    EXPECT_EQ(onPipe.err.find_first_of("\r\033"), std::string::npos) << onPipe.err;
-    ASSERT_EQ(Lines(onPipe.err).size(), 1u) << onPipe.err;
-    ExpectSummaryLine(Lines(onPipe.err)[0], folder.Path() + "/", kMixedCounts);
+    EXPECT_EQ(onPipe.err, "");
+    EXPECT_EQ(folder.Read("Result.skv"), kMixedResult);
+
+    // ...unless it asks for the closing line, which still comes without progress.
+    const CliRun verbose = RunCli({"-v", folder.Path()});
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_EQ(verbose.err.find_first_of("\r\033"), std::string::npos) << verbose.err;
+    ASSERT_EQ(Lines(verbose.err).size(), 1u) << verbose.err;
+    ExpectSummaryLine(Lines(verbose.err)[0], folder.Path() + "/", kMixedCounts);
 }
 
 TEST(TavrixScan, ResultLinesOnTheSameTerminalStartOnAClearedLine) {
@@ -446,13 +467,13 @@ TEST(TavrixScan, FolderNamesAreTakenAsBytes) {
     WriteMixedLogs(folder, utf8);
     WriteMixedLogs(folder, latin1);
 
-    const CliRun toFile = RunCli({folder / utf8});
+    const CliRun toFile = RunCli({folder / utf8, "--verbose"});
     EXPECT_EQ(toFile.status, 0) << toFile.err;
     EXPECT_EQ(folder.Read(utf8 + "/Result.skv"), kMixedResult);
     ASSERT_EQ(Lines(toFile.err).size(), 1u) << toFile.err;
     ExpectSummaryLine(Lines(toFile.err)[0], folder / (utf8 + "/"), kMixedCounts);
 
-    const CliRun toStdout = RunCli({"--stdout", folder / latin1});
+    const CliRun toStdout = RunCli({"--stdout", folder / latin1, "--verbose"});
     EXPECT_EQ(toStdout.status, 0) << toStdout.err;
     EXPECT_EQ(toStdout.out, kMixedResult);
     ASSERT_EQ(Lines(toStdout.err).size(), 1u) << toStdout.err;

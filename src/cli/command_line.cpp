@@ -1,8 +1,19 @@
 #include "cli/command_line.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QString>
 
 namespace tavrix::cli {
+
+std::size_t TerminalColumns() {
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
 
 std::vector<std::string> ArgumentBytes(const QStringList& arguments, int argc, char* argv[]) {
     std::vector<std::string> bytes;
@@ -18,6 +29,41 @@ std::vector<std::string> ArgumentBytes(const QStringList& arguments, int argc, c
         }
     }
     return bytes;
+}
+
+bool StandardOptions::HelpAsked(const QCommandLineParser& parser) const {
+    return parser.isSet(help) || parser.isSet(helpAll);
+}
+
+StandardOptions AddStandardOptions(QCommandLineParser& parser) {
+    StandardOptions options{
+        QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                           QStringLiteral("Print this help and exit.")),
+        QCommandLineOption(QStringLiteral("help-all")),
+        QCommandLineOption(QStringLiteral("version"), QStringLiteral("Print the version and the licence and exit.")),
+    };
+    options.helpAll.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(options.help);
+    parser.addOption(options.helpAll);
+    parser.addOption(options.version);
+    return options;
+}
+
+std::string HelpText(const QCommandLineParser& parser) {
+    QString help = parser.helpText();
+    const QString usage = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
+    if (help.startsWith(usage)) {
+        help.replace(0, usage.size(), QStringLiteral("Usage: ") + QCoreApplication::applicationName());
+    }
+    return help.toStdString();
+}
+
+std::string VersionText(std::string_view program, std::string_view version) {
+    return std::string(program) + ' ' + std::string(version) +
+           "\nCopyright 2026 The Tavrix Event Statistics authors\n"
+           "License Apache-2.0: <https://www.apache.org/licenses/LICENSE-2.0>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace tavrix::cli

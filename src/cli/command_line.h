@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <QCommandLineOption>
 #include <QStringList>
+
+class QCommandLineParser;
 
 namespace tavrix::cli {
 
@@ -14,5 +19,30 @@ namespace tavrix::cli {
 /// that decodes the same holds the same bytes, so a mismatch in position
 /// never changes the result. An argument not found keeps Qt's text.
 std::vector<std::string> ArgumentBytes(const QStringList& arguments, int argc, char* argv[]);
+
+/// The width of the terminal on standard error, or 80 when it has none.
+std::size_t TerminalColumns();
+
+/// The options that every program has, added to a parser in place of Qt's
+/// addHelpOption() and addVersionOption(), which would list --help-all (it
+/// only adds Qt's own debugging options) and take -v for the version.
+/// --help-all is still understood, as --help, but not listed.
+struct StandardOptions {
+    QCommandLineOption help;     ///< -h, --help
+    QCommandLineOption helpAll;  ///< --help-all, hidden
+    QCommandLineOption version;  ///< --version
+
+    bool HelpAsked(const QCommandLineParser& parser) const;
+};
+StandardOptions AddStandardOptions(QCommandLineParser& parser);
+
+/// The parser's help with the usage line naming the program by the
+/// application's name, not by the path it was started with
+/// ("Usage: tavrix-scan", never "Usage: build/tavrix-scan").
+std::string HelpText(const QCommandLineParser& parser);
+
+/// What `--version` prints, as GNU programs do: the program and its version,
+/// the copyright and the licence, each line ended.
+std::string VersionText(std::string_view program, std::string_view version);
 
 }  // namespace tavrix::cli

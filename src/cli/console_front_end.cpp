@@ -208,7 +208,7 @@ void ConsoleFrontEnd::BeginLogFile(const LogListing& listing, std::size_t index)
 void ConsoleFrontEnd::EndScan(const ScanSummary& summary) {
     EraseProgress();
     if (summary.outcome == ScanOutcome::Failed && summary.error) {
-        m_Errors << ConsoleMessage(*summary.error) << '\n' << std::flush;
+        m_Errors << ConsoleMessage(*summary.error, m_Options.programName) << '\n' << std::flush;
     }
 }
 

@@ -66,6 +66,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct Options {
+        /// The command whose errors the front end prints.
+        std::string_view programName = kProgramName;
         bool showProgress = false;
         std::size_t columns = 80;  ///< the terminal's width
         std::function<Clock::time_point()> now = [] { return Clock::now(); };

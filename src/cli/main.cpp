@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "cli/command_line.h"
 #include "cli/console_front_end.h"
 #include "report/report_format.h"
 #include "scan/log_folder.h"
@@ -118,11 +119,12 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIX_VERSION_TEXT));
 
     QCommandLineParser parser;
+    // Wrapped by hand: the parser wraps the options' texts but not this one.
     parser.setApplicationDescription(QStringLiteral(
-        "Counts, per tag, how often it became INACTIVE, ACTIVE and ACKNOWLEDGED in the *.log files of each "
-        "FOLDER, and writes the totals to Result.skv in that folder, as the Tavrix_Statistics window does."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+        "Counts, per tag, how often it became INACTIVE, ACTIVE and ACKNOWLEDGED in the\n"
+        "*.log files of each FOLDER, and writes the totals to Result.skv in that folder,\n"
+        "as the Tavrix_Statistics window does."));
+    const tavrix::cli::StandardOptions standard = tavrix::cli::AddStandardOptions(parser);
     const QCommandLineOption stdoutOption(
         QStringLiteral("stdout"), QStringLiteral("Write the result lines to standard output; no file is written."));
     const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
@@ -132,26 +134,29 @@ int main(int argc, char* argv[]) {
         QStringLiteral("With --stdout: skv (the Result.skv lines, the default), csv or json; with several folders, "
                        "csv and json name each record's folder."),
         QStringLiteral("FORMAT"), QStringLiteral("skv"));
+    const QCommandLineOption verboseOption(
+        QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
+        QStringLiteral("Print each folder's closing line even when standard error is no terminal."));
     const QCommandLineOption jobsOption(
         QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
         QStringLiteral("Read with N threads (default: the processors available, %1); 1 reads one file after the "
                        "other, as the window does. The result is the same.")
             .arg(tavrix::AvailableProcessors()),
         QStringLiteral("N"));
-    parser.addOption(stdoutOption);
-    parser.addOption(formatOption);
-    parser.addOption(quietOption);
-    parser.addOption(jobsOption);
+    for (const QCommandLineOption& option :
+         {stdoutOption, formatOption, quietOption, verboseOption, jobsOption}) {
+        parser.addOption(option);
+    }
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
                                  QStringLiteral("FOLDER..."));
 
     if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
-    if (parser.isSet(helpOption)) {
-        std::cout << parser.helpText().toStdString() << std::flush;
+    if (standard.HelpAsked(parser)) {
+        std::cout << tavrix::cli::HelpText(parser) << std::flush;
         return 0;
     }
-    if (parser.isSet(versionOption)) {
-        std::cout << kProgramName << ' ' << QCoreApplication::applicationVersion().toStdString() << '\n' << std::flush;
+    if (parser.isSet(standard.version)) {
+        std::cout << tavrix::cli::VersionText(kProgramName, TAVRIX_VERSION_TEXT) << std::flush;
         return 0;
     }
     const QStringList positional = parser.positionalArguments();
@@ -180,6 +185,9 @@ int main(int argc, char* argv[]) {
     }
 
     const bool quiet = parser.isSet(quietOption);
+    // Like progress, the closing lines are for someone watching: a script or a
+    // timer that wants them asks with --verbose.
+    const bool showClosingLines = !quiet && (parser.isSet(verboseOption) || isatty(STDERR_FILENO) == 1);
     tavrix::cli::ConsoleFrontEnd::Options options;
     options.showProgress = !quiet && isatty(STDERR_FILENO) == 1;
     if (options.showProgress) options.columns = TerminalColumns();
@@ -213,7 +221,7 @@ int main(int argc, char* argv[]) {
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         if (summary.outcome != tavrix::ScanOutcome::Finished) {
             status = kExitScanFailed;
-        } else if (!quiet) {
+        } else if (showClosingLines) {
             std::cerr << tavrix::cli::FormatSummaryLine(tavrix::MakeScanPath(folder), summary, tagNames.size(),
                                                         seconds.count())
                       << '\n'

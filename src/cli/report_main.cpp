@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -55,13 +58,14 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), kVersion.size()));
 
     QCommandLineParser parser;
+    // Wrapped by hand: the parser wraps the options' texts but not this one.
     parser.setApplicationDescription(QStringLiteral(
-        "Merges the tag counts of each SOURCE, in the order given, and reports the alarm load: the tags with the most "
-        "ACTIVE events, those never acknowledged, those that went active more often than they returned to normal. "
-        "A SOURCE that is a folder is scanned as the Tavrix_Statistics window scans it, without writing into it; "
+        "Merges the tag counts of each SOURCE, in the order given, and reports the alarm\n"
+        "load: the tags with the most ACTIVE events, those never acknowledged, those that\n"
+        "went active more often than they returned to normal. A SOURCE that is a folder\n"
+        "is scanned as the Tavrix_Statistics window scans it, without writing into it;\n"
         "any other SOURCE is read as a Result.skv file."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    const tavrix::cli::StandardOptions standard = tavrix::cli::AddStandardOptions(parser);
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
         QStringLiteral("The output: html (a page for people, the default), skv (the merged Result.skv), csv or json."),
@@ -80,12 +84,12 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("SOURCE..."));
 
     if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
-    if (parser.isSet(helpOption)) {
-        std::cout << parser.helpText().toStdString() << std::flush;
+    if (standard.HelpAsked(parser)) {
+        std::cout << tavrix::cli::HelpText(parser) << std::flush;
         return 0;
     }
-    if (parser.isSet(versionOption)) {
-        std::cout << kProgramName << ' ' << kVersion << '\n' << std::flush;
+    if (parser.isSet(standard.version)) {
+        std::cout << tavrix::cli::VersionText(kProgramName, kVersion) << std::flush;
         return 0;
     }
     const std::optional<tavrix::report::ReportFormat> format =
@@ -103,14 +107,22 @@ int main(int argc, char* argv[]) {
         return UsageError(QStringLiteral("empty output file name"));
     }
 
+    // A folder's scan shows its progress as tavrix-scan's does, on a terminal only.
+    tavrix::cli::ConsoleFrontEnd::Options options;
+    options.programName = kProgramName;
+    options.showProgress = isatty(STDERR_FILENO) == 1;
+    if (options.showProgress) options.columns = tavrix::cli::TerminalColumns();
+    const auto makeFrontEnd = [&options](const std::string& folder) {
+        return std::make_unique<tavrix::cli::ConsoleFrontEnd>(folder, std::cerr, options);
+    };
     tavrix::TagTable merged;
     std::vector<tavrix::report::ReportSource> sources;
     try {
         for (const std::string& source : tavrix::cli::ArgumentBytes(positional, argc, argv)) {
-            sources.push_back(tavrix::report::MergeSource(source, merged));
+            sources.push_back(tavrix::report::MergeSource(source, merged, makeFrontEnd));
         }
-    } catch (const tavrix::ScanFailure& failure) {
-        return Failure(tavrix::cli::ConsoleMessage(failure.error(), kProgramName));
+    } catch (const tavrix::ScanFailure&) {
+        return kExitSourceFailed;  // the front end has told it
     } catch (const tavrix::report::SourceFailure& failure) {
         return Failure(Prefixed((failure.step() == tavrix::report::SourceFailure::Step::ReadResult
                                      ? "cannot read result file "

@@ -14,22 +14,6 @@ namespace tavrix::report {
 
 namespace {
 
-// The scan's front end for a run that nobody watches: the folder is the
-// source, the run is never stopped, and its end is told by the summary that
-// RunScan returns.
-class QuietFrontEnd : public ScanFrontEnd {
-public:
-    explicit QuietFrontEnd(std::string folder) : m_Folder(std::move(folder)) {}
-    void BeginScan() override {}
-    bool YieldToEvents(const ScanSummary&) override { return true; }
-    std::string ReadFolderText() override { return m_Folder; }
-    void BeginLogFile(const LogListing&, std::size_t) override {}
-    void EndScan(const ScanSummary&) override {}
-
-private:
-    std::string m_Folder;
-};
-
 // In place of writing Result.skv: the table stays where the run counted it.
 void KeepTable(const TagTable&, const std::string&) {}
 
@@ -45,10 +29,12 @@ void AddTable(const TagTable& from, TagTable& into, const std::string& path) {
 
 }  // namespace
 
-ReportSource MergeSource(const std::string& path, TagTable& merged) {
+ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontEndFactory& makeFrontEnd) {
     ReportSource source;
     struct stat info {};
-    if (path.find('\0') != std::string::npos || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    const bool folder = !path.empty() && path.back() == '/';
+    if (!folder &&
+        (path.find('\0') != std::string::npos || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
         source.path = path;
         source.kind = ReportSource::Kind::ResultFile;
         source.lines = MergeResultFile(path, merged);
@@ -58,13 +44,13 @@ ReportSource MergeSource(const std::string& path, TagTable& merged) {
 
     source.kind = ReportSource::Kind::Folder;
     source.path = MakeScanPath(path);
-    QuietFrontEnd frontEnd(path);
+    const std::unique_ptr<ScanFrontEnd> frontEnd = makeFrontEnd(path);
     // The first source is scanned straight into the merged table, which the
     // run empties first anyway: one table less in memory for one folder.
     TagTable scanned;
     const bool direct = merged.empty();
     TagTable& target = direct ? merged : scanned;
-    const ScanSummary summary = RunScan(frontEnd, target, KeepTable);
+    const ScanSummary summary = RunScan(*frontEnd, target, KeepTable);
     if (summary.outcome != ScanOutcome::Finished) {
         throw ScanFailure(summary.error.value_or(OtherError(ScanStep::ListFolder, source.path, "the scan stopped")));
     }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "scan/scan_run.h"
 #include "statistics/tag_table.h"
 
 namespace tavrix::report {
@@ -17,13 +20,18 @@ struct ReportSource {
     std::uint64_t tags = 0;   ///< records the source gave
 };
 
+/// Makes the front end of the scan of one folder source, given the folder.
+using FrontEndFactory = std::function<std::unique_ptr<ScanFrontEnd>(const std::string& folder)>;
+
 /// Adds the records of the source `path` to `merged` (see
-/// TagTable::AddTagCounts). A folder is scanned exactly as the window scans
-/// it (RunScan), and nothing is written into it; anything else is read as a
-/// result file (MergeResultFile). Throws ScanFailure with the error of a
-/// failed scan, SourceFailure (see result_reader.h) for a result file that
-/// cannot be read and for counts that would pass 2,147,483,647 once added;
-/// `merged` may then hold part of the source.
-ReportSource MergeSource(const std::string& path, TagTable& merged);
+/// TagTable::AddTagCounts). A folder (or a path ending in "/") is scanned
+/// exactly as the window scans it (RunScan), nothing being written into it,
+/// with the front end that `makeFrontEnd` makes for it: that front end shows
+/// the scan and tells its failure. Anything else is read as a result file
+/// (MergeResultFile). Throws ScanFailure with the error of a failed scan,
+/// SourceFailure (see result_reader.h) for a result file that cannot be read
+/// and for counts that would pass 2,147,483,647 once added; `merged` may then
+/// hold part of the source.
+ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontEndFactory& makeFrontEnd);
 
 }  // namespace tavrix::report

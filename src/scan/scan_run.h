@@ -51,11 +51,8 @@ public:
     /// far more often than anyone can notice, so a front end does its work
     /// only when enough time has passed (the window handles its events, the
     /// console redraws its progress line). Returns false when the run must
-    /// stop at once because the front end is closing. By default, nothing.
-    virtual bool KeepResponsive(const ScanSummary& progress) {
-        static_cast<void>(progress);
-        return true;
-    }
+    /// stop at once because the front end is closing.
+    virtual bool KeepResponsive(const ScanSummary& progress) = 0;
     /// The folder text exactly as typed (bytes, UTF-8 from the window),
     /// possibly empty.
     virtual std::string ReadFolderText() = 0;

@@ -6,6 +6,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(tavrix::kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(TAVRIX_VERSION_TEXT));
+    // Docks and task bars match the window to its launcher by this name (on
+    // Wayland) and by WM_CLASS "Tavrix_Statistics", the desktop file's
+    // StartupWMClass (on X11).
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavrix-statistics"));
     tavrix::Tavrix_Statistics_Main window;
     window.show();
     return QApplication::exec();

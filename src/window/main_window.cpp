@@ -1,13 +1,19 @@
 #include "window/main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace tavrix {
 
@@ -17,15 +23,39 @@ namespace {
 constexpr int kClientWidth = 600;
 constexpr int kClientHeight = 140;
 
+// What a window manager's title bar needs beside the title: the window icon
+// and the minimise, maximise and close buttons, with their gaps.
+constexpr int kTitleBarDecorationWidth = 4 * 28;
+
 void ShowMessage(QWidget* parent, const Tavrix_Statistics_Main::MessageShower& show, QMessageBox::Icon icon,
                  std::string_view text) {
-    QMessageBox box(icon, QString::fromLatin1(kApplicationTitle),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, parent);
+    const QString title = QString::fromLatin1(kApplicationTitle);
+    QMessageBox box(icon, title, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::Ok, parent);
     // Plain text: a folder named "<b>x</b>" is shown as those characters,
     // never as markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    // The box sizes itself to a short text such as "Finished!", too narrow for
+    // the title once the window manager has drawn its buttons; title bars
+    // commonly set it in bold. A spacer as wide as that, on a row of its own,
+    // widens the box and changes nothing else: an empty row adds no height.
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int titleBarWidth = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarDecorationWidth;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(titleBarWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
     show(box);
+}
+
+// A plain QWidget is a "client" area to assistive tools; the program's one
+// top-level window is a window.
+QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object) {
+    auto* window = qobject_cast<Tavrix_Statistics_Main*>(object);
+    if (!window || className != QLatin1String(Tavrix_Statistics_Main::staticMetaObject.className())) return nullptr;
+    return new QAccessibleWidget(window, QAccessible::Window);
 }
 
 }  // namespace
@@ -58,6 +88,14 @@ Tavrix_Statistics_Main::Tavrix_Statistics_Main(QWidget* parent)
     Label[0]->setGeometry(208, 88, 93, 13);
     // Each caption ends just left of its field, so it reads best set against it.
     for (QLabel* caption : Label) caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // For assistive tools: each field is named by its caption, and each
+    // caption labels its field. The captions carry no access key.
+    Text_ScanPath->setAccessibleName(Label[1]->text());
+    Label[1]->setBuddy(Text_ScanPath);
+    Text_FileName->setAccessibleName(Label[0]->text());
+    Label[0]->setBuddy(Text_FileName);
+    static const bool accessibleInstalled = (QAccessible::installFactory(MainWindowAccessible), true);
+    (void)accessibleInstalled;
 
     setTabOrder(Command1, Text_FileName);
     setTabOrder(Text_FileName, Text_ScanPath);

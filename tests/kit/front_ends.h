@@ -17,6 +17,7 @@ public:
     explicit NullFrontEnd(std::string folderText) : m_FolderText(std::move(folderText)) {}
     void BeginScan() override {}
     bool YieldToEvents(const ScanSummary&) override { return true; }
+    bool KeepResponsive(const ScanSummary&) override { return true; }
     std::string ReadFolderText() override { return m_FolderText; }
     void BeginLogFile(const LogListing&, std::size_t) override {}
     void EndScan(const ScanSummary& summary) override { error = summary.error; }
