@@ -211,9 +211,13 @@ private:
     std::uint64_t LineStartFrom(int fd, std::uint64_t at, std::uint64_t limit) {
         std::uint64_t from = at - 1;
         bool afterCr = false;
+        // A line end is usually a few dozen bytes on: a page is read first,
+        // more only for a long line.
+        std::size_t want = static_cast<std::size_t>(kPageSize);
         for (;;) {
             if (from >= limit) return from;
-            const ssize_t got = ReadAt(fd, from, m_Block.size());
+            const ssize_t got = ReadAt(fd, from, want);
+            want = m_Block.size();
             if (got <= 0) return from;
             const char* const bytes = m_Block.data();
             const char* const end = bytes + got;
