@@ -1,10 +1,15 @@
-// Micro-benchmarks of the three steps every byte of a scan goes through:
-// cutting lines, interpreting a line, counting its event.
+// Micro-benchmarks of the steps every byte of a scan goes through: reading
+// it, cutting lines, interpreting a line, counting its event.
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -158,5 +163,41 @@ void BM_FindLineEnd(benchmark::State& state) {
 BENCHMARK(BM_FindLineEnd)->Arg(64)->Arg(1 << 16);
 
 }  // namespace
+
+// read() of a hot 64 MiB file in 1 MiB blocks into a buffer that starts
+// range(0) bytes into its page: 0 as the scan's ReadBlock, 16 where new
+// char[] puts it. On some machines the kernel's copy into the second runs at a
+// fraction of the speed; this is the comparison that shows it.
+void BM_ReadIntoBuffer(benchmark::State& state) {
+    constexpr std::size_t kFileSize = std::size_t{64} << 20;
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    char path[] = "/tmp/tavrix-read-bench.XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        state.SkipWithError("cannot create a temporary file");
+        return;
+    }
+    unlink(path);
+    const std::string chunk(kBlock, 'x');
+    for (std::size_t done = 0; done < kFileSize; done += kBlock) {
+        if (write(fd, chunk.data(), kBlock) != static_cast<ssize_t>(kBlock)) {
+            state.SkipWithError("cannot write the temporary file");
+            close(fd);
+            return;
+        }
+    }
+    char* const page = static_cast<char*>(::operator new(kBlock + 4096, std::align_val_t(4096)));
+    char* const buffer = page + state.range(0);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < kFileSize; at += kBlock) {
+            benchmark::DoNotOptimize(pread(fd, buffer, kBlock, static_cast<off_t>(at)));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    ::operator delete(page, std::align_val_t(4096));
+    close(fd);
+}
+BENCHMARK(BM_ReadIntoBuffer)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

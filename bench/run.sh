@@ -1,28 +1,30 @@
 #!/usr/bin/env bash
 # Measures the scan against the fastest tools on the same data, in one run.
 #
-#   bench/run.sh [--size 1G] [--files 16] [--tags 1000] [--line-length 50]
-#                [--rounds 5] [--quick]
+#   bench/run.sh [--size 1G] [--rounds 5] [--quick]
 #
-# Builds the benchmarks into build/, generates a folder of logs into a
-# temporary folder (removed at the end), warms the page cache, then measures,
-# round after round so that noise hits all alike: cat to /dev/null, wc -l,
-# the awk per-tag count (bench/count_tags.awk with mawk), the core scan and the
-# window's scan. Prints the median of each in GB/s, its ratio to the core
-# scan and its peak resident memory, and checks that awk and the scan wrote
-# the same result. Then, unless --quick: the core scan with 100,000 tags, the
-# resident memory of a 2 GB scan, and single lines of 50, 100 and 200 MB.
-# Finally the micro-benchmarks.
+# Builds the benchmarks into build/ and generates three folders into a
+# temporary folder (removed at the end), each of --size bytes:
+#   g16  16 files, 1,000 tags, lines of 50 bytes, 1 line in 5 not an event
+#   p8    8 files, 1,000 tags, lines of 52 bytes
+#   one   a single file, 1,000 tags, lines of 50 bytes
+# For each, with the page cache warm, round after round so that noise hits
+# all alike: wc -l, the read-only loop (bench/read_loop.cpp, 1 MiB aligned
+# buffer), the core scan on one thread (x86-64 baseline, SSE2; there is no
+# AVX2 path, see bench/RESULTS.md), the window's scan, and
+# tavrix-scan with -j 1, 2, 4, 8 and all processors. Prints the median of
+# each in GB/s and as ratios to wc -l and to the read loop, checks that every
+# scan wrote the same Result.skv (and, for g16, the same as the awk count).
+# Then, unless --quick: 100,000 tags against 1,000 (core scan and tavrix-scan
+# on all processors), the peak resident memory of a 2 GiB scan on all
+# processors, single lines of 50, 100 and 200 MB, and the micro-benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-size=1G files=16 tags=1000 lineLength=50 rounds=5 quick=0
+size=1G rounds=5 quick=0
 while (($#)); do
   case "$1" in
     --size) size=$2; shift 2 ;;
-    --files) files=$2; shift 2 ;;
-    --tags) tags=$2; shift 2 ;;
-    --line-length) lineLength=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --quick) quick=1; shift ;;
     *) echo "bench/run.sh: unknown argument $1" >&2; exit 2 ;;
@@ -33,8 +35,10 @@ for tool in mawk cmake /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing; run scripts/install-deps.sh all" >&2; exit 1; }
 done
 cmake --preset release -DBUILD_TESTING=ON >/dev/null
-cmake --build --preset release --parallel 6 --target generate_logs core_scan window_scan micro_bench >/dev/null
+cmake --build --preset release --parallel 6 --target generate_logs core_scan window_scan read_loop micro_bench tavrix-scan >/dev/null
 bin=build/bench
+scanner=build/tavrix-scan
+all=$(nproc)
 
 work=$(mktemp -d /tmp/tavrix-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -45,120 +49,172 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int(
 field() { sed -n "s/.*\\<$1=\\([^ ]*\\).*/\\1/p" <<<"$2"; }
 logBytes() { cat "$1"/*.log | wc -c; }
 warm() { cat "$1"/*.log >/dev/null; cat "$1"/*.log >/dev/null; }
+gbps() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.2f", b / s / 1e9 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# One timed command: prints "seconds peak_kb". Wall time from the shell; the
-# start-up of these small tools is far below the noise of a 1 GB read.
+# One timed command, wall time of the whole process: prints "seconds peak_kb".
 timed() {
   local start end
   start=$EPOCHREALTIME
-  /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null
+  /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; exit 1; }
   end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" -v m="$(cat "$work/time")" 'BEGIN { printf "%.6f %d\n", b - a, m }'
 }
 
-# One scan program: prints "seconds peak_kb", the time of the scan alone as
-# the program measured it, the memory of the whole process.
-scan() {
+# One benchmark program that measures itself: prints "seconds peak_kb".
+self() {
   local out
-  out=$(/usr/bin/time -f '%M' -o "$work/time" "$bin/$1" "${@:2}" 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 1; }
+  out=$(/usr/bin/time -f '%M' -o "$work/time" "$@" 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 1; }
   echo "$(field seconds "$out") $(cat "$work/time")"
 }
 
-gbps() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.2f", b / s / 1e9 }'; }
+# The tools of one set, in the order they are printed.
+tools=("wc -l" "read loop" "core" "window" "-j 1" "-j 2" "-j 4" "-j 8" "-j $all")
+run() {
+  local folder=$1 name=$2
+  case "$name" in
+    "wc -l") timed sh -c 'wc -l "$0"/*.log' "$folder" ;;
+    "read loop") timed "$bin/read_loop" "$folder" ;;
+    core) self "$bin/core_scan" "$folder" ;;
+    window) self "$bin/window_scan" "$folder" ;;
+    -j*) timed "$scanner" -q -j "${name#-j }" "$folder" ;;
+  esac
+}
 
-echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, $(free -g | awk '/Mem:/ { print $2 }') GB; $(uname -r)"
-echo "data: $size in $files files, $tags tags, lines of $lineLength bytes; $rounds rounds, medians"
+declare -A figures  # "set|tool" -> median seconds
+measureSet() {
+  local set=$1 folder=$2 name round result
+  local -A seconds peaks
+  warm "$folder"
+  for ((round = 0; round < rounds; round++)); do
+    for name in "${tools[@]}"; do
+      rm -f "$folder/Result.skv"
+      result=$(run "$folder" "$name")
+      seconds[$name]+="${result% *} "
+      peaks[$name]+="${result#* } "
+      if [ -f "$folder/Result.skv" ]; then
+        if [ -f "$work/$set.skv" ]; then
+          cmp -s "$work/$set.skv" "$folder/Result.skv" || { echo "$set: $name wrote another result" >&2; exit 1; }
+        else
+          cp "$folder/Result.skv" "$work/$set.skv"
+        fi
+      fi
+    done
+  done
+  local bytes wc loop s
+  bytes=$(logBytes "$folder")
+  wc=$(median ${seconds["wc -l"]})
+  loop=$(median ${seconds["read loop"]})
+  echo "== $set: $(ratio "$bytes" 1e9) GB in $(ls "$folder"/*.log | wc -l) files, $(wc -l <"$work/$set.skv") tags; medians of $rounds"
+  printf '%-16s %9s %7s %8s %11s %9s\n' tool seconds GB/s "x wc -l" "x read loop" "peak MB"
+  for name in "${tools[@]}"; do
+    s=$(median ${seconds[$name]})
+    figures["$set|$name"]=$s
+    printf '%-16s %9.3f %7s %8s %11s %9.1f\n' "$name" "$s" "$(gbps "$bytes" "$s")" "$(ratio "$wc" "$s")" \
+      "$(ratio "$loop" "$s")" "$(awk -v m="$(median ${peaks[$name]})" 'BEGIN { print m / 1024 }')"
+  done
+  figures["$set|bytes"]=$bytes
+  echo
+}
+
+echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $all processors, $(free -g | awk '/Mem:/ { print $2 }') GB; $(uname -r)"
 echo
 
-folder="$work/logs"
-"$bin/generate_logs" "$folder" --size "$size" --files "$files" --tags "$tags" --line-length "$lineLength"
-bytes=$(logBytes "$folder")
-warm "$folder"
+"$bin/generate_logs" "$work/g16" --size "$size" --files 16
+"$bin/generate_logs" "$work/p8" --size "$size" --files 8 --line-length 52
+"$bin/generate_logs" "$work/one" --size "$size" --files 1
+for set in g16 p8 one; do measureSet "$set" "$work/$set"; done
 
-names=(cat "wc -l" mawk core window)
-declare -A seconds peaks
-for ((round = 0; round < rounds; round++)); do
-  for name in "${names[@]}"; do
-    case "$name" in
-      cat) result=$(timed sh -c 'cat "$0"/*.log' "$folder") ;;
-      "wc -l") result=$(timed sh -c 'wc -l "$0"/*.log' "$folder") ;;
-      mawk) result=$(timed mawk -f bench/count_tags.awk "$folder"/*.log) ;;
-      core) result=$(scan core_scan "$folder") ;;
-      window) result=$(scan window_scan "$folder") ;;
-    esac
-    seconds[$name]+="${result% *} "
-    peaks[$name]+="${result#* } "
-  done
-done
-
-mawk -f bench/count_tags.awk "$folder"/*.log >"$work/awk.skv"
-if cmp -s "$work/awk.skv" "$folder/Result.skv"; then
-  echo "awk and the scan wrote the same result ($(wc -l <"$folder/Result.skv") tags)"
+mawk -f bench/count_tags.awk "$work/g16"/*.log >"$work/awk.skv"
+if cmp -s "$work/awk.skv" "$work/g16.skv"; then
+  echo "g16: awk and every scan wrote the same result"
 else
-  echo "awk and the scan DISAGREE" >&2
+  echo "g16: awk and the scan DISAGREE" >&2
   exit 1
 fi
-echo
+rm -rf "$work/g16" "$work/p8" "$work/one"
 
-core=$(median ${seconds[core]})
-printf '%-8s %10s %8s %10s %12s\n' tool seconds GB/s "x core" "peak MB"
-for name in "${names[@]}"; do
-  s=$(median ${seconds[$name]})
-  m=$(median ${peaks[$name]})
-  printf '%-8s %10.3f %8s %10.2f %12.1f\n' "$name" "$s" "$(gbps "$bytes" "$s")" \
-    "$(awk -v a="$s" -v c="$core" 'BEGIN { print a / c }')" "$(awk -v m="$m" 'BEGIN { print m / 1024 }')"
-done
-awk -v m="$(median ${seconds[mawk]})" -v c="$core" -v w="$(median ${seconds[window]})" \
-  'BEGIN { printf "core scan: %.1f times the awk count; window scan: %+.1f%% against the core scan\n", m / c, (w / c - 1) * 100 }'
-rm -rf "$folder"
-
-# The core scan alone, median of the rounds: prints its median "seconds".
-coreMedian() {
-  local all=() out
+# Speed of the tool `name` on `set` in GB/s.
+speed() { gbps "${figures["$1|bytes"]}" "${figures["$1|$2"]}"; }
+# Seconds of one tool alone on a folder, median of the rounds.
+alone() {
+  local folder=$1 name=$2 values=() result
   for ((round = 0; round < rounds; round++)); do
-    out=$(scan core_scan "$@")
-    all+=("${out% *}")
+    rm -f "$folder/Result.skv"
+    result=$(run "$folder" "$name")
+    values+=("${result% *}")
   done
-  median "${all[@]}"
+  median "${values[@]}"
 }
 
 if ((quick == 0)); then
   echo
-  echo "== distinct tags (core scan, 1G, 16 files)"
+  echo "== 100,000 tags against 1,000 (g16 layout)"
+  declare -A core many
   for count in 1000 100000; do
-    "$bin/generate_logs" "$folder" --size 1G --files 16 --tags "$count" --line-length "$lineLength"
-    warm "$folder"
-    s=$(coreMedian "$folder")
-    [ "$count" = 1000 ] && base=$s
-    echo "$count tags: $(gbps "$(logBytes "$folder")" "$s") GB/s, $(awk -v s="$s" -v b="$base" 'BEGIN { printf "%.2f", b / s }') of the 1,000-tag throughput"
-    rm -rf "$folder"
+    "$bin/generate_logs" "$work/tags" --size "$size" --files 16 --tags "$count"
+    warm "$work/tags"
+    b=$(logBytes "$work/tags")
+    core[$count]=$(alone "$work/tags" core)
+    many[$count]=$(alone "$work/tags" "-j $all")
+    echo "$count tags: core $(gbps "$b" "${core[$count]}") GB/s, -j $all $(gbps "$b" "${many[$count]}") GB/s"
+    rm -rf "$work/tags"
   done
+  echo "100,000 against 1,000 tags: core $(ratio "${core[1000]}" "${core[100000]}"), -j $all $(ratio "${many[1000]}" "${many[100000]}")"
+  tagsCore=$(ratio "${core[1000]}" "${core[100000]}") tagsMany=$(ratio "${many[1000]}" "${many[100000]}")
 
   echo
-  echo "== resident memory, core scan of 2G with 1,000 tags"
-  "$bin/generate_logs" "$folder" --size 2G --files 16 --tags 1000 --line-length "$lineLength"
-  warm "$folder"
-  out=$("$bin/core_scan" "$folder")
-  rest=$(field rest_kb "$out") after=$(field after_kb "$out") peak=$(field peak_kb "$out")
-  awk -v r="$rest" -v a="$after" -v p="$peak" 'BEGIN {
-    printf "at rest %.1f MB, tag table %.1f MB, peak %.1f MB: %.1f MB above rest plus table\n",
-      r / 1024, (a - r) / 1024, p / 1024, (p - a) / 1024 }'
-  rm -rf "$folder"
+  echo "== resident memory, tavrix-scan -j $all over 2 GiB, 1,000 tags"
+  "$bin/generate_logs" "$work/big" --size 2G --files 16 --tags 1000
+  mkdir "$work/empty"
+  warm "$work/big"
+  rest=$(timed "$scanner" -q -j "$all" "$work/empty") rest=${rest#* }
+  peak=$(timed "$scanner" -q -j "$all" "$work/big") peak=${peak#* }
+  memoryAbove=$(awk -v r="$rest" -v p="$peak" 'BEGIN { printf "%.1f", (p - r) / 1024 }')
+  echo "at rest (an empty folder) $(awk -v r="$rest" 'BEGIN { printf "%.1f", r / 1024 }') MB, peak $(awk -v p="$peak" 'BEGIN { printf "%.1f", p / 1024 }') MB: $memoryAbove MB above rest"
+  rm -rf "$work/big" "$work/empty"
 
   echo
   echo "== one long line with its event at the start (core scan, the result not written)"
-  # The tag is the whole line, so the result is as large as the log; writing
-  # it is left out to measure the reading.
   for length in 50M 100M 200M; do
-    "$bin/generate_logs" "$folder" --long-line "$length"
-    warm "$folder"
-    s=$(coreMedian "$folder" --discard-result)
-    b=$(logBytes "$folder")
-    echo "$length: $(awk -v s="$s" -v b="$b" 'BEGIN { printf "%.3f s, %.2f ns a byte", s, s / b * 1e9 }')"
-    rm -rf "$folder"
+    "$bin/generate_logs" "$work/long" --long-line "$length"
+    warm "$work/long"
+    all2=()
+    for ((round = 0; round < rounds; round++)); do
+      out=$(self "$bin/core_scan" "$work/long" --discard-result)
+      all2+=("${out% *}")
+    done
+    s=$(median "${all2[@]}")
+    echo "$length: $(awk -v s="$s" -v b="$(logBytes "$work/long")" 'BEGIN { printf "%.3f s, %.2f ns a byte", s, s / b * 1e9 }')"
+    rm -rf "$work/long"
   done
 fi
 
 echo
-echo "== micro-benchmarks"
-"$bin/micro_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark|^---'
+echo "== targets"
+printf '%-52s %s\n' "target" "measured (g16 / p8 / one)"
+row() { printf '%-52s %s\n' "$1" "$2"; }
+each() { local out=() set; for set in g16 p8 one; do out+=("$("$@" "$set")"); done; echo "${out[0]} / ${out[1]} / ${out[2]}"; }
+coreBase() { speed "$1" core; }
+windowGap() { awk -v w="${figures["$1|window"]}" -v c="${figures["$1|core"]}" 'BEGIN { printf "%+.1f%%", (w / c - 1) * 100 }'; }
+allAgainstWc() { ratio "${figures["$1|wc -l"]}" "${figures["$1|-j $all"]}"; }
+scaling() {
+  local n out=()
+  for n in 2 4 8; do out+=("$n: $(ratio "${figures["$1|-j 1"]}" "${figures["$1|-j $n"]}")"); done
+  echo "${out[*]}"
+}
+row "core scan, one thread, baseline: >= 2.0 GB/s" "$(each coreBase) GB/s"
+row "core scan, one thread, AVX2: >= 2.3 GB/s" "no AVX2 path (tried, left out)"
+row "window scan: within 5% of the core scan" "$(each windowGap)"
+row "tavrix-scan -j $all: >= 2x wc -l" "$(each allAgainstWc) x"
+row "scaling: -j N >= 0.8 N x -j 1" "$(each scaling)"
+if ((quick == 0)); then
+  row "100,000 tags: >= 0.5 of 1,000 tags" "core $tagsCore, -j $all $tagsMany"
+  row "2 GiB, -j $all: peak RSS <= 64 MB above rest" "$memoryAbove MB"
+fi
+
+if ((quick == 0)); then
+  echo
+  echo "== micro-benchmarks"
+  "$bin/micro_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark|^---'
+fi

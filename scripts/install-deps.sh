@@ -20,10 +20,11 @@ window=(build-essential cmake qt6-base-dev)
 # image through a loop device; mandoc, the man pages' linter; file, lintian,
 # appstream, desktop-file-utils, x11-utils and xdotool for
 # scripts/package-check.sh (cpack's dependency scan, Debian's linters, the
-# installed window's WM_CLASS).
+# installed window's WM_CLASS); strace for the test that sees where the
+# scan's read blocks start.
 all=("${window[@]}" libgtest-dev xvfb libbenchmark-dev mawk time clang-14 libclang-rt-14-dev util-linux
      chromium python3 fonts-dejavu-core mount e2fsprogs
-     mandoc file lintian appstream desktop-file-utils x11-utils xdotool)
+     mandoc file lintian appstream desktop-file-utils x11-utils xdotool strace)
 
 case "${1:-}" in
   window) packages=("${window[@]}") ;;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "line/event_line.h"
+#include "line/line_splitter.h"
 #include "line_model.h"
 
 namespace tavrix {
@@ -86,6 +87,59 @@ TEST(InterpretEventLineDifferential, AgreesAtEveryOffsetAndLength) {
                 ASSERT_EQ(tag, expectedTag) << "line \"" << line << "\"";
             }
         }
+    }
+}
+
+// The scan keeps of a line that spans read blocks only what the rule needs
+// (CarryMode::EventOnly). Lines with long runs of the bytes that it drops
+// (spaces, bytes before the first colon, bytes between the word and the time
+// mark), cut into blocks of random sizes, must stand for the same event and
+// tag as the whole line.
+TEST(InterpretEventLineDifferential, CondensedLinesAgreeWithThePlainRule) {
+    std::mt19937 random(20261219);
+    const auto run = [&](char c) {
+        return std::string(std::uniform_int_distribution<std::size_t>(1, 3000)(random), c);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> lines;
+        std::string stream;
+        const char* const ends[] = {"\r\n", "\n", "\r"};
+        for (int i = 0; i < 40; ++i) {
+            std::string line = RandomLine(random);
+            // Long runs at random places of the line.
+            for (int k = std::uniform_int_distribution<int>(0, 3)(random); k > 0; --k) {
+                const std::size_t at = std::uniform_int_distribution<std::size_t>(0, line.size())(random);
+                const char* const runBytes = "  x:\0";
+                line.insert(at, run(runBytes[std::uniform_int_distribution<int>(0, 4)(random)]));
+            }
+            lines.push_back(line);
+            stream += line + ends[std::uniform_int_distribution<int>(0, 2)(random)];
+        }
+        LineSplitter splitter(CarryMode::EventOnly);
+        std::size_t index = 0;
+        bool agreed = true;
+        const auto check = [&](std::string_view got) {
+            std::string expectedTag;
+            std::string tag;
+            const EventKind expected = static_cast<EventKind>(model::InterpretEventLine(lines.at(index), expectedTag));
+            const EventKind kind = InterpretEventLine(got, tag);
+            EXPECT_EQ(kind, expected) << "line \"" << lines[index] << "\"";
+            if (expected != kNoEvent) {
+                EXPECT_EQ(tag, expectedTag) << "line \"" << lines[index] << "\"";
+            }
+            agreed = agreed && kind == expected && (expected == kNoEvent || tag == expectedTag);
+            ++index;
+            return agreed;
+        };
+        const std::size_t most = std::uniform_int_distribution<std::size_t>(1, 400)(random);
+        for (std::size_t at = 0; agreed && at < stream.size();) {
+            const std::size_t size = std::min(std::uniform_int_distribution<std::size_t>(1, most)(random), stream.size() - at);
+            splitter.Feed(std::string_view(stream).substr(at, size), check);
+            at += size;
+        }
+        if (agreed) splitter.Finish(check);
+        ASSERT_TRUE(agreed) << "round " << round;
+        ASSERT_EQ(index, lines.size());
     }
 }
 

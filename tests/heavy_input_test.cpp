@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
@@ -20,8 +21,10 @@
 #include "log_text.h"
 
 #include "child_process.h"
+#include "line/event_kind.h"
 #include "line_model.h"
 #include "front_ends.h"
+#include "scan/parallel_scan.h"
 #include "scan/scan_run.h"
 #include "test_folder.h"
 
@@ -131,34 +134,101 @@ TEST(HugeLine, IsCountedAndItsMemoryIsGivenBack) {
     std::cout << "256 MB line: peak growth " << peakPerLine << " x the line, kept after the scan " << keptPerLine
               << " x the line\n";
     if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "resident sizes mean nothing under AddressSanitizer";
-    // The line must be held once while it is read (twice while its buffer
-    // grows), and let go of when the scan is over.
-    EXPECT_LT(peakPerLine, 2.5);
+    // Not even once need the line be held: its tag is two bytes.
+    EXPECT_LT(peakPerLine, 0.05);
     EXPECT_LT(keptPerLine, 0.05);
 }
 
-// A line longer than the memory the process may take (a disk image named
-// *.log, say) must end the scan with an error that names the file, not with
-// the allocator's bare "std::bad_alloc".
-TEST(HugeLine, ThatDoesNotFitInMemoryIsAClearError) {
+// Under a memory limit that leaves room for the program and its read block
+// but for no long line: runs a scan of `folder` in a child, on `threads`
+// threads as tavrix-scan -j does, and returns its outcome and error, as
+// "<outcome> <error>".
+test::ChildResult ScanUnderMemoryLimit(const TestFolder& folder, long roomKb, unsigned threads = 1) {
+    return RunInChild(
+        [&] {
+            const rlimit space{static_cast<rlim_t>(ProcessStatusKb("VmSize") + roomKb) * 1024, RLIM_INFINITY};
+            if (setrlimit(RLIMIT_AS, &space) != 0) throw std::runtime_error("setrlimit failed");
+            test::NullFrontEnd window(folder.Path());
+            TagTable table;
+            const ScanSummary summary =
+                threads == 1 ? RunScan(window, table) : RunParallelScan(window, table, ParallelScanOptions{threads, 0});
+            return std::to_string(static_cast<int>(summary.outcome)) + " " +
+                   (window.error ? DescribeScanError(*window.error) : std::string());
+        },
+        std::chrono::seconds(100));
+}
+
+// A file without line ends (a disk image named *.log, a sparse file) holds no
+// event unless its one line is shaped like one: only an event line's tag is
+// kept, so such a file costs no more memory than the read block, however
+// large. Here 3 GiB of zero bytes, and a 1 GiB line that is an event, its
+// time mark after the hole, under a limit of 96 MB.
+TEST(HugeLine, WithoutLineEndsCostsNoMoreThanTheReadBlock) {
+    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+    const TestFolder folder;
+    folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+    {
+        FileWriter image(folder / "image.log");
+        FileWriter event(folder / "sparse_event.log");
+        event.Put(kStamp + " ab: Active ");
+    }
+    ASSERT_EQ(truncate((folder / "image.log").c_str(), off_t{3} << 30), 0);
+    ASSERT_EQ(truncate((folder / "sparse_event.log").c_str(), off_t{1} << 30), 0);
+    {
+        const int fd = open((folder / "sparse_event.log").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        const std::string end = " 12:00:07 t1\nnext line\n";
+        ASSERT_EQ(write(fd, end.data(), end.size()), static_cast<ssize_t>(end.size()));
+        close(fd);
+    }
+    // Four threads each hold a block and a carried line of their own; the
+    // pieces inside the long lines find no line of their own to read.
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        folder.Write("Result.skv", "'OLD;1;2;3\r\n");
+        const test::ChildResult child = ScanUnderMemoryLimit(folder, 96 * 1024, threads);
+        ASSERT_TRUE(child.exited) << child.Describe();
+        EXPECT_EQ(child.output, std::to_string(static_cast<int>(ScanOutcome::Finished)) + " ");
+        EXPECT_EQ(folder.Read("Result.skv"), "'T1;0;1;0\r\n");
+    }
+}
+
+// A tag that runs on across many read blocks is kept whole and reaches the
+// result byte for byte: upper-cased a-z, every other byte as it stands, the
+// spaces inside it kept and those around it trimmed.
+TEST(HugeLine, LongTagIsCountedByteForByte) {
+    const TestFolder folder;
+    std::string tag;
+    std::mt19937 random(7);
+    const std::string pieces[] = {"ab", "Z", " ", "  ", ":", "::", "12:00:07", "\t", "\xe4", std::string(1, '\0'), "x"};
+    while (tag.size() < (std::size_t{3} << 20) + 17) tag += pieces[random() % std::size(pieces)];
+    tag = "q" + tag + "q";
+    const std::string content = kStamp + " ab:   Acknowledged   12:00:07    " + tag + "   \r\n" + kStamp +
+                                " ab: inactive 12:00:07 " + tag + "\n";
+    folder.Write("long_tag.log", content);
+    test::NullFrontEnd window(folder.Path());
+    TagTable table;
+    EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Finished);
+    EXPECT_EQ(folder.Read("Result.skv"), model::ResultOf({content}));
+    std::string upper = tag;
+    for (char& c : upper) c = UpperAscii(c);
+    EXPECT_EQ(folder.Read("Result.skv"), "'" + upper + ";1;0;1\r\n");
+}
+
+// An event line whose tag is longer than the memory the process may take
+// must end the scan with an error that names the file, not with the
+// allocator's bare "std::bad_alloc".
+TEST(HugeLine, TagThatDoesNotFitInMemoryIsAClearError) {
     if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
     const TestFolder folder;
     folder.Write("Result.skv", kOldResult);
     {
         FileWriter log(folder / "image.log");
-        const std::string chunk(1 << 20, '\0');
-        for (int i = 0; i < 256; ++i) log.Put(chunk);
+        log.Put(kStamp + " ab: Active 12:00:07 t");
     }
-    const test::ChildResult child = RunInChild([&] {
-        // Room for the program and its read block, not for a 256 MB line.
-        const rlimit space{static_cast<rlim_t>(ProcessStatusKb("VmSize") + 96 * 1024) * 1024, RLIM_INFINITY};
-        if (setrlimit(RLIMIT_AS, &space) != 0) throw std::runtime_error("setrlimit failed");
-        test::NullFrontEnd window(folder.Path());
-        TagTable table;
-        const ScanSummary summary = RunScan(window, table);
-        return std::to_string(static_cast<int>(summary.outcome)) + " " +
-               (window.error ? DescribeScanError(*window.error) : std::string());
-    });
+    // A tag of 256 MB of zero bytes.
+    ASSERT_EQ(truncate((folder / "image.log").c_str(), off_t{256} << 20), 0);
+    const test::ChildResult child = ScanUnderMemoryLimit(folder, 96 * 1024);
     ASSERT_TRUE(child.exited) << child.Describe();
     EXPECT_EQ(child.output.substr(0, 2), std::to_string(static_cast<int>(ScanOutcome::Failed)) + " ");
     EXPECT_NE(child.output.find("\"" + folder / "image.log" + "\""), std::string::npos) << child.output;

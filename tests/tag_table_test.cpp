@@ -1,9 +1,11 @@
 #include "statistics/tag_table.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,38 @@ TEST(TagTable, AddTagCountsPastTheLimitChangesNothing) {
     EXPECT_EQ(table.Find("T")->m_ActiveEvents, kMost);
     EXPECT_THROW(table.AddTagCounts("NEW", -1, 0, 0), std::invalid_argument);
     EXPECT_EQ(table.Find("NEW"), nullptr);
+}
+
+// The parallel scan's merge: a range of another table's records, added as
+// one AddTagCounts after the other would add them, across the growth of the
+// index, and stopping at the record whose sum would pass the limit.
+TEST(TagTable, AddRecordsOfIsAddTagCountsRecordByRecord) {
+    TagTable source;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "t" + std::to_string((i * 7) % 1200) + (i % 5 == 0 ? "-with-a-longer-name" : "");
+        source.RecordTagEvent(static_cast<EventKind>(i % 3), name);
+    }
+    TagTable byRange;
+    TagTable oneByOne;
+    for (TagTable* table : {&byRange, &oneByOne}) table->AddTagCounts("t35", 1, 1, 1);
+    byRange.AddRecordsOf(source, 10, source.size());
+    for (std::size_t i = 10; i < source.size(); ++i) {
+        const cTagName& record = source.Records()[i];
+        oneByOne.AddTagCounts(record.m_TagName, record.m_InactiveEvents, record.m_ActiveEvents, record.m_AckedEvents);
+    }
+    EXPECT_EQ(FormatResult(byRange), FormatResult(oneByOne));
+    EXPECT_GT(byRange.size(), 1000u);
+
+    TagTable full;
+    full.AddTagCounts("t14", 0, 0, kMost);
+    const std::size_t failing = static_cast<std::size_t>(
+        std::find_if(source.Records().begin(), source.Records().end(),
+                     [](const cTagName& record) { return record.m_TagName == "t14"; }) -
+        source.Records().begin());
+    ASSERT_GT(source.Records()[failing].m_AckedEvents, 0);
+    EXPECT_THROW(full.AddRecordsOf(source, 0, source.size()), std::overflow_error);
+    EXPECT_EQ(full.size(), failing + 1) << "the records before the failing one are added, none after it";
+    EXPECT_EQ(full.Find("t14")->m_AckedEvents, kMost);
 }
 
 // The scan counts tags as they stand in the line and lets the table upper-case

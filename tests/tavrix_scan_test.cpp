@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -174,6 +177,94 @@ TEST(TavrixScan, WritesTheSameResultFileAsTheWindowsScan) {
     ExpectSummaryLine(lines[0], folder.Path() + "/", kMixedCounts);
 }
 
+// Every thread count gives the window's result and the same closing line.
+TEST(TavrixScan, JobsGiveTheSameResultAsOneThread) {
+    const TestFolder folder;
+    WriteMixedLogs(folder);
+    std::string many;
+    for (int i = 0; i < 30000; ++i) many += Event(i % 3 ? "Active" : "inactive", "t" + std::to_string(i % 101)) + (i % 2 ? "\n" : "\r\n");
+    folder.Write("many.log", many);
+    const std::string windowBytes = ScanWithCore(folder.Path());
+    for (const char* jobs : {"1", "2", "7"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        std::remove((folder / "Result.skv").c_str());
+        const CliRun run = RunCli({"-v", "-j", jobs, folder.Path()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(folder.Read("Result.skv"), windowBytes);
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        ExpectSummaryLine(lines[0], folder.Path() + "/", ": 3 files, 30026 lines, 30006 events, 103 tags, ");
+    }
+    const CliRun run = RunCli({"--stdout", "--jobs=3", folder.Path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, windowBytes);
+}
+
+// The kernel copies into a buffer that starts a few bytes into its page at a
+// fraction of its speed on some machines: every read of a log's block, by
+// one thread or several, must land at the start of a page. Seen from outside
+// with strace, which prints the buffer's address.
+TEST(TavrixScan, ReadsLogsIntoBlocksThatStartAPage) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    const TestFolder folder;
+    WriteMixedLogs(folder);
+    std::string many;
+    for (int i = 0; i < 60000; ++i) many += Event("Active", "t" + std::to_string(i % 7)) + "\n";
+    folder.Write("many.log", many);
+    const TestFolder capture;
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const std::string trace = capture / (std::string("trace") + jobs);
+        // LeakSanitizer cannot work under a tracer, so a sanitized build runs without it here.
+        const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o " + trace +
+                                    " -e trace=read,pread64 -e raw=read,pread64 " +
+                                    TAVRIX_SCAN_EXECUTABLE + " -q -j " + jobs + " " + folder.Path() + " 2>&1";
+        const int status = std::system(command.c_str());
+        if (status != 0 && !std::filesystem::exists(trace)) GTEST_SKIP() << "strace cannot trace here (no ptrace)";
+        ASSERT_EQ(status, 0);
+        // read(0x3, 0x7f0000000000, 0x100000) or pread64(0x3, 0x7f..., 0x100000, 0x...): the scan's blocks.
+        int blocks = 0;
+        std::istringstream lines(test::ReadFile(trace));
+        for (std::string line; std::getline(lines, line);) {
+            std::size_t call = line.find(" read(0x");
+            if (call == std::string::npos) call = line.find(" pread64(0x");
+            const std::size_t size = line.find(", 0x100000", call);
+            if (call == std::string::npos || size == std::string::npos) continue;
+            const std::size_t buffer = line.find(", 0x", call);
+            ++blocks;
+            EXPECT_EQ(std::stoull(line.substr(buffer + 2, size - buffer - 2), nullptr, 16) % 4096, 0u) << line;
+        }
+        EXPECT_GE(blocks, 3) << "no block reads traced";
+    }
+}
+
+// Ctrl-C during a scan on several threads ends the whole program at once,
+// whichever thread the signal meets; the earlier result stays as it was.
+TEST(TavrixScan, InterruptStopsEveryThreadAndKeepsTheOldResult) {
+    const TestFolder folder;
+    folder.Write("Result.skv", kOldResult);
+    std::string big;
+    for (int i = 0; i < 400000; ++i) big += Event("Active", "t" + std::to_string(i % 1000)) + "\n";
+    for (int f = 0; f < 8; ++f) folder.Write("f" + std::to_string(f) + ".log", big);  // about 160 MB
+    std::string program = TAVRIX_SCAN_EXECUTABLE;
+    std::string quiet = "-q";
+    std::string jobs = "-j4";
+    std::string path = folder.Path();
+    char* argv[] = {program.data(), quiet.data(), jobs.data(), path.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    usleep(20000);  // the readers are at work by now: a whole scan takes far longer under the tests
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) GTEST_SKIP() << "the scan was over before the signal came (exit " << WEXITSTATUS(status) << ")";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+    for (const std::string& name : folder.Entries("")) EXPECT_EQ(name.rfind(".Result.skv.", 0), std::string::npos) << name;
+}
+
 TEST(TavrixScan, StdoutGivesTheSameBytesFolderAfterFolderAndTouchesNoFile) {
     const TestFolder folder;
     WriteMixedLogs(folder, "one");
@@ -276,7 +367,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, UsageErrorTest,
                          testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--quiet", "--stdout"},
                                          std::vector<std::string>{"--frob", "@"}, std::vector<std::string>{"@", "-x"},
                                          std::vector<std::string>{"--stdout=yes", "@"},
-                                         std::vector<std::string>{"@", ""}));
+                                         std::vector<std::string>{"@", ""}, std::vector<std::string>{"-j", "0", "@"},
+                                         std::vector<std::string>{"--jobs=x", "@"},
+                                         std::vector<std::string>{"-j", "-2", "@"}, std::vector<std::string>{"@", "-j"}));
 
 TEST(TavrixScan, HelpAndVersionGoToStandardOutputAndScanNothing) {
     const TestFolder folder;

@@ -21,6 +21,7 @@
 #include "cli/console_front_end.h"
 #include "report/report_format.h"
 #include "scan/log_folder.h"
+#include "scan/parallel_scan.h"
 #include "scan/scan_error.h"
 #include "scan/scan_run.h"
 #include "statistics/result_file.h"
@@ -136,8 +137,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption verboseOption(
         QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
         QStringLiteral("Print each folder's closing line even when standard error is no terminal."));
+    const QCommandLineOption jobsOption(
+        QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral("Read with N threads (default: the processors available, %1); 1 reads one file after the "
+                       "other, as the window does. The result is the same.")
+            .arg(tavrix::AvailableProcessors()),
+        QStringLiteral("N"));
     for (const QCommandLineOption& option :
-         {stdoutOption, formatOption, quietOption, verboseOption}) {
+         {stdoutOption, formatOption, quietOption, verboseOption, jobsOption}) {
         parser.addOption(option);
     }
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
@@ -167,6 +174,14 @@ int main(int argc, char* argv[]) {
     }
     if (parser.isSet(formatOption) && !parser.isSet(stdoutOption)) {
         return UsageError(QStringLiteral("--format needs --stdout: Result.skv is always written as it is"));
+    }
+    unsigned jobs = tavrix::AvailableProcessors();
+    if (parser.isSet(jobsOption)) {
+        bool isNumber = false;
+        const uint value = parser.value(jobsOption).toUInt(&isNumber);
+        if (!isNumber || value == 0 || value > 1024)
+            return UsageError(QStringLiteral("--jobs takes a number of threads from 1 to 1024"));
+        jobs = value;
     }
 
     const bool quiet = parser.isSet(quietOption);
@@ -200,9 +215,9 @@ int main(int argc, char* argv[]) {
             frontEnd.EraseProgress();
             results.Write(table, scanPath);
         };
-        const tavrix::ScanSummary summary = tavrix::RunScan(
-            frontEnd, tagNames,
-            toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter());
+        const tavrix::ResultWriter writer = toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter();
+        const tavrix::ScanSummary summary = jobs == 1 ? tavrix::RunScan(frontEnd, tagNames, writer)
+                                                      : tavrix::RunParallelScan(frontEnd, tagNames, {jobs, 0}, writer);
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         if (summary.outcome != tavrix::ScanOutcome::Finished) {
             status = kExitScanFailed;

@@ -29,8 +29,10 @@ bool EqualsUpper(std::string_view word, std::string_view upperWord) {
     return true;
 }
 
+}  // namespace
+
 // The three words differ in length, so the length picks the one to compare.
-EventKind StateWordKind(std::string_view word) {
+EventKind StateWordKindOf(std::string_view word) {
     switch (word.size()) {
         case 6: return EqualsUpper(word, "ACTIVE") ? kActive : kNoEvent;
         case 8: return EqualsUpper(word, "INACTIVE") ? kInactive : kNoEvent;
@@ -38,8 +40,6 @@ EventKind StateWordKind(std::string_view word) {
         default: return kNoEvent;
     }
 }
-
-}  // namespace
 
 std::string_view TrimSpaces(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
@@ -157,7 +157,7 @@ EventKind ReadStateWord(const char* word, const char* end, const char*& wordEnd)
     const char* const limit = word + std::min<std::ptrdiff_t>(end - word, kLongestStateWord + 1);
     wordEnd = word;
     while (wordEnd != limit && *wordEnd != ' ' && *wordEnd != ':') ++wordEnd;
-    return StateWordKind(std::string_view(word, static_cast<std::size_t>(wordEnd - word)));
+    return StateWordKindOf(std::string_view(word, static_cast<std::size_t>(wordEnd - word)));
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ EventKind InterpretEventLine(std::string_view line, std::string& tagName);
 /// The scan counts `rawTag` as its upper-cased name without copying it.
 EventKind FindEvent(std::string_view line, std::string_view& rawTag);
 
+/// The kind that `word` names as the state word of an event line: INACTIVE,
+/// ACTIVE or ACKNOWLEDGED in any letter case; kNoEvent for any other text.
+EventKind StateWordKindOf(std::string_view word);
+
 /// Removes leading and trailing spaces (not tabs or other blanks).
 std::string_view TrimSpaces(std::string_view text);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "line/condensed_line.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -28,13 +30,23 @@ inline const char* FindLineEnd(const char* p, const char* end) {
     return end;
 }
 
+/// How a line that spans blocks is kept until its end arrives.
+enum class CarryMode {
+    WholeLine,  ///< every byte of it is copied: the line handed over is the line
+    EventOnly,  ///< only what FindEvent needs (see CondensedLine): the line
+                ///< handed over is a stand-in with the same event and tag
+};
+
 /// Cuts a byte stream, handed over in blocks of any size, into lines that end
 /// at CR, CR LF or LF. The terminator is no part of a line, and a terminator
 /// at the very end of the stream adds no empty line. A line that lies wholly
-/// inside one block is handed over as a view into that block; only a line that
-/// spans blocks is copied.
+/// inside one block is handed over as a view into that block; a line that
+/// spans blocks is kept as `mode` says: whole, or, for a scan, condensed, so
+/// that a stream without line ends costs no more memory than its blocks.
 class LineSplitter {
 public:
+    explicit LineSplitter(CarryMode mode = CarryMode::WholeLine) : m_Mode(mode) {}
+
     /// Hands every line that `block` completes to `onLine(std::string_view)`,
     /// in order. The view is valid only during the call. Stops and returns
     /// false as soon as `onLine` returns false; returns true otherwise.
@@ -50,19 +62,20 @@ public:
         // Only the first line of a block can continue a carried one, so the
         // carry is dealt with here, once, and the loop below, which sees every
         // other line, never looks at it.
-        if (!m_Carry.empty() && p != end) {
+        if (m_Carrying && p != end) {
             const char* const stop = FindLineEnd(p, end);
-            m_Carry.append(p, stop);
+            Carry(p, stop);
             if (stop == end) return true;
             p = StepOverLineEnd(stop, end);
-            const bool goOn = onLine(std::string_view(m_Carry));
+            const bool goOn = onLine(CarriedLine());
             DropCarry();
             if (!goOn) return false;
         }
         while (p != end) {
             const char* const stop = FindLineEnd(p, end);
             if (stop == end) {
-                m_Carry.append(p, end);
+                m_Carrying = true;
+                Carry(p, end);
                 return true;
             }
             const std::string_view line(p, static_cast<std::size_t>(stop - p));
@@ -77,8 +90,8 @@ public:
     template <class OnLine>
     bool Finish(OnLine&& onLine) {
         m_SkipLineFeed = false;
-        if (m_Carry.empty()) return true;
-        const bool goOn = onLine(std::string_view(m_Carry));
+        if (!m_Carrying) return true;
+        const bool goOn = onLine(CarriedLine());
         DropCarry();
         return goOn;
     }
@@ -108,15 +121,32 @@ private:
     // keep it for the rest of the scan.
     static constexpr std::size_t kKeptCarryCapacity = std::size_t{4} << 20;
 
+    void Carry(const char* p, const char* end) {
+        if (m_Mode == CarryMode::WholeLine) {
+            m_Carry.append(p, end);
+        } else {
+            m_Condensed.Append(p, end);
+        }
+    }
+
+    std::string_view CarriedLine() const {
+        return m_Mode == CarryMode::WholeLine ? std::string_view(m_Carry) : m_Condensed.Line();
+    }
+
     void DropCarry() {
+        m_Carrying = false;
         if (m_Carry.capacity() > kKeptCarryCapacity) {
             std::string().swap(m_Carry);
         } else {
             m_Carry.clear();
         }
+        m_Condensed.Clear(kKeptCarryCapacity);
     }
 
-    std::string m_Carry;
+    CarryMode m_Mode;
+    bool m_Carrying = false;  // a line that began in an earlier block goes on
+    std::string m_Carry;      // with CarryMode::WholeLine
+    CondensedLine m_Condensed;  // with CarryMode::EventOnly
     bool m_SkipLineFeed = false;
 };
 

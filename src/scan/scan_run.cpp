@@ -14,6 +14,7 @@
 #include "line/event_line.h"
 #include "line/line_splitter.h"
 #include "scan/log_folder.h"
+#include "scan/read_block.h"
 
 namespace tavrix {
 
@@ -44,7 +45,8 @@ private:
 class Scanner {
 public:
     Scanner(ScanFrontEnd& frontEnd, TagTable& tagNames, ScanSummary& summary)
-        : m_FrontEnd(frontEnd), m_TagNames(tagNames), m_Summary(summary), m_Block(new char[kBlockSize]) {}
+        : m_FrontEnd(frontEnd), m_TagNames(tagNames), m_Summary(summary), m_Block(kBlockSize),
+          m_Splitter(CarryMode::EventOnly) {}
 
     // Reads the log file `name` of the folder open as `folderFd`; `path`
     // names it in messages. Returns false when the front end asked to stop.
@@ -69,16 +71,17 @@ public:
         // is brought up to date before every yield and at the end of the file.
         int lineCounter = 0;
         std::size_t pending = 0;
-        const char* const blockBegin = m_Block.get();
+        const char* const blockBegin = m_Block.data();
         std::size_t blockSize = 0;
         const auto onLine = [&](std::string_view line) {
             std::string_view rawTag;
             const EventKind kind = FindEvent(line, rawTag);
             if (kind != kNoEvent) {
                 m_Pending[pending++] = TagTable::RawEvent{kind, rawTag};
-                // A line that spans blocks lives in the splitter only until
-                // this call returns, so its event is counted at once. The
-                // batch never fills: a yield empties it every ten lines.
+                // A line that spans blocks (its stand-in, see CarryMode) lives
+                // in the splitter only until this call returns, so its event
+                // is counted at once. The batch never fills: a yield empties
+                // it every ten lines.
                 if (static_cast<std::size_t>(line.data() - blockBegin) >= blockSize) {
                     CountPending(pending, path);
                 }
@@ -92,7 +95,7 @@ public:
 
         try {
             for (;;) {
-                const ssize_t got = read(file.get(), m_Block.get(), kBlockSize);
+                const ssize_t got = read(file.get(), m_Block.data(), m_Block.size());
                 if (got < 0) {
                     if (errno == EINTR) continue;
                     ThrowFileError(ScanStep::ReadLog, path, errno);
@@ -100,7 +103,7 @@ public:
                 if (got == 0) break;
                 m_Summary.bytes += static_cast<std::uint64_t>(got);
                 blockSize = static_cast<std::size_t>(got);
-                const bool goOn = m_Splitter.Feed(std::string_view(m_Block.get(), blockSize), onLine);
+                const bool goOn = m_Splitter.Feed(std::string_view(m_Block.data(), blockSize), onLine);
                 CountPending(pending, path);  // before the next read overwrites the block
                 if (!goOn || !m_FrontEnd.KeepResponsive(m_Summary)) return false;
             }
@@ -140,7 +143,7 @@ private:
     ScanFrontEnd& m_FrontEnd;
     TagTable& m_TagNames;
     ScanSummary& m_Summary;
-    std::unique_ptr<char[]> m_Block;
+    ReadBlock m_Block;
     LineSplitter m_Splitter;
     TagTable::RawEvent m_Pending[kMostPending];
 };
@@ -196,7 +199,8 @@ ScanSummary RunScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const ResultWrit
                 goOn = scanner.ScanLogFile(folder.fd(), name, path);
             } catch (const std::bad_alloc&) {
                 // What the tag table needs is reported by the table; what
-                // else runs out is the line being read.
+                // else runs out is the line being read (the tag of an event
+                // line: see CarryMode::EventOnly).
                 throw ScanFailure(OtherError(ScanStep::ReadLog, path, "a line of it does not fit in memory"));
             }
             if (!goOn || !frontEnd.KeepResponsive(summary)) return end(ScanOutcome::Stopped);

@@ -170,22 +170,51 @@ const cTagName* TagTable::Find(std::string_view name) const {
 
 void TagTable::RecordTagEvent(EventKind kind, std::string_view name) { Record<false>(kind, name); }
 
+// One lookup: the merge of a parallel scan adds every record of every
+// thread's table.
 void TagTable::AddTagCounts(std::string_view name, std::int32_t inactive, std::int32_t active, std::int32_t acked) {
     const std::int32_t counts[] = {inactive, active, acked};
     for (const std::int32_t count : counts) {
         if (count < 0) throw std::invalid_argument("a negative event count: " + std::to_string(count));
     }
-    const cTagName* const found = Find(name);
-    // Checked before anything changes, so that a failed merge leaves the record as it was.
-    for (EventKind kind = kInactive; kind <= kAcknowledged; ++kind) {
-        const std::int32_t held = found == nullptr ? 0 : found->*kCounters[kind];
-        if (counts[kind] > std::numeric_limits<std::int32_t>::max() - held) {
-            ThrowOverflow(kind, found == nullptr ? std::string(name) : found->m_TagName);
-        }
-    }
     if (m_Index.empty()) GrowIndex();
-    cTagName& record = FindOrAppend<false>(name, MakeKey<false>(name));
-    for (EventKind kind = kInactive; kind <= kAcknowledged; ++kind) record.*kCounters[kind] += counts[kind];
+    AddCounts(name, counts, MakeKey<false>(name));
+}
+
+void TagTable::AddCounts(std::string_view name, const std::int32_t (&counts)[3], const NameKey& key) {
+    if (cTagName* const found = FindSlot<false>(name, key).record) {
+        // Checked before anything changes, so that a failed merge leaves the record as it was.
+        for (EventKind kind = kInactive; kind <= kAcknowledged; ++kind) {
+            if (counts[kind] > std::numeric_limits<std::int32_t>::max() - found->*kCounters[kind]) {
+                ThrowOverflow(kind, found->m_TagName);
+            }
+        }
+        for (EventKind kind = kInactive; kind <= kAcknowledged; ++kind) found->*kCounters[kind] += counts[kind];
+        return;
+    }
+    cTagName& record = FindOrAppend<false>(name, key);
+    for (EventKind kind = kInactive; kind <= kAcknowledged; ++kind) record.*kCounters[kind] = counts[kind];
+}
+
+void TagTable::AddRecordsOf(const TagTable& other, std::size_t first, std::size_t last) {
+    constexpr std::size_t kMostAtOnce = 16;
+    NameKey keys[kMostAtOnce];
+    if (m_Index.empty()) GrowIndex();
+    while (first < last) {
+        const std::size_t now = std::min(last - first, kMostAtOnce);
+        // Only hints, as in RecordUpperCasedTagEvents: an index that grows
+        // on the way cannot mislead the adding.
+        for (std::size_t i = 0; i < now; ++i) {
+            keys[i] = MakeKey<false>(other.m_Records[first + i].m_TagName);
+            __builtin_prefetch(&m_Index[keys[i].hash >> m_IndexShift]);
+        }
+        for (std::size_t i = 0; i < now; ++i) {
+            const cTagName& record = other.m_Records[first + i];
+            const std::int32_t counts[] = {record.m_InactiveEvents, record.m_ActiveEvents, record.m_AckedEvents};
+            AddCounts(record.m_TagName, counts, keys[i]);
+        }
+        first += now;
+    }
 }
 
 // The common case, inline: the tag is known, in the slot its hash picks

@@ -59,6 +59,13 @@ public:
     /// a negative count.
     void AddTagCounts(std::string_view name, std::int32_t inactive, std::int32_t active, std::int32_t acked);
 
+    /// AddTagCounts for the records [first, last) of `other`, in order: how
+    /// the tables of a parallel scan's threads are merged. The same results
+    /// and the same exception at the same record as one AddTagCounts after
+    /// the other; faster, as the lookups of several records are fetched at
+    /// once. `other` must not be this table.
+    void AddRecordsOf(const TagTable& other, std::size_t first, std::size_t last);
+
     /// The record named exactly `name`, or nullptr.
     const cTagName* Find(std::string_view name) const;
 
@@ -85,6 +92,7 @@ private:
     };
 
     void CountEvent(EventKind kind, std::string_view rawName, const NameKey& key);  // Record<true>, inline
+    void AddCounts(std::string_view name, const std::int32_t (&counts)[3], const NameKey& key);  // the index is not empty
     template <bool kUpperCase>
     void Record(EventKind kind, std::string_view name);
     template <bool kUpperCase>

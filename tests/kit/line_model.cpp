@@ -167,13 +167,14 @@ namespace {
 // The program's splitter fed with blocks whose sizes repeat `sizes`. Every
 // block is its own heap allocation of exactly its size, so that a sanitizer
 // sees any read past it.
-std::vector<std::string> ProgramLines(std::string_view bytes, const std::vector<std::size_t>& sizes) {
+std::vector<std::string> ProgramLines(std::string_view bytes, const std::vector<std::size_t>& sizes,
+                                      CarryMode mode = CarryMode::WholeLine) {
     std::vector<std::string> lines;
     const auto collect = [&](std::string_view line) {
         lines.emplace_back(line);
         return true;
     };
-    LineSplitter splitter;
+    LineSplitter splitter(mode);
     std::size_t at = 0;
     for (std::size_t k = 0; at < bytes.size(); ++k) {
         const std::size_t size = std::min(sizes[k % sizes.size()], bytes.size() - at);
@@ -202,6 +203,34 @@ std::string CompareLines(std::string_view bytes, const std::vector<std::string>&
             }
         }
         return out.str();
+    }
+    return {};
+}
+
+// The splitter as the scan runs it keeps only what the rule needs of a line
+// that spans blocks: each line it hands over must be the same event, with the
+// same tag, as the model's line.
+std::string CompareCondensedLines(std::string_view bytes, const std::vector<std::string>& expected) {
+    const std::vector<std::vector<std::size_t>> blockings = {{1}, {2}, {3}, {7}, {1, 7, 2, 3}, {16}, {5, 64, 1}};
+    for (const auto& sizes : blockings) {
+        const std::vector<std::string> got = ProgramLines(bytes, sizes, CarryMode::EventOnly);
+        std::ostringstream out;
+        out << "condensed lines with blocks of " << sizes.front() << (sizes.size() > 1 ? " and others" : "") << ": ";
+        if (got.size() != expected.size()) {
+            out << "program " << got.size() << " lines, model " << expected.size();
+            return out.str();
+        }
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            std::string modelTag;
+            std::string programTag;
+            const int modelKind = InterpretEventLine(expected[i], modelTag);
+            const int programKind = tavrix::InterpretEventLine(got[i], programTag);
+            if (modelKind == programKind && (modelKind < 0 || modelTag == programTag)) continue;
+            out << "line " << i + 1 << " " << Printable(expected[i]) << " stands as " << Printable(got[i])
+                << ": program kind " << programKind << " tag " << Printable(programTag) << ", model kind "
+                << modelKind << " tag " << Printable(modelTag);
+            return out.str();
+        }
     }
     return {};
 }
@@ -242,6 +271,7 @@ std::string CompareItem(std::string_view bytes) {
 std::string CompareWithProgram(std::string_view bytes) {
     const std::vector<std::string> lines = SplitLines(bytes);
     std::string difference = CompareLines(bytes, lines);
+    if (difference.empty()) difference = CompareCondensedLines(bytes, lines);
     for (std::size_t i = 0; difference.empty() && i < lines.size(); ++i) difference = CompareLine(lines[i]);
     if (difference.empty()) difference = CompareItem(bytes);
     return difference;

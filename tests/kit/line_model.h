@@ -27,7 +27,8 @@ int InterpretEventLine(const std::string& line, std::string& tagName);
 std::string ResultOf(const std::vector<std::string>& logContents);
 
 /// Feeds `bytes` to the program's line splitter in blocks of 1, 2, 3 and 7
-/// bytes, in mixed block sizes and whole, interprets every line with the
+/// bytes, in mixed block sizes and whole (keeping lines whole, and condensed
+/// as the scan keeps them, see CarryMode), interprets every line with the
 /// program's rule, and splits a field with its Item (delimiter and field
 /// number taken from the first bytes); compares each with the model.
 /// Returns the empty text when all agree, else a description of the first

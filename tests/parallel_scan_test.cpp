@@ -1,0 +1,239 @@
+// The parallel scan of tavrix-scan against the sequential RunScan: the same
+// Result.skv, summary and failure for every folder, thread count and piece
+// size, and a front end that is only ever called from the caller's thread.
+
+#include "scan/parallel_scan.h"
+
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "front_ends.h"
+#include "line_model.h"
+#include "log_text.h"
+#include "test_folder.h"
+
+namespace tavrix {
+namespace {
+
+using test::Event;
+using test::kOldResult;
+using test::RecordingFrontEnd;
+using test::TestFolder;
+
+// RecordingFrontEnd that also fails the test when it is called from any
+// thread but the one that made it.
+class OneThreadFrontEnd : public RecordingFrontEnd {
+public:
+    using RecordingFrontEnd::RecordingFrontEnd;
+    void BeginScan() override { Check(), RecordingFrontEnd::BeginScan(); }
+    bool YieldToEvents(const ScanSummary& progress) override {
+        Check();
+        return RecordingFrontEnd::YieldToEvents(progress);
+    }
+    std::string ReadFolderText() override { return Check(), RecordingFrontEnd::ReadFolderText(); }
+    void BeginLogFile(const LogListing& listing, std::size_t index) override {
+        Check(), RecordingFrontEnd::BeginLogFile(listing, index);
+    }
+    void EndScan(const ScanSummary& summary) override { Check(), RecordingFrontEnd::EndScan(summary); }
+
+    // The calls without the yields, whose number depends on timing.
+    std::vector<std::string> CallsBesidesYields() const {
+        std::vector<std::string> kept;
+        for (const std::string& call : calls) {
+            if (call != "yield") kept.push_back(call);
+        }
+        return kept;
+    }
+
+private:
+    void Check() const { EXPECT_EQ(std::this_thread::get_id(), m_Thread) << "a front-end call from a reader thread"; }
+    std::thread::id m_Thread = std::this_thread::get_id();
+};
+
+// Log text whose tags recur across files and pieces, in random order, with
+// every kind of line end, also at the places where tiny pieces are cut, and
+// the model's junk between.
+std::string RandomLog(std::mt19937& random) {
+    static const char* const kStates[] = {"Active", "INACTIVE", "acknowledged", "Running"};
+    static const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+    std::string text;
+    const int lines = std::uniform_int_distribution<int>(0, 60)(random);
+    for (int i = 0; i < lines; ++i) {
+        if (random() % 5 == 0) {
+            text += model::RandomLogText(random, random() % 12);
+        } else {
+            text += Event(kStates[random() % 4], "t" + std::to_string(random() % 12) + std::string(random() % 3, 'x'));
+        }
+        text += kEnds[random() % 5];
+    }
+    if (random() % 3 == 0) text += Event("Active", "last");  // no line end
+    return text;
+}
+
+struct ScanRecord {
+    ScanSummary summary;
+    std::vector<std::string> calls;
+    std::string result;
+};
+
+ScanRecord Sequential(const TestFolder& folder) {
+    OneThreadFrontEnd window(folder.Path());
+    TagTable table;
+    ScanRecord run{RunScan(window, table), window.CallsBesidesYields(), {}};
+    if (folder.Exists("Result.skv")) run.result = folder.Read("Result.skv");
+    return run;
+}
+
+ScanRecord Parallel(const TestFolder& folder, unsigned threads, std::uint64_t chunkBytes) {
+    OneThreadFrontEnd window(folder.Path());
+    TagTable table;
+    ScanRecord run{RunParallelScan(window, table, ParallelScanOptions{threads, chunkBytes}), window.CallsBesidesYields(), {}};
+    if (folder.Exists("Result.skv")) run.result = folder.Read("Result.skv");
+    return run;
+}
+
+// A failed parallel run counts again from the first file, and tells the
+// front end of each file once more: with `recounted`, its calls must end in
+// those of the sequential run after "read".
+void ExpectSameRun(const ScanRecord& parallel, const ScanRecord& sequential, bool recounted = false) {
+    EXPECT_EQ(parallel.result, sequential.result);
+    if (recounted) {
+        ASSERT_GE(sequential.calls.size(), 2u);
+        ASSERT_GE(parallel.calls.size(), sequential.calls.size());
+        const std::vector<std::string> tail(parallel.calls.end() - static_cast<std::ptrdiff_t>(sequential.calls.size() - 2),
+                                            parallel.calls.end());
+        EXPECT_EQ(tail, std::vector<std::string>(sequential.calls.begin() + 2, sequential.calls.end()));
+    } else {
+        EXPECT_EQ(parallel.calls, sequential.calls);
+    }
+    EXPECT_EQ(parallel.summary.outcome, sequential.summary.outcome);
+    EXPECT_EQ(parallel.summary.files, sequential.summary.files);
+    EXPECT_EQ(parallel.summary.lines, sequential.summary.lines);
+    EXPECT_EQ(parallel.summary.events, sequential.summary.events);
+    EXPECT_EQ(parallel.summary.bytes, sequential.summary.bytes);
+    ASSERT_EQ(parallel.summary.error.has_value(), sequential.summary.error.has_value());
+    if (sequential.summary.error) {
+        EXPECT_EQ(DescribeScanError(*parallel.summary.error), DescribeScanError(*sequential.summary.error));
+        EXPECT_EQ(parallel.summary.error->step, sequential.summary.error->step);
+        EXPECT_EQ(parallel.summary.error->systemError, sequential.summary.error->systemError);
+    }
+}
+
+TEST(ParallelScan, WritesTheSequentialResultForEveryFolderThreadCountAndPieceSize) {
+    std::mt19937 random(20261218);
+    int withEvents = 0;
+    for (int folderNumber = 0; folderNumber < 40; ++folderNumber) {
+        const TestFolder folder;
+        std::vector<std::string> contents;
+        const int files = std::uniform_int_distribution<int>(0, 6)(random);
+        for (int f = 0; f < files; ++f) {
+            contents.push_back(RandomLog(random));
+            folder.Write("f" + std::to_string(f) + (f % 2 ? ".LOG" : ".log"), contents.back());
+        }
+        const ScanRecord sequential = Sequential(folder);
+        ASSERT_EQ(sequential.result, model::ResultOf(contents));
+        if (!sequential.result.empty()) ++withEvents;
+        for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+            for (const std::uint64_t chunk : {1u, 2u, 3u, 7u, 64u, 1000u, 0u}) {
+                SCOPED_TRACE("folder " + std::to_string(folderNumber) + ", " + std::to_string(threads) +
+                             " threads, pieces of " + std::to_string(chunk) + " bytes");
+                ExpectSameRun(Parallel(folder, threads, chunk), sequential);
+                if (HasFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(withEvents, 30) << "too few folders hold events to test the merge";
+}
+
+// A tag seen first late in a file by one thread and early by another stands
+// where it first appeared in the listing: pieces of one line each, read by
+// eight threads, put every tag's first appearance in another piece.
+TEST(ParallelScan, KeepsTheOrderOfFirstAppearanceAcrossPieces) {
+    const TestFolder folder;
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += Event("Active", "t" + std::to_string((i * 7919) % 97)) + "\n";
+    folder.Write("a.log", text);
+    folder.Write("b.log", Event("Inactive", "first_in_b") + "\r\n" + Event("Active", "t5"));
+    const ScanRecord sequential = Sequential(folder);
+    for (const std::uint64_t chunk : {1u, 50u, 4096u}) ExpectSameRun(Parallel(folder, 8, chunk), sequential);
+}
+
+// The failure that the sequential scan meets first: the first failing file
+// in listing order, though later ones fail too and may fail sooner.
+TEST(ParallelScan, ReportsTheFailureTheSequentialScanMeetsFirst) {
+    const TestFolder folder;
+    folder.Write("Result.skv", kOldResult);
+    std::string big;
+    for (int i = 0; i < 2000; ++i) big += Event("Active", "t" + std::to_string(i % 10)) + "\n";
+    folder.Write("a.log", big);
+    // Regular files whose reading fails with an I/O error, for root as well.
+    ASSERT_EQ(symlink("/proc/self/mem", (folder / "b.log").c_str()), 0);
+    folder.Write("c.log", big);
+    ASSERT_EQ(symlink("/proc/self/mem", (folder / "d.log").c_str()), 0);
+    const ScanRecord sequential = Sequential(folder);
+    ASSERT_EQ(sequential.summary.outcome, ScanOutcome::Failed);
+    ASSERT_EQ(sequential.summary.error->path, folder / "b.log");
+    for (const unsigned threads : {2u, 8u}) {
+        for (const std::uint64_t chunk : {100u, 0u}) ExpectSameRun(Parallel(folder, threads, chunk), sequential, true);
+    }
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+}
+
+TEST(ParallelScan, FailsLikeTheSequentialScanWithoutLogs) {
+    const TestFolder folder;
+    folder.MakeFolder("Result.skv");
+    folder.Write("a.log", Event("Active", "t") + "\n");
+    ExpectSameRun(Parallel(folder, 4, 0), Sequential(folder));  // the result cannot be written
+    const TestFolder empty;
+    ExpectSameRun(Parallel(empty, 4, 0), Sequential(empty));
+    RecordingFrontEnd missing(folder / "no such folder");
+    TagTable table;
+    EXPECT_EQ(RunParallelScan(missing, table, ParallelScanOptions{4, 0}).outcome, ScanOutcome::Failed);
+    ASSERT_TRUE(missing.error.has_value());
+    EXPECT_EQ(missing.error->step, ScanStep::ListFolder);
+}
+
+// A yield that says stop ends every thread; nothing is written.
+TEST(ParallelScan, StopAskedAtAYieldEndsTheRunAndWritesNothing) {
+    const TestFolder folder;
+    folder.Write("Result.skv", kOldResult);
+    // Enough to read that the readers are still at work at the first yield.
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += Event("Active", "t" + std::to_string(i % 10)) + "\n";
+    for (int f = 0; f < 8; ++f) folder.Write("f" + std::to_string(f) + ".log", big);
+    OneThreadFrontEnd window(folder.Path());
+    int yields = 0;
+    window.onYield = [&] { return ++yields < 3; };
+    TagTable table;
+    const ScanSummary summary = RunParallelScan(window, table, ParallelScanOptions{4, 4096});
+    EXPECT_EQ(summary.outcome, ScanOutcome::Stopped);
+    EXPECT_EQ(window.Last(), "stopped");
+    EXPECT_EQ(yields, 3);
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+}
+
+TEST(ParallelScan, AvailableProcessorsFollowTheAffinityMask) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(AvailableProcessors(), static_cast<unsigned>(CPU_COUNT(&saved)));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(AvailableProcessors(), 1u);
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+}  // namespace
+}  // namespace tavrix
