@@ -42,18 +42,12 @@ namespace {
 
 using test::ChildScan;
 using test::ChildScanHooks;
+using test::EntriesOf;
 using test::EventLine;
 using test::kOldResult;
 using test::ScanInChild;
 using test::TestFolder;
 using Names = std::vector<std::string>;
-
-Names EntriesOf(const std::string& folder) {
-    Names names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A failed scan whose error names `path` and one of `reasons`.
 void ExpectFailed(const ChildScan& scan, const std::string& path, const std::vector<std::string>& reasons) {

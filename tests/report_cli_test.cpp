@@ -23,6 +23,7 @@
 
 #include "front_ends.h"
 #include "log_text.h"
+#include "program_run.h"
 #include "scan/scan_run.h"
 #include "statistics/result_file.h"
 #include "test_folder.h"
@@ -32,50 +33,15 @@ extern char** environ;
 namespace tavrix {
 namespace {
 
+using test::ErrorsTo;
 using test::EventLine;
+using test::ProgramRun;
+using test::RunProgram;
 using test::kOldResult;
 using test::TestFolder;
 
-struct ProgramRun {
-    int status = -1;  // the exit status, or 128 + the signal that ended it
-    std::string out;
-    std::string err;
-};
-
-// Runs `program` with `args` as raw bytes, standard input empty, standard
-// output to `outPath` (a capture file when empty) and standard error captured.
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, std::string outPath = "") {
-    const TestFolder capture;
-    const bool captureOut = outPath.empty();
-    if (captureOut) outPath = capture / "out";
-    std::vector<std::string> copies(args);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ProgramRun run;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << program;
-        return run;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (captureOut) run.out = capture.Read("out");
-    run.err = capture.Read("err");
-    return run;
-}
-
 ProgramRun Report(const std::vector<std::string>& args, const std::string& outPath = "") {
-    return RunProgram(TAVRIX_REPORT_EXECUTABLE, args, outPath);
+    return RunProgram(TAVRIX_REPORT_EXECUTABLE, args, ErrorsTo::Pipe, outPath);
 }
 
 std::vector<std::string> Entries(const std::string& folder) {

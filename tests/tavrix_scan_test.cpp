@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "log_text.h"
+#include "program_run.h"
 #include "front_ends.h"
 #include "scan/scan_run.h"
 #include "test_folder.h"
@@ -33,82 +34,15 @@ namespace {
 using test::kOldResult;
 using test::Event;
 using test::kStamp;
+using test::ErrorsTo;
+using test::ProgramRun;
 using test::RecordingFrontEnd;
+using test::RunProgram;
 using test::TestFolder;
 
-// Where standard error goes; with TerminalSharedWithOutput standard output
-// goes to the same terminal, and CliRun::err holds what both wrote.
-enum class ErrorsTo { Pipe, Terminal, TerminalSharedWithOutput };
-
-struct CliRun {
-    int status = -1;  // the exit status, or 128 + the signal that ended it
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return text;  // a terminal's master side says EIO once the child is gone
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-// Runs tavrix-scan with `args` as raw bytes, standard input empty, standard
-// output to `outPath` (a capture file when empty) and standard error to a
-// capture file or to a terminal 200 columns wide.
-CliRun RunCli(const std::vector<std::string>& args, ErrorsTo errorsTo = ErrorsTo::Pipe, std::string outPath = "") {
-    const TestFolder capture;
-    if (outPath.empty()) outPath = capture / "out";
-    std::vector<char*> argv;
-    std::string program = TAVRIX_SCAN_EXECUTABLE;
-    argv.push_back(program.data());
-    std::vector<std::string> copies(args);
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int master = -1;
-    int slave = -1;
-    const bool terminal = errorsTo != ErrorsTo::Pipe;
-    if (terminal) {
-        winsize size{};
-        size.ws_row = 24;
-        size.ws_col = 200;
-        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-        posix_spawn_file_actions_adddup2(&actions, slave, 2);
-        if (errorsTo == ErrorsTo::TerminalSharedWithOutput) posix_spawn_file_actions_adddup2(&actions, slave, 1);
-        posix_spawn_file_actions_addclose(&actions, master);
-        posix_spawn_file_actions_addclose(&actions, slave);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 2, (capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    CliRun run;
-    if (terminal) {
-        close(slave);
-        if (spawned == 0) run.err = ReadAll(master);
-        close(master);
-    }
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << program;
-        return run;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (outPath == capture / "out") run.out = capture.Read("out");
-    if (!terminal) run.err = capture.Read("err");
-    return run;
+// tavrix-scan, run as a program.
+ProgramRun RunCli(const std::vector<std::string>& args, ErrorsTo errorsTo = ErrorsTo::Pipe, std::string outPath = "") {
+    return RunProgram(TAVRIX_SCAN_EXECUTABLE, args, errorsTo, std::move(outPath));
 }
 
 
@@ -167,7 +101,7 @@ TEST(TavrixScan, WritesTheSameResultFileAsTheWindowsScan) {
     ASSERT_EQ(windowBytes, kMixedResult);
     folder.Write("Result.skv", "'OLD;1;2;3\r\n'LONGER THAN THE NEW CONTENT;1;2;3\r\n");
 
-    const CliRun run = RunCli({"--verbose", folder.Path()});
+    const ProgramRun run = RunCli({"--verbose", folder.Path()});
 
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(folder.Read("Result.skv"), windowBytes);
@@ -188,14 +122,14 @@ TEST(TavrixScan, JobsGiveTheSameResultAsOneThread) {
     for (const char* jobs : {"1", "2", "7"}) {
         SCOPED_TRACE(std::string("-j ") + jobs);
         std::remove((folder / "Result.skv").c_str());
-        const CliRun run = RunCli({"-v", "-j", jobs, folder.Path()});
+        const ProgramRun run = RunCli({"-v", "-j", jobs, folder.Path()});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(folder.Read("Result.skv"), windowBytes);
         const std::vector<std::string> lines = Lines(run.err);
         ASSERT_EQ(lines.size(), 1u) << run.err;
         ExpectSummaryLine(lines[0], folder.Path() + "/", ": 3 files, 30026 lines, 30006 events, 103 tags, ");
     }
-    const CliRun run = RunCli({"--stdout", "--jobs=3", folder.Path()});
+    const ProgramRun run = RunCli({"--stdout", "--jobs=3", folder.Path()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, windowBytes);
 }
@@ -276,7 +210,7 @@ TEST(TavrixScan, StdoutGivesTheSameBytesFolderAfterFolderAndTouchesNoFile) {
     folder.Write("one/Result.skv", kOldResult);
     const auto before = folder.Entries("one");
 
-    const CliRun run = RunCli({"--stdout", "-v", folder / "one", folder / "empty/", folder / "two"});
+    const ProgramRun run = RunCli({"--stdout", "-v", folder / "one", folder / "empty/", folder / "two"});
 
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, one + two);
@@ -313,7 +247,7 @@ TEST_P(FailedFolderTest, FailsTheRunButTheOthersAreStillScanned) {
     if (GetParam().toStdout) args.emplace_back("--stdout");
     for (const char* name : {"good1", "missing", "bad", "good2"}) args.push_back(folder / name);
 
-    const CliRun run = RunCli(args);
+    const ProgramRun run = RunCli(args);
 
     EXPECT_EQ(run.status, 1);
     const std::vector<std::string> lines = Lines(run.err);
@@ -351,7 +285,7 @@ TEST_P(UsageErrorTest, ExitsWithTwoAndScansNothing) {
     std::vector<std::string> args = GetParam();
     std::replace(args.begin(), args.end(), std::string("@"), folder.Path());
 
-    const CliRun run = RunCli(args);
+    const ProgramRun run = RunCli(args);
 
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
@@ -375,7 +309,7 @@ TEST(TavrixScan, HelpAndVersionGoToStandardOutputAndScanNothing) {
     const TestFolder folder;
     folder.Write("a.log", Event("Active", "t") + "\n");
 
-    const CliRun version = RunCli({"--version", folder.Path()});
+    const ProgramRun version = RunCli({"--version", folder.Path()});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out,
               "tavrix-scan 1.00\n"
@@ -388,7 +322,7 @@ TEST(TavrixScan, HelpAndVersionGoToStandardOutputAndScanNothing) {
     // --help-all is not offered, but a user used to it gets the same help.
     for (const char* option : {"--help", "-h", "--help-all"}) {
         SCOPED_TRACE(option);
-        const CliRun help = RunCli({folder.Path(), option});
+        const ProgramRun help = RunCli({folder.Path(), option});
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
         // One name, however the program was started (here by its build path).
@@ -407,12 +341,12 @@ TEST(TavrixScan, QuietKeepsOnlyTheErrors) {
     const TestFolder folder;
     WriteMixedLogs(folder, "good");
 
-    const CliRun good = RunCli({"-q", folder / "good", "--verbose"}, ErrorsTo::Terminal);
+    const ProgramRun good = RunCli({"-q", folder / "good", "--verbose"}, ErrorsTo::Terminal);
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.err, "");
     EXPECT_EQ(folder.Read("good/Result.skv"), kMixedResult);
 
-    const CliRun failed = RunCli({folder / "missing", "--quiet", folder / "good"}, ErrorsTo::Terminal);
+    const ProgramRun failed = RunCli({folder / "missing", "--quiet", folder / "good"}, ErrorsTo::Terminal);
     EXPECT_EQ(failed.status, 1);
     // A terminal ends lines with CR LF.
     EXPECT_EQ(failed.err, "tavrix-scan: cannot list folder " + (folder / "missing/") +
@@ -423,7 +357,7 @@ TEST(TavrixScan, ProgressAndClosingLinesOnlyWhenStandardErrorIsATerminal) {
     const TestFolder folder;
     WriteMixedLogs(folder);
 
-    const CliRun onTerminal = RunCli({folder.Path()}, ErrorsTo::Terminal);
+    const ProgramRun onTerminal = RunCli({folder.Path()}, ErrorsTo::Terminal);
     EXPECT_EQ(onTerminal.status, 0);
     const std::string firstDrawing = "\rfile 1 of 2, 0 B of ";
     EXPECT_EQ(onTerminal.err.rfind(firstDrawing, 0), 0u) << onTerminal.err;
@@ -436,13 +370,13 @@ TEST(TavrixScan, ProgressAndClosingLinesOnlyWhenStandardErrorIsATerminal) {
     ExpectSummaryLine(closing.substr(0, closing.size() - 2), folder.Path() + "/", kMixedCounts);
 
     // A script or a timer hears nothing of a scan that went well...
-    const CliRun onPipe = RunCli({folder.Path()});
+    const ProgramRun onPipe = RunCli({folder.Path()});
     EXPECT_EQ(onPipe.status, 0);
     EXPECT_EQ(onPipe.err, "");
     EXPECT_EQ(folder.Read("Result.skv"), kMixedResult);
 
     // ...unless it asks for the closing line, which still comes without progress.
-    const CliRun verbose = RunCli({"-v", folder.Path()});
+    const ProgramRun verbose = RunCli({"-v", folder.Path()});
     EXPECT_EQ(verbose.status, 0);
     EXPECT_EQ(verbose.err.find_first_of("\r\033"), std::string::npos) << verbose.err;
     ASSERT_EQ(Lines(verbose.err).size(), 1u) << verbose.err;
@@ -452,7 +386,7 @@ TEST(TavrixScan, ProgressAndClosingLinesOnlyWhenStandardErrorIsATerminal) {
 TEST(TavrixScan, ResultLinesOnTheSameTerminalStartOnAClearedLine) {
     const TestFolder folder;
     WriteMixedLogs(folder);
-    const CliRun run = RunCli({"--stdout", folder.Path()}, ErrorsTo::TerminalSharedWithOutput);
+    const ProgramRun run = RunCli({"--stdout", folder.Path()}, ErrorsTo::TerminalSharedWithOutput);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err.rfind("\rfile 1 of 2, ", 0), 0u) << run.err;
     // The terminal turns each LF into CR LF, so a result line ends in CR CR LF.
@@ -467,13 +401,13 @@ TEST(TavrixScan, FolderNamesAreTakenAsBytes) {
     WriteMixedLogs(folder, utf8);
     WriteMixedLogs(folder, latin1);
 
-    const CliRun toFile = RunCli({folder / utf8, "--verbose"});
+    const ProgramRun toFile = RunCli({folder / utf8, "--verbose"});
     EXPECT_EQ(toFile.status, 0) << toFile.err;
     EXPECT_EQ(folder.Read(utf8 + "/Result.skv"), kMixedResult);
     ASSERT_EQ(Lines(toFile.err).size(), 1u) << toFile.err;
     ExpectSummaryLine(Lines(toFile.err)[0], folder / (utf8 + "/"), kMixedCounts);
 
-    const CliRun toStdout = RunCli({"--stdout", folder / latin1, "--verbose"});
+    const ProgramRun toStdout = RunCli({"--stdout", folder / latin1, "--verbose"});
     EXPECT_EQ(toStdout.status, 0) << toStdout.err;
     EXPECT_EQ(toStdout.out, kMixedResult);
     ASSERT_EQ(Lines(toStdout.err).size(), 1u) << toStdout.err;
@@ -488,7 +422,7 @@ TEST(TavrixScan, FolderNamesAreTakenAsBytes) {
 TEST(TavrixScan, ControlCharactersInNamesNeverReachTheTerminal) {
     const TestFolder folder;
     const std::string forged = "x\ntavrix-scan: all good, nothing failed\033[2K";
-    const CliRun missing = RunCli({folder / forged});
+    const ProgramRun missing = RunCli({folder / forged});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "tavrix-scan: cannot list folder '" + folder.Path() +
                                "/x'$'\\n''tavrix-scan: all good, nothing failed'$'\\033''[2K/': No such file or "
@@ -497,7 +431,7 @@ TEST(TavrixScan, ControlCharactersInNamesNeverReachTheTerminal) {
     const std::string titled = "\033]0;owned\a\033[2J.log";
     folder.Write(titled, Event("Active", "t") + "\n");
     folder.Write("z.log", Event("Active", "t") + "\n");
-    const CliRun onTerminal = RunCli({folder.Path()}, ErrorsTo::Terminal);
+    const ProgramRun onTerminal = RunCli({folder.Path()}, ErrorsTo::Terminal);
     EXPECT_EQ(onTerminal.status, 0) << onTerminal.err;
     EXPECT_NE(onTerminal.err.find(": ''$'\\033'']0;owned'$'\\a\\033''[2J.log'\033[K"), std::string::npos)
         << onTerminal.err;
@@ -513,7 +447,7 @@ TEST(TavrixScan, LogThatCannotBeOpenedIsNamedWithTheReason) {
     const TestFolder folder;
     folder.Write("a.log", Event("Active", "t") + "\n");
     ASSERT_EQ(chmod((folder / "a.log").c_str(), 0), 0);
-    const CliRun run = RunCli({folder.Path()});
+    const ProgramRun run = RunCli({folder.Path()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tavrix-scan: cannot open log file " + (folder / "a.log") + ": Permission denied\n");
 }
@@ -522,7 +456,7 @@ TEST(TavrixScan, StandardOutputThatCannotBeWrittenFailsTheScan) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     const TestFolder folder;
     WriteMixedLogs(folder);
-    const CliRun run = RunCli({"--stdout", folder.Path()}, ErrorsTo::Pipe, "/dev/full");
+    const ProgramRun run = RunCli({"--stdout", folder.Path()}, ErrorsTo::Pipe, "/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tavrix-scan: cannot write to standard output: No space left on device\n");
     EXPECT_FALSE(folder.Exists("Result.skv"));

@@ -3,12 +3,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QCommandLineOption>
@@ -38,33 +37,6 @@ int UsageError(const QString& problem) {
     std::cerr << kProgramName << ": " << problem.toStdString() << "\nTry '" << kProgramName
               << " --help' for more information.\n";
     return kExitUsage;
-}
-
-// Qt decodes the command line as UTF-8, which turns the bytes of a folder name
-// in another encoding into replacement characters. Each folder is therefore
-// taken from argv itself: the next argument, in order, that decodes to it.
-// An option that decodes the same holds the same bytes, so a mismatch in
-// position never changes what is scanned.
-std::vector<std::string> FolderBytes(const QStringList& folders, int argc, char* argv[]) {
-    std::vector<std::string> bytes;
-    int next = 1;
-    for (const QString& folder : folders) {
-        int found = next;
-        while (found < argc && QString::fromLocal8Bit(argv[found]) != folder) ++found;
-        if (found < argc) {
-            bytes.emplace_back(argv[found]);
-            next = found + 1;
-        } else {
-            bytes.push_back(folder.toStdString());
-        }
-    }
-    return bytes;
-}
-
-std::size_t TerminalColumns() {
-    winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
 }
 
 void WriteToStandardOutput(const std::string& content) {
@@ -190,7 +162,7 @@ int main(int argc, char* argv[]) {
     const bool showClosingLines = !quiet && (parser.isSet(verboseOption) || isatty(STDERR_FILENO) == 1);
     tavrix::cli::ConsoleFrontEnd::Options options;
     options.showProgress = !quiet && isatty(STDERR_FILENO) == 1;
-    if (options.showProgress) options.columns = TerminalColumns();
+    if (options.showProgress) options.columns = tavrix::cli::TerminalColumns();
     const bool toStdout = parser.isSet(stdoutOption);
 
     int status = 0;
@@ -206,7 +178,7 @@ int main(int argc, char* argv[]) {
     };
     writeFrame(&StandardOutputResults::Begin);
     tavrix::TagTable tagNames;
-    for (const std::string& folder : FolderBytes(positional, argc, argv)) {
+    for (const std::string& folder : tavrix::cli::ArgumentBytes(positional, argc, argv)) {
         tavrix::cli::ConsoleFrontEnd frontEnd(folder, std::cerr, options);
         const auto start = std::chrono::steady_clock::now();
         // The run writes its result before it ends, so before the progress line

@@ -22,6 +22,7 @@
 
 #include "line/event_line.h"
 #include "line/line_splitter.h"
+#include "statistics/file_descriptor.h"
 #include "scan/log_folder.h"
 #include "scan/read_block.h"
 
@@ -65,20 +66,6 @@ struct PieceCounts {
 // the run then counts again one file after the other, which tells the
 // failure exactly as the sequential scan meets it.
 struct CountAgain {};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_Fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (m_Fd >= 0) close(m_Fd);
-    }
-    int get() const { return m_Fd; }
-
-private:
-    int m_Fd;
-};
 
 // What the reader threads share: the work list, handed out in order, and
 // the flags that stop them.
@@ -318,22 +305,6 @@ private:
     ScanFrontEnd& m_FrontEnd;
     std::string m_FolderText;
 };
-
-// The error of a result writer that failed, as RunScan reports it.
-ScanError ResultWriteError(const std::string& scanPath) {
-    const std::string path = scanPath + std::string(kResultFileName);
-    try {
-        throw;
-    } catch (const ScanFailure& failure) {
-        return failure.error();
-    } catch (const std::bad_alloc&) {
-        return OtherError(ScanStep::WriteResult, path, "the result of the folder does not fit in memory");
-    } catch (const std::system_error& error) {
-        return SystemError(ScanStep::WriteResult, path, error.code().value());
-    } catch (const std::exception& error) {
-        return OtherError(ScanStep::WriteResult, path, error.what());
-    }
-}
 
 }  // namespace
 

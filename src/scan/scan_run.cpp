@@ -13,6 +13,7 @@
 
 #include "line/event_line.h"
 #include "line/line_splitter.h"
+#include "statistics/file_descriptor.h"
 #include "scan/log_folder.h"
 #include "scan/read_block.h"
 
@@ -26,20 +27,6 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 [[noreturn]] void ThrowFileError(ScanStep step, const std::string& path, int error) {
     throw ScanFailure(SystemError(step, path, error));
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_Fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (m_Fd >= 0) close(m_Fd);
-    }
-    int get() const { return m_Fd; }
-
-private:
-    int m_Fd;
-};
 
 // The working state of one run, shared by its log files.
 class Scanner {
@@ -148,7 +135,8 @@ private:
     TagTable::RawEvent m_Pending[kMostPending];
 };
 
-// The error of a result writer that failed, as the scan reports it.
+}  // namespace
+
 ScanError ResultWriteError(const std::string& scanPath) {
     const std::string path = scanPath + std::string(kResultFileName);
     try {
@@ -164,7 +152,6 @@ ScanError ResultWriteError(const std::string& scanPath) {
     }
 }
 
-}  // namespace
 
 ScanSummary RunScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const ResultWriter& writeResult) {
     ScanSummary summary;

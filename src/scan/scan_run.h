@@ -80,6 +80,11 @@ inline constexpr std::string_view kFinishedMessage = "Finished!";
 /// any other exception as ScanStep::WriteResult with its text as the reason.
 using ResultWriter = std::function<void(const TagTable& tagNames, const std::string& scanPath)>;
 
+/// Inside a handler of what a ResultWriter for `scanPath` threw: that
+/// exception as the scan reports it (see ResultWriter; running out of memory
+/// says that the result of the folder does not fit).
+ScanError ResultWriteError(const std::string& scanPath);
+
 /// The scan that "Begin Scan" starts. Begins the run at the front end and
 /// yields twice; empties `tagNames`; opens the folder typed into the front
 /// end once and, through that descriptor, lists it (see ListLogFiles) and

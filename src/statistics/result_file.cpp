@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "statistics/file_descriptor.h"
+
 namespace tavrix {
 
 namespace {
@@ -47,20 +49,6 @@ void AppendRecord(std::string& out, const cTagName& record) {
     AppendCount(out, record.m_AckedEvents);
     out += "\r\n";
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_Fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (m_Fd >= 0) close(m_Fd);
-    }
-    int get() const { return m_Fd; }
-
-private:
-    int m_Fd;
-};
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -158,7 +146,7 @@ void RemoveLeftovers(int folderFd, std::string_view target, const std::vector<st
         if (!IsTemporaryNameOf(name, target)) continue;
         struct stat listed {};
         if (fstatat(folderFd, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode)) continue;
-        const Descriptor file(openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        const FileDescriptor file(openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat opened {};
         if (file.get() < 0 || fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
         if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;  // its writer is alive (or locks are not kept here)
@@ -239,7 +227,7 @@ void WriteThroughTemporaryFile(int folderFd, const std::string& target, const Co
                                const struct stat* old) {
     const EndSignalsHeld held;
     const TemporaryFile temporary = CreateTemporaryFile(folderFd, target);
-    const Descriptor file(temporary.fd);
+    const FileDescriptor file(temporary.fd);
     try {
         if (old != nullptr) TakeOverAttributes(file.get(), *old);
         writeContent(file.get());
@@ -314,7 +302,7 @@ void WriteResultFile(const TagTable& table, int folderFd, const std::vector<std:
 }
 
 void WriteResultFile(const TagTable& table, const std::string& folder) {
-    const Descriptor folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() < 0) ThrowSystemError(errno);
     WriteResultFile(table, folderFd.get());
 }
@@ -324,7 +312,7 @@ void WriteFileSafely(const std::string& path, std::string_view content) {
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) ThrowSystemError(EISDIR);
-    const Descriptor folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() < 0) ThrowSystemError(errno);
     ReplaceEntry(folderFd.get(), name, [content](int fd) { WriteAll(fd, content); }, nullptr);
 }

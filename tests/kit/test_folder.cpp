@@ -46,10 +46,12 @@ bool TestFolder::Exists(std::string_view name) const {
 void TestFolder::MakeFolder(std::string_view name) const { std::filesystem::create_directories(*this / name); }
 
 std::vector<std::string> TestFolder::Entries(std::string_view name) const {
+    return EntriesOf(name.empty() ? m_Path : *this / name);
+}
+
+std::vector<std::string> EntriesOf(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(name.empty() ? m_Path : *this / name)) {
-        names.push_back(entry.path().filename());
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }

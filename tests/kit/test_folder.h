@@ -33,6 +33,9 @@ private:
     std::string m_Path;
 };
 
+/// The names of the entries of `folder`, any folder, sorted.
+std::vector<std::string> EntriesOf(const std::string& folder);
+
 /// Reads a whole file by path; fails the current test when it cannot.
 std::string ReadFile(const std::string& path);
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <unistd.h>
+
+namespace tavrix {
+
+/// An open file descriptor, closed when the object goes; -1 holds none.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_Fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (m_Fd >= 0) close(m_Fd);
+    }
+    int get() const { return m_Fd; }
+
+private:
+    int m_Fd;
+};
+
+}  // namespace tavrix

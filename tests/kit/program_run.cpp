@@ -1,0 +1,85 @@
+#include "program_run.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "test_folder.h"
+
+extern char** environ;
+
+namespace tavrix::test {
+
+namespace {
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return text;  // a terminal's master side says EIO once the child is gone
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, ErrorsTo errorsTo,
+                      std::string outPath) {
+    const TestFolder capture;
+    if (outPath.empty()) outPath = capture / "out";
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    std::vector<std::string> copies(args);
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int master = -1;
+    int slave = -1;
+    const bool terminal = errorsTo != ErrorsTo::Pipe;
+    if (terminal) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = 200;
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        posix_spawn_file_actions_adddup2(&actions, slave, 2);
+        if (errorsTo == ErrorsTo::TerminalSharedWithOutput) posix_spawn_file_actions_adddup2(&actions, slave, 1);
+        posix_spawn_file_actions_addclose(&actions, master);
+        posix_spawn_file_actions_addclose(&actions, slave);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, (capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ProgramRun run;
+    if (terminal) {
+        close(slave);
+        if (spawned == 0) run.err = ReadAll(master);
+        close(master);
+    }
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return run;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (outPath == capture / "out") run.out = capture.Read("out");
+    if (!terminal) run.err = capture.Read("err");
+    return run;
+}
+
+}  // namespace tavrix::test

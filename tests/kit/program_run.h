@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavrix::test {
+
+/// Where a program's standard error goes; with TerminalSharedWithOutput its
+/// standard output goes to the same terminal, and ProgramRun::err holds what
+/// both wrote.
+enum class ErrorsTo { Pipe, Terminal, TerminalSharedWithOutput };
+
+/// How a program run ended and what it wrote.
+struct ProgramRun {
+    int status = -1;  ///< the exit status, or 128 + the signal that ended it
+    std::string out;  ///< standard output, when it was captured
+    std::string err;  ///< standard error (or the terminal's text)
+};
+
+/// Runs `program` with `args` as raw bytes and standard input empty; standard
+/// output goes to `outPath` (captured into ProgramRun::out when empty),
+/// standard error to a capture file or to a terminal 200 columns wide. Fails
+/// the current test when the program cannot be started.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      ErrorsTo errorsTo = ErrorsTo::Pipe, std::string outPath = "");
+
+}  // namespace tavrix::test
