@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 """Draws the program icon: three bars, one per counted state, on a frame.
 
 Writes beside this script tavrix_statistics.ico (32x32 in 2 colours, 32x32

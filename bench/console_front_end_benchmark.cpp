@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // What the console front end costs a scan: the same folder scanned with a
 // front end that does nothing (the reference), and with tavrix-scan's
 // console front end, quiet and drawing progress.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // One scan of a folder through the core library, as "Begin Scan" runs it but
 // with a front end that does nothing. Prints the figures of bench_support.h.
 //

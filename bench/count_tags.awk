@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 # The per-tag count as a user would script it with awk: the same line rule
 # as the program, the same "Result.skv" lines on standard output. Run it
 # with LC_ALL=C so that toupper maps a-z only and bytes pass unchanged.

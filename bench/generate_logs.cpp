@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // Writes a folder of log files in the loggers' line format, the same bytes
 // for the same arguments on every machine, so that benchmark runs compare.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // Micro-benchmarks of the steps every byte of a scan goes through: reading
 // it, cutting lines, interpreting a line, counting its event.
 

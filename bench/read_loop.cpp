@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // The reference for the scan's reading: read() of every *.log file of a
 // folder, in name order, into a 1 MiB buffer that starts a page, doing
 // nothing with the bytes. Prints "seconds=... bytes=...".

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 # Measures tavrix-report on large inputs against sort | awk doing the same
 # top-20 by ACTIVE events, in one run.
 #

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 # Measures the scan against the fastest tools on the same data, in one run.
 #
 #   bench/run.sh [--size 1G] [--rounds 5] [--quick]

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // One scan of a folder through the real window on the offscreen platform:
 // the folder typed into its field, its button clicked, every yield and
 // widget update included; only the closing message box is not shown.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 # The hardening that Debian's own packages are built with: fortified libc
 # calls where the compiler knows the sizes, and a Global Offset Table that is
 # read-only from the start (relro is on by default, bindnow is not). Not for

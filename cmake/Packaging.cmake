@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 # What a desktop installation needs beside the two programs, and the Debian
 # package built from it: `cpack -G DEB` in a release build directory writes
 # tavrix-statistics_1.00_<arch>.deb.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 # Run by CPack on the staged installation before it is packaged: removes the
 # .comment and .note sections from the installed programs, as Debian's
 # dh_strip does (CPACK_STRIP_FILES strips without naming them).

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 # tavrix_library(FOLDER SOURCES file... [DEPENDS folder-or-target...])
 #
 # The library of src/FOLDER, as the target tavrix_FOLDER. Its headers are

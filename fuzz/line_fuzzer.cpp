@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // libFuzzer entry: arbitrary bytes through the line splitter (in tiny and
 // mixed blocks), the line rule and the field splitter, each compared with the
 // plain model in tests/line_model. A difference aborts, so libFuzzer keeps the

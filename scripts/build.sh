@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 # Configures and builds one of the presets of CMakePresets.json.
 # Usage: scripts/build.sh PRESET [extra cmake arguments...]
 #   release  build/       the programs, the tests, the benchmarks

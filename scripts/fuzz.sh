@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 # Replays the seed corpus through the line fuzzer, then fuzzes for SECONDS
 # (default 60) on a scratch copy of it, so the committed corpus stays small.
 # An input that shows a difference or a crash is kept in build-fuzz/findings/.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 # Installs the Debian 12 packages that a task needs, through apt-get (and
 # sudo when not root). Packages already installed are left alone.
 #

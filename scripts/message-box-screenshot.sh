@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 # Shows the window's "Finished!" box under Xvfb and openbox and takes a
 # screenshot of the whole screen, to look at the box as a user sees it.
 # Usage: scripts/message-box-screenshot.sh PROGRAM OUTPUT.png

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 # Builds the Debian package from the release build, checks it and its files
 # with Debian's linters, installs it with apt, runs both installed programs,
 # and removes it again, checking that nothing of it is left behind.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // Real faults of the disk and the folder, not simulated ones: a file system
 // image whose own disk is full, a read-only mount, a link switched by another
 // user's process while root scans, a folder swapped during a scan, and a path

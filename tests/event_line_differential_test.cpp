@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // InterpretEventLine reads a line in one pass for speed. This test holds it
 // against the plain model of the rule (tests/kit/line_model), on many generated
 // lines built from the pieces that matter: colons, spaces, tabs, the state

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // Failures from outside while "Result.skv" is written: a disk that fills and a
 // process that is killed. Each runs in a forked child, so that the limit and
 // the kill stay away from the test process.

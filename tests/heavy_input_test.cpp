@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // Logs that no logger should write but some will: binary junk, NUL bytes, a
 // line of 256 MB and a folder of 100,000 small files. The counts must follow
 // the rule exactly, and the scan must give back its memory and descriptors.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // Scans of folders that hold things other than plain log files, or that other
 // programs change while the scan runs. Every scan runs in a forked child with a
 // timeout, so a scan that would block on a FIFO or read a device for ever

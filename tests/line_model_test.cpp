@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // The program's line splitter and line rule against the plain model, on the
 // fuzzer's seed corpus and on random log-like bytes, so that every build
 // (not only the fuzzing one) checks them.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 # Fails unless every option that PROGRAM's --help lists is in its man page PAGE.
 # Usage: cmake -DPROGRAM=path -DPAGE=path -P man_page_lists_help_options.cmake
 cmake_minimum_required(VERSION 3.25)

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // The parallel scan of tavrix-scan against the sequential RunScan: the same
 // Result.skv, summary and failure for every folder, thread count and piece
 // size, and a front end that is only ever called from the caller's thread.

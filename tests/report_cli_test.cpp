@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // Runs the built tavrix-report, and tavrix-scan's --format, on small folders
 // and result files: what they print, what they write and how they exit.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // The report's core: merging counts, the strict result reader, the alarm-load
 // figures, and the escaping of untrusted tag names in every output format.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 # Runs the tests matching a GoogleTest filter as an unprivileged user, so that
 # file modes bind them. As root the binary is copied into a fresh folder that
 # "nobody" can enter (the checkout may lie under /root), and the tests get a

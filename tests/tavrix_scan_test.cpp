@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // Runs the built tavrix-scan on small folders and checks what it leaves behind,
 // what it prints and how it exits.
 

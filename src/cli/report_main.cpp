@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 // tavrix-report: the alarm-load report over the results of one or many scans.
 
 #include <cerrno>

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 """Renders report pages in a real browser, Debian's chromium in headless
 mode, and checks the DOM that the browser built (--dump-dom): the rows the
 page must have, every name read back byte for byte from what is shown, and no

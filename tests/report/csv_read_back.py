@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 """Reads the CSV of tavrix-report and tavrix-scan back with Python's csv
 module, a parser other than the writer, and checks that every name comes back
 byte for byte and that no field could start a spreadsheet formula.

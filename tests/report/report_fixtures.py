@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
 """Folders of log files and readers of the report's outputs, shared by the
 report's script tests (CSV read back, the page in a real browser)."""
 
