@@ -80,11 +80,17 @@ TEST(TavrixReport, AFolderIsScannedAsTheWindowScansItAndNothingIsWritten) {
     const TestFolder folder;
     WriteLogs(folder, "m1");
     const std::vector<std::string> before = Entries(folder.Path());
-    const ProgramRun run = Report({"--format", "skv", folder / "m1"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, ScanWithCore(folder / "m1"));
-    EXPECT_EQ(run.out, "'T1;0;2;1\r\n'T2;1;1;0\r\n'CAF\xe9;0;1;0\r\n'X;'Y;0;1;0\r\n");
+    // On one thread, on several, and on the processors available.
+    for (const std::vector<std::string>& jobs : std::vector<std::vector<std::string>>{{"-j", "1"}, {"--jobs", "3"}, {}}) {
+        SCOPED_TRACE(testing::PrintToString(jobs));
+        std::vector<std::string> args = jobs;
+        args.insert(args.end(), {"--format", "skv", folder / "m1"});
+        const ProgramRun run = Report(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, ScanWithCore(folder / "m1"));
+        EXPECT_EQ(run.out, "'T1;0;2;1\r\n'T2;1;1;0\r\n'CAF\xe9;0;1;0\r\n'X;'Y;0;1;0\r\n");
+    }
     EXPECT_EQ(Entries(folder.Path()), before);
     EXPECT_EQ(folder.Read("m1/Result.skv"), kOldResult);
 }
@@ -215,6 +221,8 @@ TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {
              {"--top", "1001", r},
              {"--top", "ten", r},
              {"--top", "-5", r},
+             {"-j", "0", r},
+             {"--jobs", "many", r},
              {"--bogus", r},
              {""},
              {r, ""},

@@ -10,12 +10,30 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include "scan/parallel_scan.h"
+
 namespace tavrix::cli {
 
 std::size_t TerminalColumns() {
     winsize size{};
     if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
     return 80;
+}
+
+QCommandLineOption JobsOption() {
+    return QCommandLineOption(
+        QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral("Read with N threads (default: the processors available, %1); 1 reads one file after the "
+                       "other, as the window does. The result is the same.")
+            .arg(AvailableProcessors()),
+        QStringLiteral("N"));
+}
+
+unsigned JobsAsked(const QCommandLineParser& parser, const QCommandLineOption& jobs) {
+    if (!parser.isSet(jobs)) return AvailableProcessors();
+    bool isNumber = false;
+    const uint value = parser.value(jobs).toUInt(&isNumber);
+    return isNumber && value >= 1 && value <= 1024 ? value : 0;
 }
 
 std::vector<std::string> ArgumentBytes(const QStringList& arguments, int argc, char* argv[]) {

@@ -26,6 +26,15 @@ std::vector<std::string> ArgumentBytes(const QStringList& arguments, int argc, c
 /// The width of the terminal on standard error, or 80 when it has none.
 std::size_t TerminalColumns();
 
+/// -j, --jobs N: the threads that read log files, as tavrix-scan and
+/// tavrix-report take it.
+QCommandLineOption JobsOption();
+
+/// The threads that `jobs` (made by JobsOption) asks for in `parser`: the
+/// processors available when it is not given, 0 when its value is no number
+/// from 1 to 1024 (a usage error).
+unsigned JobsAsked(const QCommandLineParser& parser, const QCommandLineOption& jobs);
+
 /// The options that every program has, added to a parser in place of Qt's
 /// addHelpOption() and addVersionOption(), which would list --help-all (it
 /// only adds Qt's own debugging options) and take -v for the version.

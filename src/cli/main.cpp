@@ -112,12 +112,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption verboseOption(
         QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
         QStringLiteral("Print each folder's closing line even when standard error is no terminal."));
-    const QCommandLineOption jobsOption(
-        QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
-        QStringLiteral("Read with N threads (default: the processors available, %1); 1 reads one file after the "
-                       "other, as the window does. The result is the same.")
-            .arg(tavrix::AvailableProcessors()),
-        QStringLiteral("N"));
+    const QCommandLineOption jobsOption = tavrix::cli::JobsOption();
     for (const QCommandLineOption& option :
          {stdoutOption, formatOption, quietOption, verboseOption, jobsOption}) {
         parser.addOption(option);
@@ -150,14 +145,8 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(formatOption) && !parser.isSet(stdoutOption)) {
         return UsageError(QStringLiteral("--format needs --stdout: Result.skv is always written as it is"));
     }
-    unsigned jobs = tavrix::AvailableProcessors();
-    if (parser.isSet(jobsOption)) {
-        bool isNumber = false;
-        const uint value = parser.value(jobsOption).toUInt(&isNumber);
-        if (!isNumber || value == 0 || value > 1024)
-            return UsageError(QStringLiteral("--jobs takes a number of threads from 1 to 1024"));
-        jobs = value;
-    }
+    const unsigned jobs = tavrix::cli::JobsAsked(parser, jobsOption);
+    if (jobs == 0) return UsageError(QStringLiteral("--jobs takes a number of threads from 1 to 1024"));
 
     const bool quiet = parser.isSet(quietOption);
     // Like progress, the closing lines are for someone watching: a script or a

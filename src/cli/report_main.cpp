@@ -80,9 +80,11 @@ int main(int argc, char* argv[]) {
         QStringList{QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("Write to FILE, replacing it only once complete, instead of to standard output."),
         QStringLiteral("FILE"));
+    const QCommandLineOption jobsOption = tavrix::cli::JobsOption();
     parser.addOption(formatOption);
     parser.addOption(topOption);
     parser.addOption(outputOption);
+    parser.addOption(jobsOption);
     parser.addPositionalArgument(QStringLiteral("SOURCE"), QStringLiteral("A folder to scan or a Result.skv file."),
                                  QStringLiteral("SOURCE..."));
 
@@ -103,6 +105,8 @@ int main(int argc, char* argv[]) {
     if (!numeric || top < 1 || top > kMostTop) {
         return UsageError(QStringLiteral("--top takes a whole number from 1 to %1, not '%2'").arg(kMostTop).arg(parser.value(topOption)));
     }
+    const unsigned jobs = tavrix::cli::JobsAsked(parser, jobsOption);
+    if (jobs == 0) return UsageError(QStringLiteral("--jobs takes a number of threads from 1 to 1024"));
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) return UsageError(QStringLiteral("no source given"));
     if (positional.contains(QString())) return UsageError(QStringLiteral("empty source name"));
@@ -122,7 +126,7 @@ int main(int argc, char* argv[]) {
     std::vector<tavrix::report::ReportSource> sources;
     try {
         for (const std::string& source : tavrix::cli::ArgumentBytes(positional, argc, argv)) {
-            sources.push_back(tavrix::report::MergeSource(source, merged, makeFrontEnd));
+            sources.push_back(tavrix::report::MergeSource(source, merged, makeFrontEnd, {jobs, 0}));
         }
     } catch (const tavrix::ScanFailure&) {
         return kExitSourceFailed;  // the front end has told it

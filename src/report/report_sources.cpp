@@ -10,6 +10,7 @@
 
 #include "report/result_reader.h"
 #include "scan/log_folder.h"
+#include "scan/parallel_scan.h"
 #include "scan/scan_error.h"
 #include "scan/scan_run.h"
 
@@ -32,7 +33,8 @@ void AddTable(const TagTable& from, TagTable& into, const std::string& path) {
 
 }  // namespace
 
-ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontEndFactory& makeFrontEnd) {
+ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontEndFactory& makeFrontEnd,
+                         const ParallelScanOptions& scan) {
     ReportSource source;
     struct stat info {};
     const bool folder = !path.empty() && path.back() == '/';
@@ -53,7 +55,7 @@ ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontE
     TagTable scanned;
     const bool direct = merged.empty();
     TagTable& target = direct ? merged : scanned;
-    const ScanSummary summary = RunScan(*frontEnd, target, KeepTable);
+    const ScanSummary summary = RunParallelScan(*frontEnd, target, scan, KeepTable);
     if (summary.outcome != ScanOutcome::Finished) {
         throw ScanFailure(summary.error.value_or(OtherError(ScanStep::ListFolder, source.path, "the scan stopped")));
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "scan/parallel_scan.h"
 #include "scan/scan_run.h"
 #include "statistics/tag_table.h"
 
@@ -30,11 +31,13 @@ using FrontEndFactory = std::function<std::unique_ptr<ScanFrontEnd>(const std::s
 /// TagTable::AddTagCounts). A folder (or a path ending in "/") is scanned
 /// exactly as the window scans it (RunScan), nothing being written into it,
 /// with the front end that `makeFrontEnd` makes for it: that front end shows
-/// the scan and tells its failure. Anything else is read as a result file
+/// the scan and tells its failure, on the threads `scan` asks for (see
+/// RunParallelScan: the counts are those of one thread). Anything else is read as a result file
 /// (MergeResultFile). Throws ScanFailure with the error of a failed scan,
 /// SourceFailure (see result_reader.h) for a result file that cannot be read
 /// and for counts that would pass 2,147,483,647 once added; `merged` may then
 /// hold part of the source.
-ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontEndFactory& makeFrontEnd);
+ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontEndFactory& makeFrontEnd,
+                         const ParallelScanOptions& scan = {});
 
 }  // namespace tavrix::report
