@@ -155,7 +155,6 @@ ScanError ResultWriteError(const std::string& scanPath) {
     }
 }
 
-
 ScanSummary RunScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const ResultWriter& writeResult) {
     ScanSummary summary;
     const auto end = [&](ScanOutcome outcome) {
