@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "line/utf8.h"
 #include "report/report_format.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
@@ -287,23 +288,6 @@ TEST(ReportKpis, HandComputedTable) {
 }
 
 // ---------------------------------------------------------------------------
-// UTF-8 as the writers see it.
-
-TEST(Utf8, SequencesAreTakenOnlyWhenValid) {
-    struct Case {
-        std::string text;
-        std::size_t length;
-    };
-    for (const Case& c : {Case{"A", 1}, Case{std::string(1, '\0'), 1}, Case{"\xC3\xA4", 2}, Case{"\xE2\x82\xAC", 3},
-                          Case{"\xF0\x9F\x98\x80", 4}, Case{"\xF4\x8F\xBF\xBF", 4}, Case{"\x80", 0}, Case{"\xC3", 0},
-                          Case{"\xC0\x80", 0}, Case{"\xC1\xBF", 0}, Case{"\xE0\x80\xAF", 0}, Case{"\xED\xA0\x80", 0},
-                          Case{"\xF0\x80\x80\x80", 0}, Case{"\xF4\x90\x80\x80", 0}, Case{"\xF5\x80\x80\x80", 0},
-                          Case{"\xE2\x82", 0}, Case{"\xE2\x28\xA1", 0}, Case{"\xFF", 0}, Case{"", 0}}) {
-        EXPECT_EQ(report::Utf8SequenceLength(c.text), c.length) << testing::PrintToString(c.text);
-    }
-}
-
-// ---------------------------------------------------------------------------
 // CSV and JSON.
 
 TEST(CsvOutput, QuotesWhereNeededAndGuardsFormulas) {
@@ -357,7 +341,7 @@ TEST(JsonOutput, EveryNameComesBackThroughQtsParser) {
         SCOPED_TRACE(testing::PrintToString(names[i]));
         const QJsonObject object = array[static_cast<qsizetype>(i)].toObject();
         const std::string tag = object["tag"].toString().toStdString();
-        if (report::IsValidUtf8(names[i])) {
+        if (IsValidUtf8(names[i])) {
             EXPECT_EQ(tag, names[i]);
             EXPECT_FALSE(object.contains("tag_hex"));
         } else {
@@ -367,7 +351,7 @@ TEST(JsonOutput, EveryNameComesBackThroughQtsParser) {
         EXPECT_EQ(object["inactive"].toInt(), static_cast<int>(i));
         EXPECT_EQ(object["active"].toInt(), static_cast<int>(i) + 1);
         EXPECT_EQ(object["acknowledged"].toInt(), static_cast<int>(i) + 2);
-        EXPECT_EQ(object.size(), report::IsValidUtf8(names[i]) ? 4 : 5);
+        EXPECT_EQ(object.size(), IsValidUtf8(names[i]) ? 4 : 5);
     }
 
     TagTable empty;
@@ -441,7 +425,7 @@ TEST(HtmlOutput, HostileNamesStayInertInEveryPartOfThePage) {
     EXPECT_EQ(Count(page, "</svg>"), 1u);
     EXPECT_EQ(page.find('\x01'), std::string::npos);
     EXPECT_EQ(page.find("\xE2\x80\xAE"), std::string::npos);
-    EXPECT_TRUE(report::IsValidUtf8(page));
+    EXPECT_TRUE(IsValidUtf8(page));
     // No attribute value is opened by a name: every '"' in the page is markup.
     EXPECT_EQ(page.find("\"><IMG"), std::string::npos);
 

@@ -18,15 +18,6 @@ enum class ReportFormat { Html, Skv, Csv, Json };
 /// The format named `name` ("html", "skv", "csv" or "json"), or nothing.
 std::optional<ReportFormat> ParseReportFormat(std::string_view name);
 
-/// The length of the valid UTF-8 sequence at the start of `text` (1 to 4; an
-/// ASCII byte, NUL included, is one), or 0 when `text` is empty or does not
-/// start with one: a stray continuation byte, a lead byte without its
-/// continuations, an overlong form, a surrogate or a code point past U+10FFFF.
-std::size_t Utf8SequenceLength(std::string_view text);
-
-/// Whether the whole of `text` is valid UTF-8.
-bool IsValidUtf8(std::string_view text);
-
 // ---------------------------------------------------------------------------
 // CSV (RFC 4180, lines ended by LF). A field is put in double quotes, with
 // any double quote inside doubled, when it holds a comma, a double quote, CR

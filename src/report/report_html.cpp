@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "line/utf8.h"
 #include "report/report_format.h"
 
 namespace tavrix::report {
