@@ -35,7 +35,7 @@
 #include "front_ends.h"
 #include "log_text.h"
 #include "scan_in_child.h"
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 #include "test_folder.h"
 
 extern char** environ;

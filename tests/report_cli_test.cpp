@@ -28,7 +28,7 @@
 #include "log_text.h"
 #include "program_run.h"
 #include "scan/scan_run.h"
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 #include "test_folder.h"
 
 extern char** environ;

@@ -24,8 +24,8 @@
 #include "report/report_format.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
-#include "report/result_reader.h"
-#include "statistics/result_file.h"
+#include "formats/result_reader.h"
+#include "formats/result_file.h"
 #include "statistics/tag_table.h"
 #include "test_folder.h"
 

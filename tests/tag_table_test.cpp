@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 
 namespace tavrix {
 namespace {

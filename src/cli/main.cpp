@@ -26,7 +26,7 @@
 #include "scan/parallel_scan.h"
 #include "scan/scan_error.h"
 #include "scan/scan_run.h"
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 #include "statistics/tag_table.h"
 
 namespace {

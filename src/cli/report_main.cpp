@@ -26,9 +26,10 @@
 #include "report/report_html.h"
 #include "report/report_kpis.h"
 #include "report/report_sources.h"
-#include "report/result_reader.h"
+#include "formats/result_file.h"
+#include "formats/result_reader.h"
+#include "fsutil/safe_replace.h"
 #include "scan/scan_error.h"
-#include "statistics/result_file.h"
 #include "statistics/tag_table.h"
 
 namespace {
@@ -153,7 +154,7 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(outputOption)) {
         const std::vector<std::string> output = tavrix::cli::ArgumentBytes(QStringList{parser.value(outputOption)}, argc, argv);
         try {
-            tavrix::WriteFileSafely(output.front(), content);
+            tavrix::WriteOutputFile(output.front(), content);
         } catch (const std::exception& error) {
             return Failure(Prefixed("cannot write " + tavrix::cli::QuoteName(output.front()) + ": " + error.what()));
         }

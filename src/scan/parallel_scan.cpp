@@ -25,7 +25,7 @@
 
 #include "line/event_line.h"
 #include "line/line_splitter.h"
-#include "statistics/file_descriptor.h"
+#include "fsutil/file_descriptor.h"
 #include "scan/log_folder.h"
 #include "scan/read_block.h"
 
@@ -424,7 +424,7 @@ ScanSummary RunParallelScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const Pa
         if (writeResult) {
             writeResult(tagNames, work.scanPath);
         } else {
-            WriteResultFile(tagNames, folder->fd(), &listing.resultLeftovers);
+            WriteResultFile(tagNames, folder->fd());
         }
     } catch (...) {
         summary.error = ResultWriteError(work.scanPath);

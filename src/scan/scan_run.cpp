@@ -16,7 +16,7 @@
 
 #include "line/event_line.h"
 #include "line/line_splitter.h"
-#include "statistics/file_descriptor.h"
+#include "fsutil/file_descriptor.h"
 #include "scan/log_folder.h"
 #include "scan/read_block.h"
 
@@ -198,7 +198,7 @@ ScanSummary RunScan(ScanFrontEnd& frontEnd, TagTable& tagNames, const ResultWrit
             if (writeResult) {
                 writeResult(tagNames, scanPath);
             } else {
-                WriteResultFile(tagNames, folder.fd(), &listing.resultLeftovers);
+                WriteResultFile(tagNames, folder.fd());
             }
         } catch (...) {
             throw ScanFailure(ResultWriteError(scanPath));

@@ -12,7 +12,7 @@
 
 #include "scan/log_folder.h"
 #include "scan/scan_error.h"
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 #include "statistics/tag_table.h"
 
 namespace tavrix {
