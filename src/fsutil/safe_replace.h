@@ -18,13 +18,11 @@ using ContentWriter = std::function<void(int fd)>;
 /// makes no progress.
 void WriteAll(int fd, std::string_view bytes);
 
-/// Replaces the entry `name` (a bare name) of the folder open as `folderFd`
-/// with a new regular file of what `writeContent` writes, through a locked
-/// temporary file beside it that is flushed and renamed over it: an earlier
-/// file survives any failure. A link at `name` is replaced, never followed;
-/// a folder, FIFO, socket or device there is an error (std::runtime_error),
-/// as is a regular file that may not be written; other failures throw
-/// std::system_error. Removes what killed writers left beside `name`.
+/// Replaces the entry `name` of the folder `folderFd` with a regular file of
+/// what `writeContent` writes, via a flushed temporary file renamed over it:
+/// an earlier file survives any failure, a link there is replaced, not
+/// followed. Throws std::runtime_error for a folder or device there, else
+/// std::system_error with the system's reason.
 void ReplaceFileSafely(int folderFd, std::string_view name, const ContentWriter& writeContent);
 
 /// Whether the entry `entry` is a name that ReplaceFileSafely gives the
@@ -32,11 +30,10 @@ void ReplaceFileSafely(int folderFd, std::string_view name, const ContentWriter&
 /// ".tavrix-partial." + 24 random letters of the base64url alphabet.
 bool IsTemporaryNameOf(std::string_view entry, std::string_view target);
 
-/// Writes `content` to `path` as a program's output file (-o FILE). A
-/// regular file or a missing name is replaced through ReplaceFileSafely,
-/// where a link (or chain of links) at `path` leads, the links kept; a
-/// character device, FIFO or socket is written into (a FIFO waits for its
-/// reader); a folder or block device is an error. Throws as ReplaceFileSafely.
+/// Writes `content` to `path` as a program's output (-o FILE): a regular file
+/// or missing name, where any links at `path` lead, by ReplaceFileSafely; a
+/// character device, FIFO or socket is written into, never replaced; a
+/// folder or block device is an error. Throws as ReplaceFileSafely.
 void WriteOutputFile(const std::string& path, std::string_view content);
 
 }  // namespace tavrix
