@@ -5,7 +5,7 @@
 // Result.skv, summary and failure for every folder, thread count and piece
 // size, and a front end that is only ever called from the caller's thread.
 
-#include "scan/parallel_scan.h"
+#include "scan/scan_run.h"
 
 #include <random>
 #include <string>
@@ -39,7 +39,6 @@ public:
         Check();
         return RecordingFrontEnd::YieldToEvents(progress);
     }
-    std::string ReadFolderText() override { return Check(), RecordingFrontEnd::ReadFolderText(); }
     void BeginLogFile(const LogListing& listing, std::size_t index) override {
         Check(), RecordingFrontEnd::BeginLogFile(listing, index);
     }
@@ -88,7 +87,7 @@ struct ScanRecord {
 ScanRecord Sequential(const TestFolder& folder) {
     OneThreadFrontEnd window(folder.Path());
     TagTable table;
-    ScanRecord run{RunScan(window, table), window.CallsBesidesYields(), {}};
+    ScanRecord run{test::ScanAndStore(window, table), window.CallsBesidesYields(), {}};
     if (folder.Exists("Result.skv")) run.result = folder.Read("Result.skv");
     return run;
 }
@@ -96,14 +95,14 @@ ScanRecord Sequential(const TestFolder& folder) {
 ScanRecord Parallel(const TestFolder& folder, unsigned threads, std::uint64_t chunkBytes) {
     OneThreadFrontEnd window(folder.Path());
     TagTable table;
-    ScanRecord run{RunParallelScan(window, table, ParallelScanOptions{threads, chunkBytes}), window.CallsBesidesYields(), {}};
+    ScanRecord run{test::ScanAndStoreInPieces(window, table, threads, chunkBytes), window.CallsBesidesYields(), {}};
     if (folder.Exists("Result.skv")) run.result = folder.Read("Result.skv");
     return run;
 }
 
 // A failed parallel run counts again from the first file, and tells the
 // front end of each file once more: with `recounted`, its calls must end in
-// those of the sequential run after "read".
+// those of the sequential run after the two yields of its start.
 void ExpectSameRun(const ScanRecord& parallel, const ScanRecord& sequential, bool recounted = false) {
     EXPECT_EQ(parallel.result, sequential.result);
     if (recounted) {
@@ -197,7 +196,7 @@ TEST(ParallelScan, FailsLikeTheSequentialScanWithoutLogs) {
     ExpectSameRun(Parallel(empty, 4, 0), Sequential(empty));
     RecordingFrontEnd missing(folder / "no such folder");
     TagTable table;
-    EXPECT_EQ(RunParallelScan(missing, table, ParallelScanOptions{4, 0}).outcome, ScanOutcome::Failed);
+    EXPECT_EQ(test::ScanAndStoreInPieces(missing, table, 4, 0).outcome, ScanOutcome::Failed);
     ASSERT_TRUE(missing.error.has_value());
     EXPECT_EQ(missing.error->step, ScanStep::ListFolder);
 }
@@ -214,7 +213,7 @@ TEST(ParallelScan, StopAskedAtAYieldEndsTheRunAndWritesNothing) {
     int yields = 0;
     window.onYield = [&] { return ++yields < 3; };
     TagTable table;
-    const ScanSummary summary = RunParallelScan(window, table, ParallelScanOptions{4, 4096});
+    const ScanSummary summary = test::ScanAndStoreInPieces(window, table, 4, 4096);
     EXPECT_EQ(summary.outcome, ScanOutcome::Stopped);
     EXPECT_EQ(window.Last(), "stopped");
     EXPECT_EQ(yields, 3);
