@@ -33,6 +33,7 @@
 #include "formats/result_reader.h"
 #include "formats/result_file.h"
 #include "statistics/tag_table.h"
+#include "child_process.h"
 #include "test_folder.h"
 
 namespace tavrix {
@@ -242,7 +243,8 @@ TEST(ResultReader, FilesThatCannotBeReadNameThePathAndTheReason) {
 // A result file is read a block at a time: a line past 1 MiB is refused,
 // whatever the source holds after it, so neither a sparse file of a
 // terabyte nor an endless pipe makes the reader take more memory. Each case
-// runs in a child whose address space is limited to 256 MiB.
+// runs in a child whose address space is limited to 256 MiB (but under
+// AddressSanitizer, whose shadow memory alone takes more).
 TEST(ResultReader, LineLongerThanTheLimitIsRefusedWithoutHoldingTheSource) {
     const TestFolder folder;
     const std::string longest = "'" + std::string(report::kLongestResultLine - 9, 'N') + ";1;2;3\r\n";
@@ -290,7 +292,7 @@ TEST(ResultReader, LineLongerThanTheLimitIsRefusedWithoutHoldingTheSource) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             const rlimit memory{rlim_t{256} << 20, rlim_t{256} << 20};
-            setrlimit(RLIMIT_AS, &memory);
+            if (!test::BuiltWithAddressSanitizer()) setrlimit(RLIMIT_AS, &memory);
             std::string message = "read whole";
             try {
                 TagTable table;
