@@ -15,7 +15,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "scan/parallel_scan.h"
+#include "scan/scan_run.h"
 
 namespace tavrix::cli {
 

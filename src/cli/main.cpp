@@ -19,7 +19,7 @@
 #include "cli/console_front_end.h"
 #include "report/report_format.h"
 #include "scan/log_folder.h"
-#include "scan/parallel_scan.h"
+#include "scan/result_store.h"
 #include "scan/scan_error.h"
 #include "scan/scan_run.h"
 #include "statistics/result_file.h"
@@ -39,9 +39,14 @@ int UsageError(const std::string& problem) {
     return kExitUsage;
 }
 
+// Standard output could not take the results: errno says why.
+struct OutputFailure {
+    int error;
+};
+
 void WriteToStandardOutput(const std::string& content) {
     if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
-        throw tavrix::ScanFailure(tavrix::SystemError(tavrix::ScanStep::WriteOutput, {}, errno));
+        throw OutputFailure{errno};
     }
 }
 
@@ -85,7 +90,7 @@ private:
     void Put(const std::string& content) {
         try {
             WriteToStandardOutput(content);
-        } catch (const tavrix::ScanFailure&) {
+        } catch (const OutputFailure&) {
             m_Failed = true;
             throw;
         }
@@ -162,32 +167,32 @@ int Run(int argc, char* argv[]) {
 
     int status = 0;
     StandardOutputResults results(*format, folders.size() > 1);
-    const auto writeFrame = [&](void (StandardOutputResults::*part)()) {
+    const auto output = [&](const auto& write) {
         if (!toStdout) return;
         try {
-            (results.*part)();
-        } catch (const tavrix::ScanFailure& failure) {
-            std::cerr << tavrix::cli::ConsoleMessage(failure.error()) << '\n' << std::flush;
-            status = kExitScanFailed;
+            write();
+        } catch (const OutputFailure& failure) {
+            status = tavrix::cli::StandardOutputFailure(kProgramName, failure.error);
         }
     };
-    writeFrame(&StandardOutputResults::Begin);
+    output([&] { results.Begin(); });
+    const tavrix::CountingStrategy counting =
+        jobs == 1 ? tavrix::CountingStrategy::OneFileAfterTheOther() : tavrix::CountingStrategy::InPieces(jobs);
+    // With --stdout the table is written once the run has ended, and so has
+    // erased its progress line from a terminal that standard output may share.
+    const tavrix::ResultStore store = toStdout ? tavrix::ResultStore() : tavrix::ResultStore(tavrix::StoreResultFile);
     tavrix::TagTable tagNames;
     for (const std::string& folder : folders) {
         if (results.Failed()) break;
-        tavrix::cli::ConsoleFrontEnd frontEnd(folder, std::cerr, options);
+        tavrix::cli::ConsoleFrontEnd frontEnd(std::cerr, options);
         const auto start = std::chrono::steady_clock::now();
-        // The run writes its result before it ends, so before the progress line
-        // is erased; on a terminal shared with it the result would follow it.
-        const auto writeToStdout = [&frontEnd, &results](const tavrix::TagTable& table, const std::string& scanPath) {
-            frontEnd.EraseProgress();
-            results.Write(table, scanPath);
-        };
-        const tavrix::ResultWriter writer = toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter();
-        const tavrix::ScanSummary summary = jobs == 1 ? tavrix::RunScan(frontEnd, tagNames, writer)
-                                                      : tavrix::RunParallelScan(frontEnd, tagNames, {jobs, 0}, writer);
+        const tavrix::ScanSummary summary = tavrix::RunScan(frontEnd, folder, counting, {tagNames}, store);
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-        if (summary.outcome != tavrix::ScanOutcome::Finished) {
+        if (summary.outcome == tavrix::ScanOutcome::Finished) {
+            output([&] { results.Write(tagNames, tavrix::MakeScanPath(folder)); });
+        }
+        // A result that standard output did not take fails the folder: no closing line.
+        if (summary.outcome != tavrix::ScanOutcome::Finished || results.Failed()) {
             status = kExitScanFailed;
         } else if (showClosingLines) {
             std::cerr << tavrix::cli::FormatSummaryLine(tavrix::MakeScanPath(folder), summary, tagNames.size(),
@@ -196,7 +201,7 @@ int Run(int argc, char* argv[]) {
                       << std::flush;
         }
     }
-    if (!results.Failed()) writeFrame(&StandardOutputResults::End);
+    if (!results.Failed()) output([&] { results.End(); });
     return status;
 }
 
