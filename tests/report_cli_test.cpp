@@ -330,7 +330,12 @@ TEST(TavrixReport, ClosedStandardOutputIsToldBeforeAnythingIsOpened) {
     const TestFolder folder;
     folder.Write("r.skv", "'A;1;2;3\r\n");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {folder / "r.skv"}, {folder / "missing.skv"}, {"--format=csv", folder.Path()}, {"--help"}, {"--version"}}) {
+             {folder / "r.skv"},
+             {folder / "missing.skv"},
+             {"--format=csv", folder.Path()},
+             {"--help"},
+             {"--version"},
+         }) {
         SCOPED_TRACE(testing::PrintToString(args));
         const ProgramRun run = RunProgram(TAVRIX_REPORT_EXECUTABLE, args, ErrorsTo::Pipe, "", OutputTo::Closed);
         EXPECT_EQ(run.status, 1);

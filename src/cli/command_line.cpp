@@ -24,8 +24,8 @@ namespace {
 constexpr std::size_t kHelpWidth = 79;  // the longest line of the help
 constexpr unsigned kMostJobs = 1024;
 
-// `text` cut into lines of at most `width` bytes at spaces (a longer word
-// stands alone), the lines after the first indented by `indent` spaces.
+// `text` cut at spaces into lines of at most `width` bytes (a longer word
+// stands alone), each line after the first indented by `indent` spaces.
 std::string Wrapped(std::string_view text, std::size_t indent, std::size_t width) {
     std::string wrapped;
     std::size_t lineLength = 0;
@@ -83,7 +83,9 @@ private:
         std::string name;
         for (const std::string& shortName : option->get_snames()) name += (name.empty() ? "-" : ", -") + shortName;
         for (const std::string& longName : option->get_lnames()) name += (name.empty() ? "--" : ", --") + longName;
-        if (option->get_expected_max() > 0 && !option->get_type_name().empty()) name += " <" + option->get_type_name() + '>';
+        if (option->get_expected_max() > 0 && !option->get_type_name().empty()) {
+            name += " <" + option->get_type_name() + '>';
+        }
         return name;
     }
 

@@ -60,8 +60,8 @@ private:
     std::string m_JobsValue;
 };
 
-/// Each value option of a command line keeps the last value given, as
-/// getopt programs do, instead of refusing a second one.
+/// `option`, a value option, made to keep the last of its values when given
+/// more than once, as getopt programs do (CLI11 would refuse the second).
 CLI::Option* LastValueWins(CLI::Option* option);
 
 /// What `--version` prints, as GNU programs do: the program and its version,
@@ -74,7 +74,7 @@ std::string VersionText(std::string_view program, std::string_view version);
 /// Returns whether standard output was closed.
 bool StandardOutputWasClosed();
 
-/// Prints "program: cannot write to standard output: <reason of errno_value>"
+/// Prints "program: cannot write to standard output: <strerror(errnoValue)>"
 /// to standard error; returns 1, the exit status of a failed run.
 int StandardOutputFailure(std::string_view program, int errnoValue);
 
