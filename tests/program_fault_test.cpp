@@ -92,5 +92,76 @@ INSTANTIATE_TEST_SUITE_P(
                     StuckCase{"CreateAlwaysInterrupted", "TAVRIX_SHIM_CREATE_EINTR", "Interrupted system call"}),
     [](const testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// Memory that runs out at every allocation of a small run in turn.
+
+struct SweepCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;  // "@" stands for the folder
+    bool writesResult;              // else Result.skv must stay the old one
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
+
+class OutOfMemoryTest : public testing::TestWithParam<SweepCase> {};
+
+TEST_P(OutOfMemoryTest, EveryAllocationThatFailsEndsTheRunWithAMessage) {
+    SKIP_WITHOUT_SHIM();
+    const SweepCase& c = GetParam();
+    const TestFolder folder;
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(arg == "@" ? folder.Path() : arg == "@r" ? folder / "r.skv" : arg);
+    const auto prepare = [&] {
+        for (const std::string& name : folder.Entries()) std::remove((folder / name).c_str());
+        for (int i = 0; i < 3; ++i) {
+            folder.Write("m" + std::to_string(i) + ".log", EventLine("Active", "pump " + std::to_string(i)) +
+                                                               EventLine("Inactive", "pump 1") + "no event\r\n");
+        }
+        folder.Write("r.skv", "'VALVE;1;2;3\r\n");
+        folder.Write("Result.skv", kOldResult);
+    };
+    const Names entries = {"Result.skv", "m0.log", "m1.log", "m2.log", "r.skv"};
+
+    prepare();
+    const TestFolder counter;
+    const ProgramRun whole = RunWithShim(c.program, args, {{"TAVRIX_SHIM_COUNT_TO", counter / "count"}});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string newResult = folder.Read("Result.skv");
+    const unsigned long allocations = std::stoul(test::ReadFile(counter / "count"));
+    ASSERT_GT(allocations, 10u);
+
+    std::vector<std::string> faults;
+    int failed = 0;
+    // A little past the count: a run on threads may allocate a few more.
+    for (unsigned long n = 1; n <= allocations + 20; ++n) {
+        prepare();
+        const ProgramRun run = RunWithShim(c.program, args, {{"TAVRIX_SHIM_FAIL_ALLOC_FROM", std::to_string(n)}});
+        const std::string result = folder.Read("Result.skv");
+        std::string fault;
+        if (run.status != 0 && run.status != 1) {
+            fault = "status " + std::to_string(run.status);
+        } else if (run.status == 1 && (run.err.empty() || run.err.back() != '\n')) {
+            fault = "status 1 without a message";
+        } else if (result != kOldResult && !(c.writesResult && result == newResult)) {
+            fault = "Result.skv damaged";
+        } else if (folder.Entries() != entries) {
+            fault = "something left beside Result.skv";
+        }
+        if (!fault.empty()) faults.push_back("allocation " + std::to_string(n) + ": " + fault + ": " + run.err);
+        if (run.status == 1) ++failed;
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " runs went wrong, the first: " << faults.front();
+    EXPECT_GT(failed, 0);
+    std::cout << c.name << ": " << allocations << " allocations, " << failed << " runs ended with a message\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, OutOfMemoryTest,
+    testing::Values(SweepCase{"ScanOnFourThreads", TAVRIX_SCAN_EXECUTABLE, {"-q", "-j", "4", "@"}, true},
+                    SweepCase{"ScanToStandardOutput", TAVRIX_SCAN_EXECUTABLE, {"--stdout", "@"}, false},
+                    SweepCase{"ReportPage", TAVRIX_REPORT_EXECUTABLE, {"--format", "html", "@", "@r"}, false}),
+    [](const testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tavrix
