@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "line/line_rule.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -13,16 +15,6 @@
 namespace tavrix {
 
 namespace {
-
-// Characters 1 to 19 of a line hold the logger's own timestamp and are never read.
-constexpr std::size_t kIgnoredPrefix = 19;
-
-// From the hour colon of hh:mm:ss, the colon after the minutes lies three
-// places on and the tag begins six places on.
-constexpr std::size_t kSecondColonOffset = 3;
-constexpr std::size_t kTagOffset = 6;
-
-constexpr std::ptrdiff_t kLongestStateWord = 12;  // ACKNOWLEDGED
 
 bool EqualsUpper(std::string_view word, std::string_view upperWord) {
     if (word.size() != upperWord.size()) return false;
@@ -157,7 +149,7 @@ EventKind ReadStateWord(const char* word, const char* end, const char*& wordEnd)
 #endif
     // One byte longer than the longest state word is enough to rule it out,
     // so a long field is never read to its end.
-    const char* const limit = word + std::min<std::ptrdiff_t>(end - word, kLongestStateWord + 1);
+    const char* const limit = word + std::min<std::ptrdiff_t>(end - word, static_cast<std::ptrdiff_t>(kLongestStateWord) + 1);
     wordEnd = word;
     while (wordEnd != limit && *wordEnd != ' ' && *wordEnd != ':') ++wordEnd;
     return StateWordKindOf(std::string_view(word, static_cast<std::size_t>(wordEnd - word)));
