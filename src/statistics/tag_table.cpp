@@ -140,6 +140,9 @@ inline TagTable::NameKey TagTable::MakeKey(std::string_view name) const {
                       Byte<kUpperCase>(p[n - 1]));
         b = 0;
     }
+    // Below 8 bytes both words go into the first factor: two factors that
+    // move together (a name of 4 bytes has a == b) would spread badly.
+    if (n < 8) return NameKey{Mix((a << 32 | b) ^ m_Secret[0], m_Secret[1] ^ n), a, b};
     return NameKey{Mix(a ^ m_Secret[0], b ^ m_Secret[1] ^ n), a, b};
 }
 
@@ -275,16 +278,19 @@ void TagTable::AddRecordsOf(const TagTable& other, std::size_t first, std::size_
     }
 }
 
-// The common case, inline: the tag is known, in the slot its hash picks
-// first, and its counter has room. Everything else takes Record. Returns the
-// record's position.
+// The common case, inline: the tag is known and its counter has room; the
+// slots after its first are probed here too, as about one name in ten lies
+// there. Everything else takes Record. Returns the record's position.
 inline std::uint32_t TagTable::CountEvent(EventKind kind, std::string_view rawName, const NameKey& key) {
     const std::uint32_t check = CheckOf(key);
-    const Slot& slot = m_Index[HomeOf(check)];
-    if (slot.check == check && slot.record != nullptr && static_cast<std::uint16_t>(kind) <= kAcknowledged &&
-        SameName<true>(slot.record->m_TagName, rawName, key)) {
-        std::int32_t& counter = slot.record->*kCounters[kind];
-        if (counter != std::numeric_limits<std::int32_t>::max()) {
+    const std::size_t mask = m_Index.size() - 1;
+    for (std::size_t i = HomeOf(check);; i = (i + 1) & mask) {
+        const Slot& slot = m_Index[i];
+        if (slot.record == nullptr) break;
+        if (slot.check == check && SameName<true>(slot.record->m_TagName, rawName, key)) {
+            if (static_cast<std::uint16_t>(kind) > kAcknowledged) break;
+            std::int32_t& counter = slot.record->*kCounters[kind];
+            if (counter == std::numeric_limits<std::int32_t>::max()) break;
             ++counter;
             return slot.position;
         }
