@@ -118,6 +118,32 @@ const char* SkipSpaces(const char* p, const char* end) {
     return p;
 }
 
+#if defined(__SSE2__)
+// A state word of each length, upper-cased and padded with bytes no text
+// upper-cases to; the lengths that name none have a kind of kNoEvent.
+struct alignas(16) StateWordPattern {
+    char bytes[16];
+    EventKind kind;
+};
+
+constexpr StateWordPattern MakePattern(const char* word, EventKind kind) {
+    StateWordPattern pattern{};
+    for (int i = 0; i < 16; ++i) pattern.bytes[i] = '\xFF';
+    for (int i = 0; word[i] != '\0'; ++i) pattern.bytes[i] = word[i];
+    pattern.kind = kind;
+    return pattern;
+}
+
+constexpr StateWordPattern kStateWordPatterns[17] = {
+    MakePattern("", kNoEvent),       MakePattern("", kNoEvent),         MakePattern("", kNoEvent),
+    MakePattern("", kNoEvent),       MakePattern("", kNoEvent),         MakePattern("", kNoEvent),
+    MakePattern("ACTIVE", kActive),  MakePattern("", kNoEvent),         MakePattern("INACTIVE", kInactive),
+    MakePattern("", kNoEvent),       MakePattern("", kNoEvent),         MakePattern("", kNoEvent),
+    MakePattern("ACKNOWLEDGED", kAcknowledged), MakePattern("", kNoEvent), MakePattern("", kNoEvent),
+    MakePattern("", kNoEvent),       MakePattern("", kNoEvent),
+};
+#endif
+
 // The kind named by the state word that begins at `word`, which ends at a
 // space, at the next colon (the end of its field) or at the end of the line;
 // `wordEnd` is set to where it ends whenever it is a state word. The three
@@ -132,19 +158,15 @@ EventKind ReadStateWord(const char* word, const char* end, const char*& wordEnd)
         const unsigned length = static_cast<unsigned>(__builtin_ctz(stops | 0x10000u));
         // Clearing bit 5 maps a-z onto A-Z and no other byte onto a capital
         // letter, so one compare stands for the upper-casing of each byte.
+        // The three words differ in length, so the length picks the one word
+        // to compare with, from a table rather than a branch.
         const __m128i upper = _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xDF)));
-        const auto matches = [&](__m128i expected, unsigned wordLength) {
-            const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(upper, expected)));
-            const unsigned wanted = (1u << wordLength) - 1;
-            return static_cast<int>((length == wordLength) & ((equal & wanted) == wanted));
-        };
-        const int inactive = matches(_mm_setr_epi8('I', 'N', 'A', 'C', 'T', 'I', 'V', 'E', 0, 0, 0, 0, 0, 0, 0, 0), 8);
-        const int active = matches(_mm_setr_epi8('A', 'C', 'T', 'I', 'V', 'E', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 6);
-        const int acknowledged =
-            matches(_mm_setr_epi8('A', 'C', 'K', 'N', 'O', 'W', 'L', 'E', 'D', 'G', 'E', 'D', 0, 0, 0, 0), 12);
+        const StateWordPattern& pattern = kStateWordPatterns[length];
+        const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(upper, _mm_load_si128(reinterpret_cast<const __m128i*>(pattern.bytes)))));
+        const unsigned wanted = (1u << length) - 1;
         wordEnd = word + length;
-        return static_cast<EventKind>(kNoEvent + (kInactive + 1) * inactive + (kActive + 1) * active +
-                                      (kAcknowledged + 1) * acknowledged);
+        return (equal & wanted) == wanted ? pattern.kind : kNoEvent;
     }
 #endif
     // One byte longer than the longest state word is enough to rule it out,
