@@ -62,9 +62,11 @@ constexpr std::int32_t cTagName::*kCounters[] = {&cTagName::m_InactiveEvents, &c
 
 constexpr std::size_t kFirstIndexSize = 64;
 
-// A quarter full at most: a lookup then rarely probes a second slot, which
-// matters more than the index's size (16 bytes a slot) next to the records.
+// A quarter full at most while the index fits in cache: a lookup then rarely
+// probes a second slot. A larger index misses the cache anyway, and half
+// full it costs half the memory and half the misses.
 constexpr std::size_t kIndexSlotsPerRecord = 4;
+constexpr std::size_t kLargeIndexSlotsPerRecord = 2;
 
 // Up to this many slots (256 KiB, 4,096 records) a batch is counted event by
 // event without fetching ahead.
@@ -360,7 +362,9 @@ template <bool kUpperCase>
 TagTable::Slot& TagTable::FindOrAppend(std::string_view name, const NameKey& key) {
     Slot* slot = &FindSlot<kUpperCase>(name, key);
     if (slot->record == nullptr) {
-        if ((m_Records.size() + 1) * kIndexSlotsPerRecord > m_Index.size()) {
+        const std::size_t slotsPerRecord =
+            m_Index.size() < kMostSlotsCountedAtOnce ? kIndexSlotsPerRecord : kLargeIndexSlotsPerRecord;
+        if ((m_Records.size() + 1) * slotsPerRecord > m_Index.size()) {
             GrowIndex();
             slot = &FindSlot<kUpperCase>(name, key);
         }
