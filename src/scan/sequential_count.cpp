@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "line/event_line.h"
+#include "line/event_search.h"
 #include "line/line_splitter.h"
 #include "scan/log_reading.h"
 #include "scan/read_block.h"
@@ -47,7 +48,7 @@ public:
         const auto count = [&] { CountBatch(batch, path); };
         const auto onLine = [&](std::string_view line) {
             std::string_view rawTag;
-            const EventKind kind = FindEvent(line, rawTag);
+            const EventKind kind = FindEventInline(line, rawTag);
             if (kind != kNoEvent) {
                 batch.Add(kind, rawTag, line);
                 // A line that spans blocks (its stand-in, see CarryMode) lives
