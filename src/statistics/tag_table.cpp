@@ -68,9 +68,8 @@ constexpr std::size_t kFirstIndexSize = 64;
 constexpr std::size_t kIndexSlotsPerRecord = 4;
 constexpr std::size_t kLargeIndexSlotsPerRecord = 2;
 
-// Up to this many slots (256 KiB, 4,096 records) a batch is counted event by
-// event without fetching ahead.
-constexpr std::size_t kMostSlotsCountedAtOnce = std::size_t{1} << 14;
+// An index of this many slots (256 KiB, 4,096 records) and more is large.
+constexpr std::size_t kLargeIndexSlots = std::size_t{1} << 14;
 
 // The upper and lower halves of the 128-bit product, folded: every input bit
 // reaches the top bits, and without the key no one can aim at a slot.
@@ -318,12 +317,10 @@ void TagTable::CountEvents(const RawEvent* events, std::size_t count, std::uint3
         const std::uint32_t position = CountEvent(events[i].kind, events[i].rawName, key);
         if constexpr (kPositions) positions[i] = position;
     };
-    if (m_Index.size() <= kMostSlotsCountedAtOnce) {
-        // The index and its records stay in cache: fetching ahead would only
-        // cost the passes that keep the keys in memory.
-        for (std::size_t i = 0; i < count; ++i) countOne(i, MakeKey<true>(events[i].rawName));
-        return;
-    }
+    // Even with an index and records that stay in cache, all keys first and
+    // their slots and records fetched before any is compared lets the loads
+    // of several lookups overlap: measured faster than one event after the
+    // other with 1,000 tags too.
     for (std::size_t done = 0; done != count;) {
         const std::size_t now = std::min(count - done, kMostAtOnce);
         // Only hints: the counting below finds every slot afresh, so an index
@@ -363,7 +360,7 @@ TagTable::Slot& TagTable::FindOrAppend(std::string_view name, const NameKey& key
     Slot* slot = &FindSlot<kUpperCase>(name, key);
     if (slot->record == nullptr) {
         const std::size_t slotsPerRecord =
-            m_Index.size() < kMostSlotsCountedAtOnce ? kIndexSlotsPerRecord : kLargeIndexSlotsPerRecord;
+            m_Index.size() < kLargeIndexSlots ? kIndexSlotsPerRecord : kLargeIndexSlotsPerRecord;
         if ((m_Records.size() + 1) * slotsPerRecord > m_Index.size()) {
             GrowIndex();
             slot = &FindSlot<kUpperCase>(name, key);
