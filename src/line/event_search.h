@@ -136,13 +136,16 @@ inline EventKind ReadStateWord(const char* word, const char* end, const char*& w
 // are neither colons nor part of a word, and the tag is trimmed by itself.
 //
 /// FindEvent, inline for the scan's loop (FindEvent is this out of line).
-inline EventKind FindEventInline(std::string_view line, std::string_view& rawTag) {
-    if (line.size() <= kIgnoredPrefix) return kNoEvent;
+/// `colon`, when not nullptr, is where FindLineEndAndColon found a ":" for
+/// this line: the first after its 19th byte when it lies inside the line.
+inline EventKind FindEventInline(std::string_view line, std::string_view& rawTag, const char* colon = nullptr) {
     const char* const end = line.data() + line.size();
-    const char* const remainder = line.data() + kIgnoredPrefix;
-
-    const char* const firstColon = event_search::FindColon(remainder, end);
-    if (firstColon == nullptr) return kNoEvent;
+    const char* firstColon = colon;
+    if (colon == nullptr || colon >= end) {
+        if (line.size() <= kIgnoredPrefix) return kNoEvent;
+        firstColon = event_search::FindColon(line.data() + kIgnoredPrefix, end);
+        if (firstColon == nullptr) return kNoEvent;
+    }
 
     const char* const word = event_search::SkipSpaces(firstColon + 1, end);
     const char* wordEnd = word;

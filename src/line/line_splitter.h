@@ -33,6 +33,33 @@ inline const char* FindLineEnd(const char* p, const char* end) {
     return end;
 }
 
+/// FindLineEnd, which also sets `colon` to the first ":" of [p + 19, p + 32)
+/// when that lies within the block, or to nullptr: the bytes the search for
+/// the line end reads anyway, so that FindEvent need not search them again.
+inline const char* FindLineEndAndColon(const char* p, const char* end, const char*& colon) {
+    colon = nullptr;
+#if defined(__SSE2__)
+    if (end - p >= 32) {
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const unsigned endsOfFirst = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(first, cr), _mm_cmpeq_epi8(first, lf))));
+        if (endsOfFirst != 0) return p + __builtin_ctz(endsOfFirst);
+        // The 19 bytes FindEvent never reads end 3 bytes into the second vector.
+        const unsigned colons =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(second, _mm_set1_epi8(':')))) & (~0u << 3);
+        if (colons != 0) colon = p + 16 + __builtin_ctz(colons);
+        const unsigned endsOfSecond = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(second, cr), _mm_cmpeq_epi8(second, lf))));
+        if (endsOfSecond != 0) return p + 16 + __builtin_ctz(endsOfSecond);
+        return FindLineEnd(p + 32, end);
+    }
+#endif
+    return FindLineEnd(p, end);
+}
+
 /// How a line that spans blocks is kept until its end arrives.
 enum class CarryMode {
     WholeLine,  ///< every byte of it is copied: the line handed over is the line
@@ -55,37 +82,21 @@ public:
     /// false as soon as `onLine` returns false; returns true otherwise.
     template <class OnLine>
     bool Feed(std::string_view block, OnLine&& onLine) {
-        const char* p = block.data();
-        const char* const end = p + block.size();
-        if (m_SkipLineFeed && p != end) {
-            // The CR that ended the previous block may be the first half of CR LF.
-            m_SkipLineFeed = false;
-            if (*p == '\n') ++p;
-        }
-        // Only the first line of a block can continue a carried one, so the
-        // carry is dealt with here, once, and the loop below, which sees every
-        // other line, never looks at it.
-        if (m_Carrying && p != end) {
-            const char* const stop = FindLineEnd(p, end);
-            Carry(p, stop);
-            if (stop == end) return true;
-            p = StepOverLineEnd(stop, end);
-            const bool goOn = onLine(CarriedLine());
-            DropCarry();
-            if (!goOn) return false;
-        }
-        while (p != end) {
-            const char* const stop = FindLineEnd(p, end);
-            if (stop == end) {
-                m_Carrying = true;
-                Carry(p, end);
-                return true;
-            }
-            const std::string_view line(p, static_cast<std::size_t>(stop - p));
-            p = StepOverLineEnd(stop, end);
-            if (!onLine(line)) return false;
-        }
-        return true;
+        return Split<false>(block, onLine);
+    }
+
+    /// Feed for a scan: hands each line to `onLine(line, colon)`, where
+    /// `colon` is what FindLineEndAndColon found for it (nullptr for a line
+    /// that began in an earlier block), for FindEventInline.
+    template <class OnLine>
+    bool FeedWithColons(std::string_view block, OnLine&& onLine) {
+        return Split<true>(block, onLine);
+    }
+
+    /// Finish for FeedWithColons.
+    template <class OnLine>
+    bool FinishWithColons(OnLine&& onLine) {
+        return Finish([&](std::string_view line) { return onLine(line, static_cast<const char*>(nullptr)); });
     }
 
     /// At the end of the stream: hands over the last line when it had no
@@ -110,6 +121,52 @@ public:
     }
 
 private:
+    // Feed, with kColons: FeedWithColons.
+    template <bool kColons, class OnLine>
+    bool Split(std::string_view block, OnLine& onLine) {
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        if (m_SkipLineFeed && p != end) {
+            // The CR that ended the previous block may be the first half of CR LF.
+            m_SkipLineFeed = false;
+            if (*p == '\n') ++p;
+        }
+        // Only the first line of a block can continue a carried one, so the
+        // carry is dealt with here, once, and the loop below, which sees every
+        // other line, never looks at it.
+        if (m_Carrying && p != end) {
+            const char* const stop = FindLineEnd(p, end);
+            Carry(p, stop);
+            if (stop == end) return true;
+            p = StepOverLineEnd(stop, end);
+            bool goOn;
+            if constexpr (kColons) {
+                goOn = onLine(CarriedLine(), static_cast<const char*>(nullptr));
+            } else {
+                goOn = onLine(CarriedLine());
+            }
+            DropCarry();
+            if (!goOn) return false;
+        }
+        while (p != end) {
+            const char* colon = nullptr;
+            const char* const stop = kColons ? FindLineEndAndColon(p, end, colon) : FindLineEnd(p, end);
+            if (stop == end) {
+                m_Carrying = true;
+                Carry(p, end);
+                return true;
+            }
+            const std::string_view line(p, static_cast<std::size_t>(stop - p));
+            p = StepOverLineEnd(stop, end);
+            if constexpr (kColons) {
+                if (!onLine(line, colon)) return false;
+            } else {
+                if (!onLine(line)) return false;
+            }
+        }
+        return true;
+    }
+
     // Where the next line begins after the terminator at `stop`, which lies
     // before `end`. A CR at the very end of the block may be the first half of
     // a CR LF whose LF begins the next block.

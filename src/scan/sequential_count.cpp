@@ -46,9 +46,9 @@ public:
         const char* const blockBegin = m_Block.data();
         std::size_t blockSize = 0;
         const auto count = [&] { CountBatch(batch, path); };
-        const auto onLine = [&](std::string_view line) {
+        const auto onLine = [&](std::string_view line, const char* colon) {
             std::string_view rawTag;
-            const EventKind kind = FindEventInline(line, rawTag);
+            const EventKind kind = FindEventInline(line, rawTag, colon);
             if (kind != kNoEvent) {
                 batch.Add(kind, rawTag, line);
                 // A line that spans blocks (its stand-in, see CarryMode) lives
@@ -75,7 +75,7 @@ public:
                 left -= static_cast<std::uint64_t>(got);
                 summary.bytes += static_cast<std::uint64_t>(got);
                 blockSize = static_cast<std::size_t>(got);
-                const bool goOn = m_Splitter.Feed(std::string_view(m_Block.data(), blockSize), onLine);
+                const bool goOn = m_Splitter.FeedWithColons(std::string_view(m_Block.data(), blockSize), onLine);
                 count();  // before the next read overwrites the block
                 if (!goOn || !m_Context.frontEnd.KeepResponsive(summary)) return false;
             }
@@ -87,7 +87,7 @@ public:
                 if (LastLineGoesOn(log.file.get(), log.size, path) && m_Splitter.Carrying()) {
                     m_Splitter.Reset();
                 } else {
-                    goOn = m_Splitter.Finish(onLine);
+                    goOn = m_Splitter.FinishWithColons(onLine);
                 }
             }
             summary.lines += static_cast<std::uint64_t>(std::exchange(lineCounter, 0));
