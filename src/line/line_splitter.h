@@ -54,6 +54,13 @@ inline const char* FindLineEndAndColon(const char* p, const char* end, const cha
         const unsigned endsOfSecond = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(second, cr), _mm_cmpeq_epi8(second, lf))));
         if (endsOfSecond != 0) return p + 16 + __builtin_ctz(endsOfSecond);
+        if (end - p >= 48) {
+            const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+            const unsigned endsOfThird = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(third, cr), _mm_cmpeq_epi8(third, lf))));
+            if (endsOfThird != 0) return p + 32 + __builtin_ctz(endsOfThird);
+            return FindLineEnd(p + 48, end);
+        }
         return FindLineEnd(p + 32, end);
     }
 #endif

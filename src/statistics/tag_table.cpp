@@ -40,6 +40,19 @@ Word Load(const char* p) {
     return word;
 }
 
+// The words at `first` and `last` side by side (`first` above), upper-cased
+// in the register when the name is raw.
+template <class Word, bool kUpperCase>
+Word Load(const char* first, const char* last) {
+    std::uint32_t high;
+    std::uint32_t low;
+    std::memcpy(&high, first, sizeof high);
+    std::memcpy(&low, last, sizeof low);
+    Word word = static_cast<Word>(high) << 32 | low;
+    if constexpr (kUpperCase) word = UpperCaseBytes(word);
+    return word;
+}
+
 template <bool kUpperCase>
 unsigned char Byte(char c) {
     return static_cast<unsigned char>(kUpperCase ? UpperAscii(c) : c);
@@ -133,8 +146,10 @@ inline TagTable::NameKey TagTable::MakeKey(std::string_view name) const {
         }
         b = Load<std::uint64_t, kUpperCase>(p + n - 8);
     } else if (n >= 4) {
-        a = Load<std::uint32_t, kUpperCase>(p);
-        b = Load<std::uint32_t, kUpperCase>(p + n - 4);
+        // Both words upper-cased in one register.
+        const std::uint64_t both = Load<std::uint64_t, kUpperCase>(p, p + n - 4);
+        a = both >> 32;
+        b = static_cast<std::uint32_t>(both);
     } else {
         a = n == 0 ? 0
                    : (std::uint64_t{Byte<kUpperCase>(p[0])} << 16 | std::uint64_t{Byte<kUpperCase>(p[n / 2])} << 8 |
