@@ -6,6 +6,7 @@
 // lines built from the pieces that matter: colons, spaces, tabs, the state
 // words in all cases and near misses of them, digits and 8-bit bytes.
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "line/event_line.h"
+#include "line/event_search.h"
 #include "line/line_splitter.h"
 #include "line_model.h"
 
@@ -93,6 +95,81 @@ TEST(InterpretEventLineDifferential, AgreesAtEveryOffsetAndLength) {
     }
 }
 
+// The scan's way, a line at a time as FeedWithColons hands it over with the
+// colon it found, against the plain rule: one event line at every start and
+// length, followed by a line of colons that must not count, in one block.
+TEST(InterpretEventLineDifferential, TheScansWayAgreesAtEveryOffsetAndLength) {
+    const std::string body = "ab: acknowledged 12:00:07  t7 x ";
+    for (std::size_t pad = 0; pad < 40; ++pad) {
+        const std::string full = std::string(19, '9') + std::string(pad, ' ') + body + std::string(pad, 'y');
+        for (std::size_t length = 0; length <= full.size(); ++length) {
+            const std::string line = full.substr(0, length);
+            std::string expectedTag;
+            const EventKind expected = static_cast<EventKind>(model::InterpretEventLine(line, expectedTag));
+            LineSplitter splitter(CarryMode::EventOnly);
+            int lines = 0;
+            splitter.FeedWithColons(line + "\n" + std::string(40, ':') + "\n", [&](std::string_view got, const char* colon) {
+                if (lines++ > 0) return true;
+                std::string_view rawTag;
+                EXPECT_EQ(FindEventInline(got, rawTag, colon), expected) << "line \"" << line << "\"";
+                if (expected != kNoEvent) {
+                    std::string tag(rawTag);
+                    for (char& c : tag) c = UpperAscii(c);
+                    EXPECT_EQ(tag, expectedTag) << "line \"" << line << "\"";
+                }
+                return true;
+            });
+            ASSERT_EQ(lines, 2);
+            ASSERT_FALSE(testing::Test::HasFailure()) << "line \"" << line << "\"";
+        }
+    }
+}
+
+// The same for a stream of generated lines, cut into blocks of random sizes:
+// lines inside a block and lines that span blocks alike.
+TEST(InterpretEventLineDifferential, TheScansWayAgreesWithThePlainRule) {
+    std::mt19937 random(20261220);
+    int events = 0;
+    for (int round = 0; round < 100; ++round) {
+        std::vector<std::string> lines;
+        std::string stream;
+        const char* const ends[] = {"\r\n", "\n", "\r"};
+        for (int i = 0; i < 1000; ++i) {
+            lines.push_back(RandomLine(random));
+            // An empty line ended by LF after a CR would make a CR LF.
+            stream += lines.back() + (lines.back().empty() ? "\r\n" : ends[std::uniform_int_distribution<int>(0, 2)(random)]);
+        }
+        LineSplitter splitter(CarryMode::EventOnly);
+        std::size_t index = 0;
+        const auto check = [&](std::string_view got, const char* colon) {
+            std::string expectedTag;
+            const EventKind expected = static_cast<EventKind>(model::InterpretEventLine(lines.at(index), expectedTag));
+            std::string_view rawTag;
+            const EventKind kind = FindEventInline(got, rawTag, colon);
+            EXPECT_EQ(kind, expected) << "line \"" << lines[index] << "\" got \"" << got << "\"";
+            if (expected != kNoEvent) {
+                ++events;
+                std::string tag(rawTag);
+                for (char& c : tag) c = UpperAscii(c);
+                EXPECT_EQ(tag, expectedTag) << "line \"" << lines[index] << "\"";
+            }
+            ++index;
+            return !testing::Test::HasFailure();
+        };
+        const std::size_t most = std::uniform_int_distribution<std::size_t>(1, 5000)(random);
+        bool goOn = true;
+        for (std::size_t at = 0; goOn && at < stream.size();) {
+            const std::size_t size = std::min(std::uniform_int_distribution<std::size_t>(1, most)(random), stream.size() - at);
+            goOn = splitter.FeedWithColons(std::string_view(stream).substr(at, size), check);
+            at += size;
+        }
+        if (goOn) splitter.FinishWithColons(check);
+        ASSERT_FALSE(testing::Test::HasFailure()) << "round " << round;
+        ASSERT_EQ(index, lines.size());
+    }
+    EXPECT_GT(events, 10000);
+}
+
 // The scan keeps of a line that spans read blocks only what the rule needs
 // (CarryMode::EventOnly). Lines with long runs of the bytes that it drops
 // (spaces, bytes before the first colon, bytes between the word and the time
@@ -126,7 +203,7 @@ TEST(InterpretEventLineDifferential, CondensedLinesAgreeWithThePlainRule) {
             std::string tag;
             const EventKind expected = static_cast<EventKind>(model::InterpretEventLine(lines.at(index), expectedTag));
             const EventKind kind = InterpretEventLine(got, tag);
-            EXPECT_EQ(kind, expected) << "line \"" << lines[index] << "\"";
+            EXPECT_EQ(kind, expected) << "line \"" << lines[index] << "\" got \"" << got << "\"";
             const bool sameStamp = got.substr(0, 19) == std::string_view(lines[index]).substr(0, 19);
             if (expected != kNoEvent) {
                 EXPECT_EQ(tag, expectedTag) << "line \"" << lines[index] << "\"";

@@ -4,9 +4,12 @@
 #include "line/event_line.h"
 
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "line/event_search.h"
+#include "line/line_splitter.h"
 #include "log_text.h"
 
 namespace tavrix {
@@ -35,6 +38,34 @@ TEST_P(InterpretEventLineTest, GivesKindAndTag) {
     EXPECT_EQ(kind, c.kind);
     if (c.kind != kNoEvent) {
         EXPECT_EQ(tag, c.tag);
+    }
+}
+
+// The scan's way: the line as the splitter hands it over, with the colon it
+// found, followed by a line whose colons must not count, at the end of a
+// block and with more of the block after it.
+TEST_P(InterpretEventLineTest, GivesKindAndTagInTheScansWay) {
+    const LineCase& c = GetParam();
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+        for (const std::string& after : {std::string(), ":::::: ab: Active 12:00:07 x\n" + std::string(64, ':')}) {
+            const std::string block = c.line + lineEnd + after;
+            LineSplitter splitter(CarryMode::EventOnly);
+            bool seen = false;
+            splitter.FeedWithColons(block, [&](std::string_view line, const char* colon) {
+                std::string_view rawTag;
+                const EventKind kind = FindEventInline(line, rawTag, colon);
+                EXPECT_EQ(line, c.line);
+                EXPECT_EQ(kind, c.kind) << "line end " << static_cast<int>(lineEnd[0]) << ", " << after.size() << " bytes after";
+                if (c.kind != kNoEvent) {
+                    std::string tag(rawTag);
+                    for (char& byte : tag) byte = UpperAscii(byte);
+                    EXPECT_EQ(tag, c.tag);
+                }
+                seen = true;
+                return false;
+            });
+            EXPECT_TRUE(seen);
+        }
     }
 }
 
@@ -80,7 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SevenBytesStartingWithActive", kStamp + " ab: ACTIVEE 12:00:07 t7", kNoEvent, ""},
         LineCase{"SixteenBytesWithoutAnEnd", kStamp + " ab: ACTIVEACTIVEACTI 12:00:07 t7", kNoEvent, ""},
         LineCase{"WordEndedByColon", kStamp + " ab: Inactive:12:00:07 t7", kInactive, ":07 T7"},
-        LineCase{"WordAtTheLineEnd", kStamp + " ab: acknowledged", kNoEvent, ""}),
+        LineCase{"WordAtTheLineEnd", kStamp + " ab: acknowledged", kNoEvent, ""},
+        // The scan's splitter looks for the first colon in bytes 16 to 31
+        // together with the line end: colons in the stamp's last bytes, one
+        // right after the stamp, one past that vector, a line that ends
+        // within it, and a long line.
+        LineCase{"ColonsEndingTheStamp", std::string(16, '9') + "::: ab: Active 12:00:07 t7", kActive, "T7"},
+        LineCase{"ColonRightAfterTheStamp", kStamp + ": Active 12:00:07 t7", kActive, "T7"},
+        LineCase{"FirstColonPastTheSecondVector", kStamp + " abcdefghijklmnop: Active 12:00:07 t7", kActive, "T7"},
+        LineCase{"ShortLineWithoutColon", kStamp + " ab", kNoEvent, ""},
+        LineCase{"LongLine", kStamp + " ab: Inactive 12:00:07 " + std::string(100, 'k'), kInactive,
+                 std::string(100, 'K')}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(InterpretEventLineLong, PositionsPastSixteenBitsWork) {
