@@ -1,0 +1,262 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#include "alarms/alarm_figures.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace tavrix::alarms {
+
+namespace {
+
+constexpr EventTime kNoTime = std::numeric_limits<EventTime>::min();
+
+// The nearest-rank percentile `numerator`/`denominator` of `values`: the
+// ceil(p * n)-th smallest; reorders `values`.
+std::optional<std::int64_t> NearestRank(std::vector<std::int64_t>& values, std::uint64_t numerator,
+                                        std::uint64_t denominator) {
+    if (values.empty()) return std::nullopt;
+    const std::uint64_t n = values.size();
+    const std::uint64_t rank = std::max<std::uint64_t>(1, (numerator * n + denominator - 1) / denominator);
+    const auto nth = values.begin() + static_cast<std::ptrdiff_t>(rank - 1);
+    std::nth_element(values.begin(), nth, values.end());
+    return *nth;
+}
+
+// Walks the 10-minute intervals of the period with alarms, in order, and
+// keeps the rates and the floods. The empty intervals between two with
+// alarms are not visited one by one: an empty interval ends any flood, as
+// it has fewer alarms than floodEnd (at least 1).
+class IntervalWalk {
+public:
+    IntervalWalk(const std::vector<TimedEvent>& events, std::size_t tags, const AlarmSettings& settings,
+                 AlarmFigures& figures)
+        : m_Events(events), m_Settings(settings), m_Figures(figures), m_FloodCounts(tags, 0) {}
+
+    // The interval starting at `start` with `alarms` alarms, whose events are [first, last).
+    void Interval(EventTime start, std::uint64_t alarms, std::size_t first, std::size_t last) {
+        if (m_Running && start != m_Previous + kIntervalSeconds) EndFlood();
+        m_Previous = start;
+        if (alarms > m_Figures.peakAlarms) {
+            m_Figures.peakAlarms = alarms;
+            m_Figures.peakStart = start;
+        }
+        if (alarms > m_Settings.floodStart) ++m_Figures.intervalsOverThreshold;
+        if (m_Running && alarms < m_Settings.floodEnd) EndFlood();
+        if (!m_Running && alarms > m_Settings.floodStart) {
+            m_Running = true;
+            m_Flood = Flood{start, start, 0, 0, 0, {}};
+        }
+        if (!m_Running) return;
+        ++m_Flood.intervals;
+        m_Flood.alarms += alarms;
+        m_Flood.peak = std::max(m_Flood.peak, alarms);
+        m_Flood.end = start + kIntervalSeconds;
+        for (std::size_t i = first; i < last; ++i) {
+            if (m_Events[i].kind != kActive) continue;
+            if (m_FloodCounts[m_Events[i].tag]++ == 0) m_Touched.push_back(m_Events[i].tag);
+        }
+    }
+
+    void Finish() {
+        if (m_Running) EndFlood();
+    }
+
+private:
+    // The running flood ends; its end is that of its last interval.
+    void EndFlood() {
+        m_Running = false;
+        std::vector<TagAlarms> tags;
+        tags.reserve(m_Touched.size());
+        for (const std::uint32_t tag : m_Touched) {
+            tags.push_back(TagAlarms{tag, m_FloodCounts[tag]});
+            m_FloodCounts[tag] = 0;
+        }
+        m_Touched.clear();
+        const auto before = [](const TagAlarms& a, const TagAlarms& b) {
+            return a.alarms != b.alarms ? a.alarms > b.alarms : a.tag < b.tag;
+        };
+        const std::size_t shown = std::min<std::size_t>(5, tags.size());
+        std::partial_sort(tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(shown), tags.end(), before);
+        tags.resize(shown);
+        m_Flood.top = std::move(tags);
+        m_Figures.floodIntervals += m_Flood.intervals;
+        m_Figures.floods.push_back(std::move(m_Flood));
+    }
+
+    const std::vector<TimedEvent>& m_Events;
+    const AlarmSettings& m_Settings;
+    AlarmFigures& m_Figures;
+    bool m_Running = false;
+    EventTime m_Previous = kNoTime;
+    Flood m_Flood{};
+    std::vector<std::uint64_t> m_FloodCounts;  // alarms of each tag in the running flood
+    std::vector<std::uint32_t> m_Touched;      // the tags with a count there
+};
+
+// The most alarms of one tag within [t, t + 60 s) for t one of its alarm
+// times, for every tag with alarms: the alarms are grouped by tag (a counting
+// sort, which keeps time order within a tag) and each group is walked with
+// a window of two ends.
+void FindChattering(const std::vector<TimedEvent>& events, std::size_t tags, const AlarmSettings& settings,
+                    AlarmFigures& figures) {
+    std::vector<std::uint32_t> start(tags + 1, 0);
+    for (const TimedEvent& event : events) {
+        if (event.kind == kActive) ++start[event.tag + 1];
+    }
+    for (std::size_t tag = 0; tag < tags; ++tag) start[tag + 1] += start[tag];
+    std::vector<std::uint32_t> byTag(start[tags]);
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (events[i].kind == kActive) byTag[next[events[i].tag]++] = static_cast<std::uint32_t>(i);
+        }
+    }
+    for (std::size_t tag = 0; tag < tags; ++tag) {
+        const std::uint32_t first = start[tag];
+        const std::uint32_t last = start[tag + 1];
+        if (first == last) continue;
+        std::uint64_t most = 0;
+        std::uint32_t low = first;
+        for (std::uint32_t high = first; high < last; ++high) {
+            const EventTime time = events[byTag[high]].time;
+            while (time - events[byTag[low]].time >= 60) ++low;
+            most = std::max<std::uint64_t>(most, high - low + 1);
+        }
+        if (most >= settings.chatter) {
+            figures.chattering.push_back(ChatteringTag{static_cast<std::uint32_t>(tag), most, last - first});
+        }
+    }
+    std::stable_sort(figures.chattering.begin(), figures.chattering.end(),
+                     [](const ChatteringTag& a, const ChatteringTag& b) {
+                         return a.mostIn60s != b.mostIn60s ? a.mostIn60s > b.mostIn60s : a.alarms > b.alarms;
+                     });
+}
+
+}  // namespace
+
+std::optional<double> AlarmFigures::AveragePer10Min() const {
+    if (!hasPeriod) return std::nullopt;
+    return static_cast<double>(alarms) / static_cast<double>(intervals);
+}
+
+std::optional<double> AlarmFigures::AveragePerHour() const {
+    if (!hasPeriod) return std::nullopt;
+    return 6.0 * static_cast<double>(alarms) / static_cast<double>(intervals);
+}
+
+std::optional<double> AlarmFigures::PercentIntervalsOverThreshold() const {
+    if (!hasPeriod) return std::nullopt;
+    return static_cast<double>(intervalsOverThreshold) / static_cast<double>(intervals) * 100.0;
+}
+
+std::optional<double> AlarmFigures::PercentTimeInFlood() const {
+    if (!hasPeriod) return std::nullopt;
+    return static_cast<double>(floodIntervals) / static_cast<double>(intervals) * 100.0;
+}
+
+std::uint64_t AlarmFigures::Hours() const {
+    return hasPeriod ? static_cast<std::uint64_t>((lastHour - firstHour) / kHourSeconds + 1) : 0;
+}
+
+AlarmFigures ComputeAlarmFigures(const TagTable& table, const std::vector<TimedEvent>& events, std::uint64_t untimed,
+                                 const AlarmSettings& settings) {
+    if (events.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("more timed events than the figures can take");
+    }
+    AlarmFigures figures;
+    figures.timedEvents = events.size();
+    figures.untimedEvents = untimed;
+    if (events.empty()) return figures;
+
+    const std::size_t tags = table.size();
+    const EventTime firstTime = events.front().time;
+    const EventTime lastTime = events.back().time;
+    figures.hasPeriod = true;
+    figures.periodStart = FloorTo(settings.range.from.value_or(firstTime), kIntervalSeconds);
+    figures.periodEnd = FloorTo(settings.range.to ? *settings.range.to - 1 : lastTime, kIntervalSeconds) + kIntervalSeconds;
+    figures.intervals = static_cast<std::uint64_t>((figures.periodEnd - figures.periodStart) / kIntervalSeconds);
+    figures.peakStart = figures.periodStart;
+    figures.firstHour = FloorTo(figures.periodStart, kHourSeconds);
+    figures.lastHour = FloorTo(figures.periodEnd - 1, kHourSeconds);
+
+    // Per tag: the episode open since (kNoTime: none), and the alarm that
+    // waits for its acknowledgement (kNoTime: none).
+    std::vector<EventTime> episodeSince(tags, kNoTime);
+    std::vector<EventTime> waitingAlarm(tags, kNoTime);
+    std::vector<std::int64_t> delays;
+    const auto staleSeconds = static_cast<std::int64_t>(settings.staleHours) * kHourSeconds;
+
+    IntervalWalk walk(events, tags, settings, figures);
+    EventTime interval = kNoTime;
+    std::uint64_t intervalAlarms = 0;
+    std::size_t intervalFirst = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const TimedEvent& event = events[i];
+        if (event.tag >= tags) throw std::out_of_range("a timed event names a tag that the table does not hold");
+        const EventTime eventInterval = FloorTo(event.time, kIntervalSeconds);
+        if (eventInterval != interval) {
+            if (intervalAlarms != 0) walk.Interval(interval, intervalAlarms, intervalFirst, i);
+            interval = eventInterval;
+            intervalAlarms = 0;
+            intervalFirst = i;
+        }
+        switch (event.kind) {
+            case kActive: {
+                ++figures.alarms;
+                ++intervalAlarms;
+                const EventTime hour = FloorTo(event.time, kHourSeconds);
+                if (figures.hourly.empty() || figures.hourly.back().start != hour) figures.hourly.push_back({hour, 0});
+                ++figures.hourly.back().alarms;
+                ++figures.byHourOfDay[static_cast<std::size_t>(hour / kHourSeconds % 24)];
+                if (episodeSince[event.tag] == kNoTime) episodeSince[event.tag] = event.time;
+                if (waitingAlarm[event.tag] != kNoTime) ++figures.unacknowledged;
+                waitingAlarm[event.tag] = event.time;
+                break;
+            }
+            case kInactive: {
+                const EventTime since = episodeSince[event.tag];
+                if (since == kNoTime) break;
+                if (event.time - since > staleSeconds) {
+                    figures.stale.push_back(Episode{event.tag, since, event.time, event.time - since});
+                }
+                episodeSince[event.tag] = kNoTime;
+                break;
+            }
+            case kAcknowledged:
+                if (waitingAlarm[event.tag] == kNoTime) break;
+                ++figures.acknowledged;
+                delays.push_back(event.time - waitingAlarm[event.tag]);
+                waitingAlarm[event.tag] = kNoTime;
+                break;
+            default: throw std::invalid_argument("a timed event of no known kind");
+        }
+    }
+    if (intervalAlarms != 0) walk.Interval(interval, intervalAlarms, intervalFirst, events.size());
+    walk.Finish();
+
+    for (std::size_t tag = 0; tag < tags; ++tag) {
+        if (waitingAlarm[tag] != kNoTime) ++figures.unacknowledged;
+        const EventTime since = episodeSince[tag];
+        if (since == kNoTime) continue;
+        const auto position = static_cast<std::uint32_t>(tag);
+        figures.standing.push_back(Episode{position, since, std::nullopt, lastTime - since});
+        if (lastTime - since > staleSeconds) figures.stale.push_back(figures.standing.back());
+    }
+    const auto byStart = [](const Episode& a, const Episode& b) {
+        return a.start != b.start ? a.start < b.start : a.tag < b.tag;
+    };
+    std::sort(figures.stale.begin(), figures.stale.end(), byStart);
+    std::sort(figures.standing.begin(), figures.standing.end(), byStart);
+
+    figures.medianAckSeconds = NearestRank(delays, 1, 2);
+    figures.p90AckSeconds = NearestRank(delays, 9, 10);
+    std::vector<std::int64_t>().swap(delays);
+
+    FindChattering(events, tags, settings, figures);
+    return figures;
+}
+
+}  // namespace tavrix::alarms
