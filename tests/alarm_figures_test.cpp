@@ -19,68 +19,18 @@
 #include "statistics/result_file.h"
 #include "statistics/tag_table.h"
 #include "statistics/timeline.h"
+#include "hand_timeline.h"
 
 namespace tavrix::alarms {
 namespace {
 
-// One folder source made by hand: its table and timeline, as a scan fills them.
-struct Source {
-    std::unique_ptr<TagTable> table = std::make_unique<TagTable>();
-    Timeline timeline;
-};
-
-// Lines "HEAD19 K TAG" (K: A active, I inactive, K acknowledged); a line
-// "--" starts the next source. The head is read as a scan reads it.
-std::vector<Source> MakeSources(const std::vector<std::string>& lines) {
-    std::vector<Source> sources(1);
-    for (const std::string& line : lines) {
-        if (line == "--") {
-            sources.emplace_back();
-            continue;
-        }
-        const std::string head = line.substr(0, 19);
-        const char k = line.at(20);
-        const EventKind kind = k == 'A' ? kActive : k == 'I' ? kInactive : kAcknowledged;
-        const std::string tag = line.substr(22);
-        Source& source = sources.back();
-        source.table->RecordTagEvent(kind, tag);
-        std::uint32_t position = 0;
-        while (source.table->Records()[position].m_TagName != tag) ++position;
-        if (const std::optional<EventTime> time = ParseEventTime(head)) {
-            source.timeline.events.push_back(TimedEvent{*time, position, kind});
-        } else {
-            ++source.timeline.untimed;
-        }
-    }
-    return sources;
-}
+using test::ComputeHandFigures;
+using Computed = test::HandFigures;
 
 std::string Time(EventTime time) { return EventTimeText(time).substr(5); }  // "MM-DDTHH:MM:SS"
 
-// The figures, and the table they refer to, of the sources of `lines`.
-struct Computed {
-    TagTable merged;
-    TagTable filtered;
-    bool limited = false;
-    AlarmFigures figures;
-    const TagTable& table() const { return limited ? filtered : merged; }
-    std::string Name(std::uint32_t tag) const { return table().Records()[tag].m_TagName; }
-};
-
 std::unique_ptr<Computed> Compute(const std::vector<std::string>& lines, const AlarmSettings& settings) {
-    auto computed = std::make_unique<Computed>();
-    ReportTimeline timeline;
-    for (Source& source : MakeSources(lines)) {
-        for (const cTagName& r : source.table->Records()) {
-            computed->merged.AddTagCounts(r.m_TagName, r.m_InactiveEvents, r.m_ActiveEvents, r.m_AckedEvents);
-        }
-        timeline.AddSource(*source.table, std::move(source.timeline), computed->merged);
-    }
-    computed->limited = settings.range.Limited();
-    if (computed->limited) timeline.KeepRange(settings.range, computed->merged, computed->filtered);
-    timeline.SortByTime();
-    computed->figures = ComputeAlarmFigures(computed->table(), timeline.Events(), timeline.Untimed(), settings);
-    return computed;
+    return ComputeHandFigures(lines, settings);
 }
 
 // One figure as short text, so that a row of the table can say what it must be.
@@ -130,17 +80,9 @@ std::string Describe(const Computed& c, const std::string& figure) {
     return out.str();
 }
 
-// `count` lines of `kind` for `tag`, from `first` on, `step` seconds apart.
 std::vector<std::string> Many(const std::string& first, int count, int step, const std::string& kind,
                               const std::string& tag) {
-    std::vector<std::string> lines;
-    const EventTime start = *ParseEventTime(first);
-    for (int i = 0; i < count; ++i) {
-        std::string head = EventTimeText(start + static_cast<EventTime>(i) * step);
-        head[10] = ' ';
-        lines.push_back(head + " " + kind + " " + tag);
-    }
-    return lines;
+    return test::ManyLines(first, count, step, kind, tag);
 }
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
@@ -318,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         FigureCase{"ToEndsThePeriodAtTheIntervalOfItsLastSecond", {"2026-01-05 10:30:00 A T1"},
                    Range(nullptr, "2026-01-05 11:00:01"), "period", "01-05T10:30:00..01-05T11:10:00 4"},
         FigureCase{"WithARangeUntimedEventsCountNowhere",
-                   {"2026-01-05 10:30:00 A T1", "no time in this head A T2"}, Range("2026-01-05", nullptr), "events",
+                   {"2026-01-05 10:30:00 A T1", "no time in the head A T2"}, Range("2026-01-05", nullptr), "events",
                    "1 timed 0 untimed"},
         FigureCase{"TheRangesTableIsInOrderOfFirstAppearanceOfWhatCounts",
                    {"2026-01-04 10:00:00 A EARLY", "2026-01-05 10:00:00 I LATE", "2026-01-05 09:00:00 K EARLY",
@@ -338,9 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"2026-01-05 10:00:00 A T1", "--", "2026-01-05 10:00:00 A T2", "2026-01-05 10:00:30 A T1",
                     "2026-01-05 10:00:40 A T1"},
                    {}, "chattering", "T1 3/3; "},
-        FigureCase{"NoTimedLineGivesNoPeriod", {"no time in this head A T1", "neither in this one I T1"}, {}, "period",
+        FigureCase{"NoTimedLineGivesNoPeriod", {"no time in the head A T1", "neither in this one I T1"}, {}, "period",
                    "none"},
-        FigureCase{"NoTimedLineGivesNoFigures", {"no time in this head A T1", "neither in this one I T1"}, {}, "ack",
+        FigureCase{"NoTimedLineGivesNoFigures", {"no time in the head A T1", "neither in this one I T1"}, {}, "ack",
                    "0 alarms 0 acked 0 not, median none p90 none"}),
     [](const testing::TestParamInfo<FigureCase>& info) { return std::string(info.param.name); });
 
@@ -355,7 +297,7 @@ TEST(AlarmFigures, AveragesAndPercentagesOfThePeriod) {
     EXPECT_DOUBLE_EQ(*c->figures.PercentTimeInFlood(), 25.0);
     EXPECT_EQ(c->figures.byHourOfDay[10], 3u);
 
-    const std::unique_ptr<Computed> none = Compute({"no time in this head A T1"}, {});
+    const std::unique_ptr<Computed> none = Compute({"no time in the head A T1"}, {});
     EXPECT_FALSE(none->figures.AveragePer10Min().has_value());
     EXPECT_FALSE(none->figures.PercentTimeInFlood().has_value());
     EXPECT_EQ(none->figures.Hours(), 0u);
