@@ -97,37 +97,39 @@ private:
 };
 
 // The most alarms of one tag within [t, t + 60 s) for t one of its alarm
-// times, for every tag with alarms: the alarms are grouped by tag (a counting
-// sort, which keeps time order within a tag) and each group is walked with
-// a window of two ends.
-void FindChattering(const std::vector<TimedEvent>& events, std::size_t tags, const AlarmSettings& settings,
-                    AlarmFigures& figures) {
-    std::vector<std::uint32_t> start(tags + 1, 0);
-    for (const TimedEvent& event : events) {
-        if (event.kind == kActive) ++start[event.tag + 1];
-    }
-    for (std::size_t tag = 0; tag < tags; ++tag) start[tag + 1] += start[tag];
-    std::vector<std::uint32_t> byTag(start[tags]);
-    {
-        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            if (events[i].kind == kActive) byTag[next[events[i].tag]++] = static_cast<std::uint32_t>(i);
-        }
-    }
+// times, for every tag with alarms: the alarm times are grouped by tag (a
+// counting sort, which keeps time order within a tag), as offsets from the
+// first time in `Offset` (32 bits when the period allows), and each group is
+// walked with a window of two ends.
+template <class Offset>
+void FindChattering(const std::vector<TimedEvent>& events, const std::vector<std::uint32_t>& alarmsOf,
+                    const AlarmSettings& settings, AlarmFigures& figures) {
+    const std::size_t tags = alarmsOf.size();
+    std::vector<std::uint32_t> next(tags, 0);
+    std::uint32_t total = 0;
     for (std::size_t tag = 0; tag < tags; ++tag) {
-        const std::uint32_t first = start[tag];
-        const std::uint32_t last = start[tag + 1];
+        next[tag] = total;
+        total += alarmsOf[tag];
+    }
+    const EventTime origin = events.front().time;
+    std::vector<Offset> byTag(total);
+    for (const TimedEvent& event : events) {
+        if (event.kind == kActive) byTag[next[event.tag]++] = static_cast<Offset>(event.time - origin);
+    }
+    std::uint32_t first = 0;
+    for (std::size_t tag = 0; tag < tags; ++tag) {
+        const std::uint32_t last = first + alarmsOf[tag];
         if (first == last) continue;
         std::uint64_t most = 0;
         std::uint32_t low = first;
         for (std::uint32_t high = first; high < last; ++high) {
-            const EventTime time = events[byTag[high]].time;
-            while (time - events[byTag[low]].time >= 60) ++low;
+            while (byTag[high] - byTag[low] >= 60) ++low;
             most = std::max<std::uint64_t>(most, high - low + 1);
         }
         if (most >= settings.chatter) {
-            figures.chattering.push_back(ChatteringTag{static_cast<std::uint32_t>(tag), most, last - first});
+            figures.chattering.push_back(ChatteringTag{static_cast<std::uint32_t>(tag), most, alarmsOf[tag]});
         }
+        first = last;
     }
     std::stable_sort(figures.chattering.begin(), figures.chattering.end(),
                      [](const ChatteringTag& a, const ChatteringTag& b) {
@@ -182,69 +184,86 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const std::vector<TimedE
     figures.firstHour = FloorTo(figures.periodStart, kHourSeconds);
     figures.lastHour = FloorTo(figures.periodEnd - 1, kHourSeconds);
 
-    // Per tag: the episode open since (kNoTime: none), and the alarm that
-    // waits for its acknowledgement (kNoTime: none).
-    std::vector<EventTime> episodeSince(tags, kNoTime);
-    std::vector<EventTime> waitingAlarm(tags, kNoTime);
+    // Per tag: the episode open since (kNoTime: none), the alarm that waits
+    // for its acknowledgement (kNoTime: none), side by side for one cache
+    // line a lookup; and the tag's alarms.
+    struct TagState {
+        EventTime episodeSince = kNoTime;
+        EventTime waitingAlarm = kNoTime;
+    };
+    std::vector<TagState> state(tags);
+    std::vector<std::uint32_t> alarmsOf(tags, 0);
     std::vector<std::int64_t> delays;
     const auto staleSeconds = static_cast<std::int64_t>(settings.staleHours) * kHourSeconds;
 
+    // The events are in time order, so a new interval or hour begins where a
+    // time reaches the end of the current one: no division for the others.
     IntervalWalk walk(events, tags, settings, figures);
     EventTime interval = kNoTime;
+    EventTime intervalEnd = kNoTime;
     std::uint64_t intervalAlarms = 0;
     std::size_t intervalFirst = 0;
+    EventTime hourEnd = kNoTime;
+    std::uint64_t* hourOfDay = nullptr;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const TimedEvent& event = events[i];
         if (event.tag >= tags) throw std::out_of_range("a timed event names a tag that the table does not hold");
-        const EventTime eventInterval = FloorTo(event.time, kIntervalSeconds);
-        if (eventInterval != interval) {
+        if (event.time >= intervalEnd) {
             if (intervalAlarms != 0) walk.Interval(interval, intervalAlarms, intervalFirst, i);
-            interval = eventInterval;
+            interval = FloorTo(event.time, kIntervalSeconds);
+            intervalEnd = interval + kIntervalSeconds;
             intervalAlarms = 0;
             intervalFirst = i;
         }
+        TagState& tag = state[event.tag];
         switch (event.kind) {
             case kActive: {
-                ++figures.alarms;
                 ++intervalAlarms;
-                const EventTime hour = FloorTo(event.time, kHourSeconds);
-                if (figures.hourly.empty() || figures.hourly.back().start != hour) figures.hourly.push_back({hour, 0});
+                ++alarmsOf[event.tag];
+                if (event.time >= hourEnd) {
+                    const EventTime hour = FloorTo(event.time, kHourSeconds);
+                    hourEnd = hour + kHourSeconds;
+                    figures.hourly.push_back({hour, 0});
+                    hourOfDay = &figures.byHourOfDay[static_cast<std::size_t>(hour / kHourSeconds % 24)];
+                }
                 ++figures.hourly.back().alarms;
-                ++figures.byHourOfDay[static_cast<std::size_t>(hour / kHourSeconds % 24)];
-                if (episodeSince[event.tag] == kNoTime) episodeSince[event.tag] = event.time;
-                if (waitingAlarm[event.tag] != kNoTime) ++figures.unacknowledged;
-                waitingAlarm[event.tag] = event.time;
+                ++*hourOfDay;
+                if (tag.episodeSince == kNoTime) tag.episodeSince = event.time;
+                if (tag.waitingAlarm != kNoTime) ++figures.unacknowledged;
+                tag.waitingAlarm = event.time;
                 break;
             }
             case kInactive: {
-                const EventTime since = episodeSince[event.tag];
+                const EventTime since = tag.episodeSince;
                 if (since == kNoTime) break;
                 if (event.time - since > staleSeconds) {
                     figures.stale.push_back(Episode{event.tag, since, event.time, event.time - since});
                 }
-                episodeSince[event.tag] = kNoTime;
+                tag.episodeSince = kNoTime;
                 break;
             }
             case kAcknowledged:
-                if (waitingAlarm[event.tag] == kNoTime) break;
+                if (tag.waitingAlarm == kNoTime) break;
                 ++figures.acknowledged;
-                delays.push_back(event.time - waitingAlarm[event.tag]);
-                waitingAlarm[event.tag] = kNoTime;
+                delays.push_back(event.time - tag.waitingAlarm);
+                tag.waitingAlarm = kNoTime;
                 break;
             default: throw std::invalid_argument("a timed event of no known kind");
         }
     }
     if (intervalAlarms != 0) walk.Interval(interval, intervalAlarms, intervalFirst, events.size());
     walk.Finish();
+    for (const HourAlarms& hour : figures.hourly) figures.alarms += hour.alarms;
 
     for (std::size_t tag = 0; tag < tags; ++tag) {
-        if (waitingAlarm[tag] != kNoTime) ++figures.unacknowledged;
-        const EventTime since = episodeSince[tag];
+        if (state[tag].waitingAlarm != kNoTime) ++figures.unacknowledged;
+        const EventTime since = state[tag].episodeSince;
         if (since == kNoTime) continue;
         const auto position = static_cast<std::uint32_t>(tag);
         figures.standing.push_back(Episode{position, since, std::nullopt, lastTime - since});
         if (lastTime - since > staleSeconds) figures.stale.push_back(figures.standing.back());
     }
+    std::vector<TagState>().swap(state);
     const auto byStart = [](const Episode& a, const Episode& b) {
         return a.start != b.start ? a.start < b.start : a.tag < b.tag;
     };
@@ -255,7 +274,11 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const std::vector<TimedE
     figures.p90AckSeconds = NearestRank(delays, 9, 10);
     std::vector<std::int64_t>().swap(delays);
 
-    FindChattering(events, tags, settings, figures);
+    if (lastTime - firstTime <= std::numeric_limits<std::uint32_t>::max()) {
+        FindChattering<std::uint32_t>(events, alarmsOf, settings, figures);
+    } else {
+        FindChattering<std::int64_t>(events, alarmsOf, settings, figures);
+    }
     return figures;
 }
 
