@@ -7,7 +7,6 @@
 #include <array>
 #include <limits>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 
 namespace tavrix::alarms {
@@ -16,19 +15,14 @@ namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// For each record of `from`, the position of the record of the same name in
-// `into`: the records of `into` are keyed by address, which Find returns.
+// For each record of `from`, the position of the record of the same name in `into`.
 std::vector<std::uint32_t> PositionsIn(const TagTable& from, const TagTable& into) {
-    std::unordered_map<const cTagName*, std::uint32_t> position;
-    position.reserve(into.size());
-    std::uint32_t next = 0;
-    for (const cTagName& record : into.Records()) position.emplace(&record, next++);
     std::vector<std::uint32_t> positions;
     positions.reserve(from.size());
     for (const cTagName& record : from.Records()) {
-        const cTagName* found = into.Find(record.m_TagName);
-        if (found == nullptr) throw std::logic_error("a source's tag is missing from the merged table");
-        positions.push_back(position.at(found));
+        const std::optional<std::size_t> position = into.PositionOf(record.m_TagName);
+        if (!position) throw std::logic_error("a source's tag is missing from the merged table");
+        positions.push_back(static_cast<std::uint32_t>(*position));
     }
     return positions;
 }

@@ -22,6 +22,10 @@
 
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
+#include "alarms/alarm_figures.h"
+#include "alarms/report_timeline.h"
+#include "report/alarm_section.h"
+#include "report/kpi_json.h"
 #include "report/report_format.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
@@ -71,7 +75,7 @@ int main(int argc, char* argv[]) {
     const tavrix::cli::StandardOptions standard = tavrix::cli::AddStandardOptions(parser);
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
-        QStringLiteral("The output: html (a page for people, the default), skv (the merged Result.skv), csv or json."),
+        QStringLiteral("The output: html (a page for people, the default), skv (the merged Result.skv), csv, json or kpi (the alarm-rate figures as one JSON object)."),
         QStringLiteral("FORMAT"), QStringLiteral("html"));
     const QCommandLineOption topOption(QStringLiteral("top"),
                                        QStringLiteral("How many tags the html top list shows, 1 to 1000 (default 20)."),
@@ -97,9 +101,16 @@ int main(int argc, char* argv[]) {
         std::cout << tavrix::cli::VersionText(kProgramName, kVersion) << std::flush;
         return 0;
     }
+    // kpi is the report's own: tavrix-scan writes the other formats too.
+    const bool kpiFormat = parser.value(formatOption) == QStringLiteral("kpi");
     const std::optional<tavrix::report::ReportFormat> format =
-        tavrix::report::ParseReportFormat(parser.value(formatOption).toStdString());
-    if (!format) return UsageError(QStringLiteral("unknown format '%1': use html, skv, csv or json").arg(parser.value(formatOption)));
+        kpiFormat ? tavrix::report::ReportFormat::Json
+                  : tavrix::report::ParseReportFormat(parser.value(formatOption).toStdString());
+    if (!format) {
+        return UsageError(
+            QStringLiteral("unknown format '%1': use html, skv, csv, json or kpi").arg(parser.value(formatOption)));
+    }
+    const tavrix::alarms::AlarmSettings alarmSettings;
     bool numeric = false;
     const long top = parser.value(topOption).toLong(&numeric);
     if (!numeric || top < 1 || top > kMostTop) {
@@ -124,11 +135,15 @@ int main(int argc, char* argv[]) {
     };
     tavrix::TagTable merged;
     std::vector<tavrix::report::ReportSource> sources;
+    // The timed events, for the formats that show them and for a range.
+    const bool timed = kpiFormat || *format == tavrix::report::ReportFormat::Html || alarmSettings.range.Limited();
+    tavrix::alarms::ReportTimeline timeline;
     try {
         for (const std::string& source : tavrix::cli::ArgumentBytes(positional, argc, argv)) {
             sources.push_back(tavrix::report::MergeSource(source, merged, makeFrontEnd,
                                                          jobs == 1 ? tavrix::CountingStrategy::OneFileAfterTheOther()
-                                                                   : tavrix::CountingStrategy::InPieces(jobs)));
+                                                                   : tavrix::CountingStrategy::InPieces(jobs),
+                                                         timed ? &timeline : nullptr));
         }
     } catch (const tavrix::ScanFailure&) {
         return kExitSourceFailed;  // the front end has told it
@@ -139,17 +154,30 @@ int main(int argc, char* argv[]) {
                                 tavrix::cli::QuoteName(failure.path()) + ": " + failure.reason()));
     }
 
+    // With a range, every format counts the events in it alone.
+    tavrix::TagTable inRange;
+    if (alarmSettings.range.Limited()) timeline.KeepRange(alarmSettings.range, merged, inRange);
+    const tavrix::TagTable& table = alarmSettings.range.Limited() ? inRange : merged;
+    tavrix::alarms::AlarmFigures figures;
+    if (timed) {
+        timeline.SortByTime();
+        figures = tavrix::alarms::ComputeAlarmFigures(table, timeline.Events(), timeline.Untimed(), alarmSettings);
+    }
+
     std::string content;
     switch (*format) {
         case tavrix::report::ReportFormat::Html: {
             const tavrix::report::ReportKpis kpis =
-                tavrix::report::ComputeKpis(merged, static_cast<std::size_t>(top), tavrix::report::HtmlLimits{}.listRows);
-            content = tavrix::report::FormatHtmlReport(sources, merged, kpis, static_cast<std::size_t>(top), kVersion);
+                tavrix::report::ComputeKpis(table, static_cast<std::size_t>(top), tavrix::report::HtmlLimits{}.listRows);
+            content = tavrix::report::FormatHtmlReport(sources, table, kpis, static_cast<std::size_t>(top), kVersion, {},
+                                                       tavrix::report::FormatAlarmSection(table, figures, alarmSettings));
             break;
         }
-        case tavrix::report::ReportFormat::Skv: content = tavrix::FormatResult(merged); break;
-        case tavrix::report::ReportFormat::Csv: content = tavrix::report::FormatCsv(merged); break;
-        case tavrix::report::ReportFormat::Json: content = tavrix::report::FormatJson(merged); break;
+        case tavrix::report::ReportFormat::Skv: content = tavrix::FormatResult(table); break;
+        case tavrix::report::ReportFormat::Csv: content = tavrix::report::FormatCsv(table); break;
+        case tavrix::report::ReportFormat::Json:
+            content = kpiFormat ? tavrix::report::FormatKpiJson(table, figures) : tavrix::report::FormatJson(table);
+            break;
     }
 
     if (parser.isSet(outputOption)) {
