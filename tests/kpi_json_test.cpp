@@ -148,10 +148,10 @@ TEST(AlarmSection, ShowsEachFigureBesideItsBenchmark) {
     EXPECT_NE(html.find("From <strong>2026-02-27 23:00</strong> to <strong>2026-03-01 12:40</strong>"),
               std::string::npos);
     // 12 alarms in one interval: above the benchmark of 10; the average of 0.09 is within.
-    EXPECT_NE(html.find("<td>Most alarms in one 10-minute interval</td><td class=\"num\">12 (2026-03-01 08:00)</td>"
+    EXPECT_NE(html.find("<td>Most alarms in one 10-minute interval</td><td class=\"here\">12 (2026-03-01 08:00)</td>"
                         "<td>10 or fewer</td><td>ISA-18.2 / IEC 62682</td><td><strong>above</strong></td>"),
               std::string::npos);
-    EXPECT_NE(html.find("<td class=\"num\">0.09</td><td>about 1 or fewer: very likely acceptable</td>"
+    EXPECT_NE(html.find("<td class=\"here\">0.09</td><td>about 1 or fewer: very likely acceptable</td>"
                         "<td>ISA-18.2 / IEC 62682, EEMUA 191</td><td>within</td>"),
               std::string::npos);
     EXPECT_NE(html.find("PUMP<span class=\"x\">\\xFF</span>"), std::string::npos);

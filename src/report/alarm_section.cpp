@@ -108,7 +108,7 @@ private:
              bool within) {
         m_Out += "<tr><td>";
         m_Out += figure;
-        m_Out += "</td><td class=\"num\">" + value + "</td><td>";
+        m_Out += "</td><td class=\"here\">" + value + "</td><td>";
         m_Out += benchmark;
         m_Out += "</td><td>";
         m_Out += source;
@@ -122,7 +122,7 @@ private:
         const ReportKpis kpis = ComputeKpis(m_Table, 10, 0);
         constexpr std::string_view kIsa = "ISA-18.2 / IEC 62682";
         constexpr std::string_view kBoth = "ISA-18.2 / IEC 62682, EEMUA 191";
-        m_Out += "<table id=\"alarm-benchmarks\">\n<thead><tr><th>Figure</th><th class=\"num\">Here</th>"
+        m_Out += "<table id=\"alarm-benchmarks\">\n<thead><tr><th>Figure</th><th class=\"here\">Here</th>"
                  "<th>Benchmark</th><th>Published in</th><th class=\"kind\">Mark</th></tr></thead>\n<tbody>\n";
         Row("Average alarms per 10 minutes", Fixed(average, 2), "about 1 or fewer: very likely acceptable", kBoth,
             average <= 1.0);
@@ -179,11 +179,14 @@ private:
                      "\" height=\"" + Coordinate(kBottom - top) + "\"><title>" + titles[i] + ": " + Grouped(counts[i]) +
                      (counts[i] == 1 ? " alarm" : " alarms") + "</title></rect>\n";
         }
-        for (const auto& [at, text] : ticks) {
+        for (std::size_t t = 0; t < ticks.size(); ++t) {
+            const auto& [at, text] = ticks[t];
             const std::string x = Coordinate(kLeft + slot * (static_cast<double>(at) + 0.5));
+            // The first and the last label stay within the chart.
+            const char* anchor = ticks.size() == 1 ? "middle" : t == 0 ? "start" : t + 1 == ticks.size() ? "end" : "middle";
             m_Out += "<line class=\"axis\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + Coordinate(kBottom) + "\" y2=\"" +
                      Coordinate(kBottom + 4) + "\"/><text x=\"" + x + "\" y=\"" + Coordinate(kBottom + 16) +
-                     "\" text-anchor=\"middle\">" + text + "</text>\n";
+                     "\" text-anchor=\"" + anchor + "\">" + text + "</text>\n";
         }
         m_Out += "<line class=\"axis\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
                  Coordinate(kBottom) + "\" y2=\"" + Coordinate(kBottom) + "\"/>\n</svg>\n";
