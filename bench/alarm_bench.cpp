@@ -6,7 +6,7 @@
 // figures and the kpi writer take in time and memory, each time also as a
 // ratio to one plain pass over the events measured in the same run.
 //
-// Usage: alarm_bench [--events N] [--tags N] [--order sorted|late|range] [--rounds N]
+// Usage: alarm_bench [--events N] [--tags N] [--order sorted|late|range] [--rounds N] [--threads N]
 //   sorted: one source in time order; late: twelve sources of a month each,
 //   the months listed last first, so the timeline must be ordered; range:
 //   --from/--to keep the second half of the year.
@@ -39,6 +39,7 @@ struct Options {
     std::uint32_t tags = 100000;
     std::string order = "sorted";
     int rounds = 1;
+    unsigned threads = 1;
 };
 
 Options Parse(int argc, char** argv) {
@@ -49,6 +50,7 @@ Options Parse(int argc, char** argv) {
         else if (key == "--tags") options.tags = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
         else if (key == "--order") options.order = argv[i + 1];
         else if (key == "--rounds") options.rounds = std::atoi(argv[i + 1]);
+        else if (key == "--threads") options.threads = static_cast<unsigned>(std::atoi(argv[i + 1]));
     }
     return options;
 }
@@ -114,10 +116,11 @@ void Run(const Options& options) {
     }
     const double merge = Since(start);
     start = Clock::now();
-    timeline.SortByTime();
+    timeline.SortByTime(options.threads);
     const double sort = Since(start);
     start = Clock::now();
-    const alarms::AlarmFigures figures = alarms::ComputeAlarmFigures(*used, timeline.Events(), timeline.Untimed(), settings);
+    const alarms::AlarmFigures figures = alarms::ComputeAlarmFigures(*used, timeline.Events(), timeline.Untimed(), settings,
+                                                                         options.threads);
     const double compute = Since(start);
     start = Clock::now();
     const std::string json = report::FormatKpiJson(*used, figures);

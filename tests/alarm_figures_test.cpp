@@ -385,3 +385,61 @@ TEST(AlarmOptions, GoodValuesReachTheSettingsAndABadOneChangesNothing) {
 
 }  // namespace
 }  // namespace tavrix::alarms
+
+namespace tavrix::alarms {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Ordering the timeline: the same order as a stable sort by time, for runs
+// already in order (merged) and for logs out of order (sorted), on threads.
+
+struct SortCase {
+    const char* name;
+    std::size_t events;
+    std::size_t runs;  // runs in order, each from a time near the start again
+    unsigned threads;
+};
+
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
+class SortByTimeTest : public testing::TestWithParam<SortCase> {};
+
+TEST_P(SortByTimeTest, IsAStableSortByTime) {
+    const SortCase& c = GetParam();
+    TagTable table;
+    table.AddTagCounts("T", 0, 0, 0);
+    Timeline source;
+    std::uint64_t state = 7;
+    const std::size_t perRun = (c.events + c.runs - 1) / c.runs;
+    EventTime time = 0;
+    for (std::size_t i = 0; i < c.events; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        if (i % perRun == 0) time = static_cast<EventTime>(state >> 60);
+        time += static_cast<EventTime>((state >> 40) % 3);  // equal times on purpose
+        // The tag field carries the scan position, so that stability shows.
+        source.events.push_back(TimedEvent{time, static_cast<std::uint32_t>(i), kActive});
+    }
+    std::vector<TimedEvent> expected = source.events;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+    ReportTimeline timeline;
+    timeline.AddSource(table, std::move(source), table);
+    timeline.SortByTime(c.threads);
+    const std::vector<TimedEvent>& sorted = timeline.Events();
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        ASSERT_EQ(sorted[i].time, expected[i].time) << i;
+        ASSERT_EQ(sorted[i].tag, expected[i].tag) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, SortByTimeTest,
+    testing::Values(SortCase{"AlreadyInOrder", 10000, 1, 4}, SortCase{"TwoRuns", 10000, 2, 1},
+                    SortCase{"SeventeenRunsOnFourThreads", 100000, 17, 4},
+                    SortCase{"SixteenRunsOnMoreThreadsThanPairs", 100000, 16, 32},
+                    SortCase{"ManyShortRunsAreSorted", 100000, 20000, 4}, SortCase{"Empty", 0, 1, 4}),
+    [](const testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tavrix::alarms

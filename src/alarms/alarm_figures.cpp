@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace tavrix::alarms {
 
@@ -96,14 +99,25 @@ private:
     std::vector<std::uint32_t> m_Touched;      // the tags with a count there
 };
 
+// What one share of the tags gives: the tags whose position, masked by
+// `mask`, is `share` (so that the busy tags, which tend to come first, are
+// spread over the shares).
+struct TagShare {
+    std::vector<Episode> stale;
+    std::vector<Episode> standing;
+    std::vector<ChatteringTag> chattering;
+    std::vector<std::int64_t> delays;
+    std::uint64_t unacknowledged = 0;
+};
+
 // The most alarms of one tag within [t, t + 60 s) for t one of its alarm
-// times, for every tag with alarms: the alarm times are grouped by tag (a
-// counting sort, which keeps time order within a tag), as offsets from the
-// first time in `Offset` (32 bits when the period allows), and each group is
-// walked with a window of two ends.
+// times, for each tag of the share with alarms: the share's alarm times are
+// grouped by tag (a counting sort, which keeps time order within a tag), as
+// offsets from the first time in `Offset` (32 bits when the period allows),
+// and each group is walked with a window of two ends.
 template <class Offset>
 void FindChattering(const std::vector<TimedEvent>& events, const std::vector<std::uint32_t>& alarmsOf,
-                    const AlarmSettings& settings, AlarmFigures& figures) {
+                    std::uint32_t mask, std::uint32_t share, const AlarmSettings& settings, TagShare& out) {
     const std::size_t tags = alarmsOf.size();
     std::vector<std::uint32_t> next(tags, 0);
     std::uint32_t total = 0;
@@ -114,7 +128,9 @@ void FindChattering(const std::vector<TimedEvent>& events, const std::vector<std
     const EventTime origin = events.front().time;
     std::vector<Offset> byTag(total);
     for (const TimedEvent& event : events) {
-        if (event.kind == kActive) byTag[next[event.tag]++] = static_cast<Offset>(event.time - origin);
+        if (event.kind == kActive && (event.tag & mask) == share) {
+            byTag[next[event.tag]++] = static_cast<Offset>(event.time - origin);
+        }
     }
     std::uint32_t first = 0;
     for (std::size_t tag = 0; tag < tags; ++tag) {
@@ -127,14 +143,67 @@ void FindChattering(const std::vector<TimedEvent>& events, const std::vector<std
             most = std::max<std::uint64_t>(most, high - low + 1);
         }
         if (most >= settings.chatter) {
-            figures.chattering.push_back(ChatteringTag{static_cast<std::uint32_t>(tag), most, alarmsOf[tag]});
+            out.chattering.push_back(ChatteringTag{static_cast<std::uint32_t>(tag), most, alarmsOf[tag]});
         }
         first = last;
     }
-    std::stable_sort(figures.chattering.begin(), figures.chattering.end(),
-                     [](const ChatteringTag& a, const ChatteringTag& b) {
-                         return a.mostIn60s != b.mostIn60s ? a.mostIn60s > b.mostIn60s : a.alarms > b.alarms;
-                     });
+}
+
+// Episodes, acknowledgements and chattering of one share of the tags, in
+// one walk over the events in time order.
+TagShare WalkTags(const std::vector<TimedEvent>& events, std::size_t tags, std::uint32_t mask, std::uint32_t share,
+                  const AlarmSettings& settings) {
+    TagShare out;
+    // Per tag: the episode open since (kNoTime: none) and the alarm that
+    // waits for its acknowledgement (kNoTime: none), side by side for one
+    // cache line a lookup; and the tag's alarms.
+    struct TagState {
+        EventTime episodeSince = kNoTime;
+        EventTime waitingAlarm = kNoTime;
+    };
+    std::vector<TagState> state(tags);
+    std::vector<std::uint32_t> alarmsOf(tags, 0);
+    const auto staleSeconds = static_cast<std::int64_t>(settings.staleHours) * kHourSeconds;
+    for (const TimedEvent& event : events) {
+        if ((event.tag & mask) != share) continue;
+        TagState& tag = state[event.tag];
+        switch (event.kind) {
+            case kActive:
+                ++alarmsOf[event.tag];
+                if (tag.episodeSince == kNoTime) tag.episodeSince = event.time;
+                if (tag.waitingAlarm != kNoTime) ++out.unacknowledged;
+                tag.waitingAlarm = event.time;
+                break;
+            case kInactive:
+                if (tag.episodeSince == kNoTime) break;
+                if (event.time - tag.episodeSince > staleSeconds) {
+                    out.stale.push_back(Episode{event.tag, tag.episodeSince, event.time, event.time - tag.episodeSince});
+                }
+                tag.episodeSince = kNoTime;
+                break;
+            case kAcknowledged:
+                if (tag.waitingAlarm == kNoTime) break;
+                out.delays.push_back(event.time - tag.waitingAlarm);
+                tag.waitingAlarm = kNoTime;
+                break;
+            default: break;
+        }
+    }
+    const EventTime lastTime = events.back().time;
+    for (std::size_t tag = share; tag < tags; tag += mask + 1) {
+        if (state[tag].waitingAlarm != kNoTime) ++out.unacknowledged;
+        const EventTime since = state[tag].episodeSince;
+        if (since == kNoTime) continue;
+        out.standing.push_back(Episode{static_cast<std::uint32_t>(tag), since, std::nullopt, lastTime - since});
+        if (lastTime - since > staleSeconds) out.stale.push_back(out.standing.back());
+    }
+    std::vector<TagState>().swap(state);
+    if (lastTime - events.front().time <= std::numeric_limits<std::uint32_t>::max()) {
+        FindChattering<std::uint32_t>(events, alarmsOf, mask, share, settings, out);
+    } else {
+        FindChattering<std::int64_t>(events, alarmsOf, mask, share, settings, out);
+    }
+    return out;
 }
 
 }  // namespace
@@ -164,7 +233,7 @@ std::uint64_t AlarmFigures::Hours() const {
 }
 
 AlarmFigures ComputeAlarmFigures(const TagTable& table, const std::vector<TimedEvent>& events, std::uint64_t untimed,
-                                 const AlarmSettings& settings) {
+                                 const AlarmSettings& settings, unsigned threads) {
     if (events.size() >= std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("more timed events than the figures can take");
     }
@@ -174,6 +243,12 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const std::vector<TimedE
     if (events.empty()) return figures;
 
     const std::size_t tags = table.size();
+    for (const TimedEvent& event : events) {
+        if (event.tag >= tags) throw std::out_of_range("a timed event names a tag that the table does not hold");
+        if (event.kind != kActive && event.kind != kInactive && event.kind != kAcknowledged) {
+            throw std::invalid_argument("a timed event of no known kind");
+        }
+    }
     const EventTime firstTime = events.front().time;
     const EventTime lastTime = events.back().time;
     figures.hasPeriod = true;
@@ -184,101 +259,90 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const std::vector<TimedE
     figures.firstHour = FloorTo(figures.periodStart, kHourSeconds);
     figures.lastHour = FloorTo(figures.periodEnd - 1, kHourSeconds);
 
-    // Per tag: the episode open since (kNoTime: none), the alarm that waits
-    // for its acknowledgement (kNoTime: none), side by side for one cache
-    // line a lookup; and the tag's alarms.
-    struct TagState {
-        EventTime episodeSince = kNoTime;
-        EventTime waitingAlarm = kNoTime;
-    };
-    std::vector<TagState> state(tags);
-    std::vector<std::uint32_t> alarmsOf(tags, 0);
-    std::vector<std::int64_t> delays;
-    const auto staleSeconds = static_cast<std::int64_t>(settings.staleHours) * kHourSeconds;
+    // The tags' figures in shares on helper threads (a power of two of
+    // them, so that a share is found by a mask), the rates here meanwhile.
+    std::uint32_t shares = 1;
+    while (shares * 2 <= std::min(threads, 16U)) shares *= 2;
+    std::vector<TagShare> parts(shares);
+    std::vector<std::thread> helpers;
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    for (std::uint32_t share = 0; share < shares; ++share) {
+        helpers.emplace_back([&, share] {
+            try {
+                parts[share] = WalkTags(events, tags, shares - 1, share, settings);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failureLock);
+                failure = std::current_exception();
+            }
+        });
+    }
 
     // The events are in time order, so a new interval or hour begins where a
     // time reaches the end of the current one: no division for the others.
-    IntervalWalk walk(events, tags, settings, figures);
-    EventTime interval = kNoTime;
-    EventTime intervalEnd = kNoTime;
-    std::uint64_t intervalAlarms = 0;
-    std::size_t intervalFirst = 0;
-    EventTime hourEnd = kNoTime;
-    std::uint64_t* hourOfDay = nullptr;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const TimedEvent& event = events[i];
-        if (event.tag >= tags) throw std::out_of_range("a timed event names a tag that the table does not hold");
-        if (event.time >= intervalEnd) {
-            if (intervalAlarms != 0) walk.Interval(interval, intervalAlarms, intervalFirst, i);
-            interval = FloorTo(event.time, kIntervalSeconds);
-            intervalEnd = interval + kIntervalSeconds;
-            intervalAlarms = 0;
-            intervalFirst = i;
-        }
-        TagState& tag = state[event.tag];
-        switch (event.kind) {
-            case kActive: {
-                ++intervalAlarms;
-                ++alarmsOf[event.tag];
-                if (event.time >= hourEnd) {
-                    const EventTime hour = FloorTo(event.time, kHourSeconds);
-                    hourEnd = hour + kHourSeconds;
-                    figures.hourly.push_back({hour, 0});
-                    hourOfDay = &figures.byHourOfDay[static_cast<std::size_t>(hour / kHourSeconds % 24)];
-                }
-                ++figures.hourly.back().alarms;
-                ++*hourOfDay;
-                if (tag.episodeSince == kNoTime) tag.episodeSince = event.time;
-                if (tag.waitingAlarm != kNoTime) ++figures.unacknowledged;
-                tag.waitingAlarm = event.time;
-                break;
+    try {
+        IntervalWalk walk(events, tags, settings, figures);
+        EventTime interval = kNoTime;
+        EventTime intervalEnd = kNoTime;
+        std::uint64_t intervalAlarms = 0;
+        std::size_t intervalFirst = 0;
+        EventTime hourEnd = kNoTime;
+        std::uint64_t* hourOfDay = nullptr;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const TimedEvent& event = events[i];
+            if (event.time >= intervalEnd) {
+                if (intervalAlarms != 0) walk.Interval(interval, intervalAlarms, intervalFirst, i);
+                interval = FloorTo(event.time, kIntervalSeconds);
+                intervalEnd = interval + kIntervalSeconds;
+                intervalAlarms = 0;
+                intervalFirst = i;
             }
-            case kInactive: {
-                const EventTime since = tag.episodeSince;
-                if (since == kNoTime) break;
-                if (event.time - since > staleSeconds) {
-                    figures.stale.push_back(Episode{event.tag, since, event.time, event.time - since});
-                }
-                tag.episodeSince = kNoTime;
-                break;
+            if (event.kind != kActive) continue;
+            ++intervalAlarms;
+            if (event.time >= hourEnd) {
+                const EventTime hour = FloorTo(event.time, kHourSeconds);
+                hourEnd = hour + kHourSeconds;
+                figures.hourly.push_back({hour, 0});
+                hourOfDay = &figures.byHourOfDay[static_cast<std::size_t>(hour / kHourSeconds % 24)];
             }
-            case kAcknowledged:
-                if (tag.waitingAlarm == kNoTime) break;
-                ++figures.acknowledged;
-                delays.push_back(event.time - tag.waitingAlarm);
-                tag.waitingAlarm = kNoTime;
-                break;
-            default: throw std::invalid_argument("a timed event of no known kind");
+            ++figures.hourly.back().alarms;
+            ++*hourOfDay;
         }
+        if (intervalAlarms != 0) walk.Interval(interval, intervalAlarms, intervalFirst, events.size());
+        walk.Finish();
+    } catch (...) {
+        const std::lock_guard<std::mutex> lock(failureLock);
+        failure = std::current_exception();
     }
-    if (intervalAlarms != 0) walk.Interval(interval, intervalAlarms, intervalFirst, events.size());
-    walk.Finish();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
     for (const HourAlarms& hour : figures.hourly) figures.alarms += hour.alarms;
 
-    for (std::size_t tag = 0; tag < tags; ++tag) {
-        if (state[tag].waitingAlarm != kNoTime) ++figures.unacknowledged;
-        const EventTime since = state[tag].episodeSince;
-        if (since == kNoTime) continue;
-        const auto position = static_cast<std::uint32_t>(tag);
-        figures.standing.push_back(Episode{position, since, std::nullopt, lastTime - since});
-        if (lastTime - since > staleSeconds) figures.stale.push_back(figures.standing.back());
+    std::vector<std::int64_t> delays;
+    for (TagShare& part : parts) {
+        figures.unacknowledged += part.unacknowledged;
+        figures.stale.insert(figures.stale.end(), part.stale.begin(), part.stale.end());
+        figures.standing.insert(figures.standing.end(), part.standing.begin(), part.standing.end());
+        figures.chattering.insert(figures.chattering.end(), part.chattering.begin(), part.chattering.end());
+        if (delays.empty()) {
+            delays = std::move(part.delays);
+        } else {
+            delays.insert(delays.end(), part.delays.begin(), part.delays.end());
+        }
+        part = TagShare{};
     }
-    std::vector<TagState>().swap(state);
+    figures.acknowledged = delays.size();
     const auto byStart = [](const Episode& a, const Episode& b) {
         return a.start != b.start ? a.start < b.start : a.tag < b.tag;
     };
     std::sort(figures.stale.begin(), figures.stale.end(), byStart);
     std::sort(figures.standing.begin(), figures.standing.end(), byStart);
-
+    std::sort(figures.chattering.begin(), figures.chattering.end(), [](const ChatteringTag& a, const ChatteringTag& b) {
+        if (a.mostIn60s != b.mostIn60s) return a.mostIn60s > b.mostIn60s;
+        return a.alarms != b.alarms ? a.alarms > b.alarms : a.tag < b.tag;
+    });
     figures.medianAckSeconds = NearestRank(delays, 1, 2);
     figures.p90AckSeconds = NearestRank(delays, 9, 10);
-    std::vector<std::int64_t>().swap(delays);
-
-    if (lastTime - firstTime <= std::numeric_limits<std::uint32_t>::max()) {
-        FindChattering<std::uint32_t>(events, alarmsOf, settings, figures);
-    } else {
-        FindChattering<std::int64_t>(events, alarmsOf, settings, figures);
-    }
     return figures;
 }
 

@@ -106,10 +106,11 @@ struct AlarmFigures {
 
 /// The figures of `events`, which must be in time order (ReportTimeline after
 /// SortByTime) with tags as positions in `table`; `untimed` is carried into
-/// the figures as it is. One pass over the events for the intervals, floods,
-/// episodes and acknowledgements, and one over the alarms grouped by tag for
-/// chattering, which takes 4 bytes an alarm for as long as it runs.
+/// the figures as it is. One pass over the events for the intervals and
+/// floods; besides it, on up to `threads` threads (16 at most), each share of
+/// the tags walks the events for episodes and acknowledgements and groups its
+/// alarm times for chattering (4 bytes an alarm, 8 past 136 years).
 AlarmFigures ComputeAlarmFigures(const TagTable& table, const std::vector<TimedEvent>& events,
-                                 std::uint64_t untimed, const AlarmSettings& settings);
+                                 std::uint64_t untimed, const AlarmSettings& settings, unsigned threads = 1);
 
 }  // namespace tavrix::alarms

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace tavrix::alarms {
@@ -94,13 +96,46 @@ void ReportTimeline::KeepRange(const TimeRange& range, const TagTable& merged, T
     }
 }
 
-void ReportTimeline::SortByTime() {
+// Each log is mostly written in time order, so the timeline is a few long
+// runs in order, one or more a file: they are found and merged pairwise,
+// level by level, the merges of a level on up to `threads` threads. A merge
+// takes a buffer of the shorter run, so a level takes at most 8 bytes an
+// event. Many short runs (logs out of order) go to the library's stable sort.
+void ReportTimeline::SortByTime(unsigned threads) {
     Join();
     const auto earlier = [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; };
-    // Logs are mostly written in time order: then there is nothing to do, and
-    // no buffer to take.
-    if (std::is_sorted(m_Events.begin(), m_Events.end(), earlier)) return;
-    std::stable_sort(m_Events.begin(), m_Events.end(), earlier);
+    const auto begin = m_Events.begin();
+    std::vector<std::size_t> bounds{0};
+    for (auto at = begin; at != m_Events.end();) {
+        at = std::is_sorted_until(at, m_Events.end(), earlier);
+        bounds.push_back(static_cast<std::size_t>(at - begin));
+    }
+    if (bounds.size() <= 2) return;
+    if (bounds.size() - 1 > m_Events.size() / 4096 + 64) {
+        std::stable_sort(m_Events.begin(), m_Events.end(), earlier);
+        return;
+    }
+    while (bounds.size() > 2) {
+        const std::size_t pairs = (bounds.size() - 1) / 2;
+        std::atomic<std::size_t> nextPair{0};
+        const auto merge = [&] {
+            for (std::size_t pair; (pair = nextPair.fetch_add(1)) < pairs;) {
+                const auto first = begin + static_cast<std::ptrdiff_t>(bounds[2 * pair]);
+                const auto middle = begin + static_cast<std::ptrdiff_t>(bounds[2 * pair + 1]);
+                const auto last = begin + static_cast<std::ptrdiff_t>(bounds[2 * pair + 2]);
+                std::inplace_merge(first, middle, last, earlier);
+            }
+        };
+        std::vector<std::thread> helpers;
+        const std::size_t helping = std::min<std::size_t>(std::max(threads, 1U), pairs) - 1;
+        for (std::size_t i = 0; i < helping; ++i) helpers.emplace_back(merge);
+        merge();
+        for (std::thread& helper : helpers) helper.join();
+        std::vector<std::size_t> merged;
+        for (std::size_t i = 0; i < bounds.size(); i += 2) merged.push_back(bounds[i]);
+        if (merged.back() != bounds.back()) merged.push_back(bounds.back());
+        bounds = std::move(merged);
+    }
 }
 
 }  // namespace tavrix::alarms

@@ -41,8 +41,9 @@ public:
     /// `filtered`, and no event is untimed any more. Before SortByTime.
     void KeepRange(const TimeRange& range, const TagTable& merged, TagTable& filtered);
 
-    /// Orders the events by time; equal times keep scan order.
-    void SortByTime();
+    /// Orders the events by time; equal times keep scan order. Runs of
+    /// events already in order are merged on up to `threads` threads.
+    void SortByTime(unsigned threads = 1);
 
     /// The events, in scan order before SortByTime and in time order after.
     const std::vector<TimedEvent>& Events();

@@ -160,8 +160,8 @@ int main(int argc, char* argv[]) {
     const tavrix::TagTable& table = alarmSettings.range.Limited() ? inRange : merged;
     tavrix::alarms::AlarmFigures figures;
     if (timed) {
-        timeline.SortByTime();
-        figures = tavrix::alarms::ComputeAlarmFigures(table, timeline.Events(), timeline.Untimed(), alarmSettings);
+        timeline.SortByTime(jobs);
+        figures = tavrix::alarms::ComputeAlarmFigures(table, timeline.Events(), timeline.Untimed(), alarmSettings, jobs);
     }
 
     std::string content;

@@ -50,8 +50,10 @@ std::unique_ptr<HandFigures> ComputeHandFigures(const std::vector<std::string>& 
     }
     computed->limited = settings.range.Limited();
     if (computed->limited) timeline.KeepRange(settings.range, computed->merged, computed->filtered);
-    timeline.SortByTime();
-    computed->figures = alarms::ComputeAlarmFigures(computed->table(), timeline.Events(), timeline.Untimed(), settings);
+    // On threads, as the report runs it: each share of the tags must give the same as one.
+    timeline.SortByTime(4);
+    computed->figures =
+        alarms::ComputeAlarmFigures(computed->table(), timeline.Events(), timeline.Untimed(), settings, 4);
     return computed;
 }
 
