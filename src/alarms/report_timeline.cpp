@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -96,34 +98,59 @@ void ReportTimeline::KeepRange(const TimeRange& range, const TagTable& merged, T
     }
 }
 
+namespace {
+
+// Merges the runs [first, middle) and [middle, last), each in time order,
+// in place and stably, through `buffer`, which must hold the shorter run:
+// that run is copied out and the two are merged from the end it is on.
+// (std::inplace_merge does the same but takes a fresh buffer for each merge,
+// whose pages cost more than the merge on a large timeline.)
+void MergeRuns(TimedEvent* first, TimedEvent* middle, TimedEvent* last, TimedEvent* buffer) {
+    const auto earlier = [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; };
+    if (middle - first <= last - middle) {
+        TimedEvent* const bufferEnd = std::copy(first, middle, buffer);
+        std::merge(buffer, bufferEnd, middle, last, first, earlier);
+        return;
+    }
+    // From the back: an event of the right run goes behind an equal one of the left.
+    TimedEvent* const bufferEnd = std::copy(middle, last, buffer);
+    using Back = std::reverse_iterator<TimedEvent*>;
+    std::merge(Back(bufferEnd), Back(buffer), Back(middle), Back(first), Back(last),
+               [](const TimedEvent& a, const TimedEvent& b) { return a.time > b.time; });
+}
+
+}  // namespace
+
 // Each log is mostly written in time order, so the timeline is a few long
 // runs in order, one or more a file: they are found and merged pairwise,
-// level by level, the merges of a level on up to `threads` threads. A merge
-// takes a buffer of the shorter run, so a level takes at most 8 bytes an
-// event. Many short runs (logs out of order) go to the library's stable sort.
+// level by level, the merges of a level on up to `threads` threads, through
+// one buffer of half the events (8 bytes an event). Many short runs (logs out
+// of order) go to the library's stable sort, which takes as much.
 void ReportTimeline::SortByTime(unsigned threads) {
     Join();
     const auto earlier = [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; };
-    const auto begin = m_Events.begin();
     std::vector<std::size_t> bounds{0};
-    for (auto at = begin; at != m_Events.end();) {
+    for (auto at = m_Events.begin(); at != m_Events.end();) {
         at = std::is_sorted_until(at, m_Events.end(), earlier);
-        bounds.push_back(static_cast<std::size_t>(at - begin));
+        bounds.push_back(static_cast<std::size_t>(at - m_Events.begin()));
     }
     if (bounds.size() <= 2) return;
     if (bounds.size() - 1 > m_Events.size() / 4096 + 64) {
         std::stable_sort(m_Events.begin(), m_Events.end(), earlier);
         return;
     }
+    // A pair's share of the buffer starts at half its first position: the
+    // pairs of a level are apart, so are their shares.
+    const std::unique_ptr<TimedEvent[]> buffer(new TimedEvent[m_Events.size() / 2 + 1]);
+    TimedEvent* const events = m_Events.data();
     while (bounds.size() > 2) {
         const std::size_t pairs = (bounds.size() - 1) / 2;
         std::atomic<std::size_t> nextPair{0};
         const auto merge = [&] {
             for (std::size_t pair; (pair = nextPair.fetch_add(1)) < pairs;) {
-                const auto first = begin + static_cast<std::ptrdiff_t>(bounds[2 * pair]);
-                const auto middle = begin + static_cast<std::ptrdiff_t>(bounds[2 * pair + 1]);
-                const auto last = begin + static_cast<std::ptrdiff_t>(bounds[2 * pair + 2]);
-                std::inplace_merge(first, middle, last, earlier);
+                const std::size_t first = bounds[2 * pair];
+                MergeRuns(events + first, events + bounds[2 * pair + 1], events + bounds[2 * pair + 2],
+                          buffer.get() + first / 2);
             }
         };
         std::vector<std::thread> helpers;
