@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,42 @@ TEST(TavrixReport, AFolderIsScannedAsTheWindowScansItAndNothingIsWritten) {
     }
     EXPECT_EQ(Entries(folder.Path()), before);
     EXPECT_EQ(folder.Read("m1/Result.skv"), kOldResult);
+}
+
+// The kpi format: the times of the folders' events, the counts of every source.
+TEST(TavrixReport, KpiTakesTheTimesOfFoldersAndTheCountsOfResultFiles) {
+    const TestFolder folder;
+    WriteLogs(folder, "m1");
+    folder.Write("m2.skv", "'NEW;5;0;0\r\n'T2;0;3;0\r\n'X;'Y;0;0;7\r\n");
+    const ProgramRun run = Report({"--format", "kpi", "-j", "2", folder / "m2.skv", folder / "m1", folder / "m2.skv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    QJsonParseError error{};
+    const QJsonObject kpi = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out;
+    EXPECT_EQ(kpi["events"].toObject()["timed"].toInt(), 7);
+    EXPECT_EQ(kpi["alarms"].toInt(), 5);  // of the folder; the result files' 6 have no time
+    EXPECT_EQ(kpi["top10_share_percent"].toDouble(), 100.0);
+    EXPECT_EQ(kpi["period"].toObject()["start"].toString(), "2026-12-18T10:00:00");
+    EXPECT_EQ(kpi["period"].toObject()["intervals"].toInt(), 1);
+    // Every event at one time keeps the order read; the standing alarms are
+    // in the order of the merged table, which the result file began.
+    const QJsonArray standing = kpi["standing"].toArray();
+    ASSERT_EQ(standing.size(), 4);
+    EXPECT_EQ(standing[0].toObject()["tag"].toString(), "T2");
+    EXPECT_EQ(standing[1].toObject()["tag"].toString(), "X;'Y");
+    EXPECT_EQ(standing[2].toObject()["tag"].toString(), "T1");
+    EXPECT_EQ(standing[3].toObject()["tag_hex"].toString(), "434146e9");
+    const QJsonObject ack = kpi["acknowledgement"].toObject();
+    EXPECT_EQ(ack["acknowledged"].toInt(), 1);
+    EXPECT_EQ(ack["unacknowledged"].toInt(), 4);
+    EXPECT_EQ(ack["median_seconds"].toDouble(-1), 0.0);
+
+    const ProgramRun onlyCounts = Report({"--format", "kpi", folder / "m2.skv"});
+    EXPECT_EQ(onlyCounts.status, 0) << onlyCounts.err;
+    const QJsonObject counts = QJsonDocument::fromJson(QByteArray::fromStdString(onlyCounts.out)).object();
+    EXPECT_EQ(counts["events"].toObject()["timed"].toInt(-1), 0);
+    EXPECT_TRUE(counts["period"].isNull());
+    EXPECT_EQ(counts["top10_share_percent"].toDouble(), 100.0);
 }
 
 TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
