@@ -443,3 +443,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tavrix::alarms
+
+namespace tavrix::alarms {
+namespace {
+
+TEST(AlarmFigures, AnEventOfATagTheTableDoesNotHoldFails) {
+    TagTable table;
+    table.AddTagCounts("T", 0, 1, 0);
+    std::vector<TimedEvent> events;
+    for (int i = 0; i < 30; ++i) events.push_back(TimedEvent{1000 + i, 0, kActive});
+    events.push_back(TimedEvent{2000, 5, kActive});
+    for (const unsigned threads : {1U, 4U}) {
+        EXPECT_THROW(ComputeAlarmFigures(table, events, 0, {}, threads), std::out_of_range);
+    }
+    events.back() = TimedEvent{2000, 0, kNoEvent};
+    EXPECT_THROW(ComputeAlarmFigures(table, events, 0, {}, 2), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace tavrix::alarms

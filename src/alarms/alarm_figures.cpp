@@ -59,7 +59,7 @@ public:
         m_Flood.end = start + kIntervalSeconds;
         for (std::size_t i = first; i < last; ++i) {
             if (m_Events[i].kind != kActive) continue;
-            if (m_FloodCounts[m_Events[i].tag]++ == 0) m_Touched.push_back(m_Events[i].tag);
+            if (m_FloodCounts.at(m_Events[i].tag)++ == 0) m_Touched.push_back(m_Events[i].tag);
         }
     }
 
@@ -164,8 +164,10 @@ TagShare WalkTags(const std::vector<TimedEvent>& events, std::size_t tags, std::
     std::vector<TagState> state(tags);
     std::vector<std::uint32_t> alarmsOf(tags, 0);
     const auto staleSeconds = static_cast<std::int64_t>(settings.staleHours) * kHourSeconds;
+    // A tag the table does not hold fails the figures (and the flood counts check theirs).
     for (const TimedEvent& event : events) {
         if ((event.tag & mask) != share) continue;
+        if (event.tag >= tags) throw std::out_of_range("a timed event names a tag that the table does not hold");
         TagState& tag = state[event.tag];
         switch (event.kind) {
             case kActive:
@@ -186,7 +188,7 @@ TagShare WalkTags(const std::vector<TimedEvent>& events, std::size_t tags, std::
                 out.delays.push_back(event.time - tag.waitingAlarm);
                 tag.waitingAlarm = kNoTime;
                 break;
-            default: break;
+            default: throw std::invalid_argument("a timed event of no known kind");
         }
     }
     const EventTime lastTime = events.back().time;
@@ -243,12 +245,6 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const std::vector<TimedE
     if (events.empty()) return figures;
 
     const std::size_t tags = table.size();
-    for (const TimedEvent& event : events) {
-        if (event.tag >= tags) throw std::out_of_range("a timed event names a tag that the table does not hold");
-        if (event.kind != kActive && event.kind != kInactive && event.kind != kAcknowledged) {
-            throw std::invalid_argument("a timed event of no known kind");
-        }
-    }
     const EventTime firstTime = events.front().time;
     const EventTime lastTime = events.back().time;
     figures.hasPeriod = true;
