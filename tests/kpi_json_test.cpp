@@ -5,19 +5,15 @@
 // timelines: the keys and types read back by Python's json module, the
 // numbers as the figures give them, names as the other formats write them.
 
+#include <map>
 #include <string>
 #include <vector>
-
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 
 #include <gtest/gtest.h>
 
 #include "alarms/alarm_options.h"
 #include "hand_timeline.h"
+#include "json_paths.h"
 #include "program_run.h"
 #include "report/alarm_section.h"
 #include "report/kpi_json.h"
@@ -44,13 +40,6 @@ std::vector<std::string> Busy() {
                   "2026-03-01 12:00:00 A OPEN", "no time in the head A OPEN", "2026-03-01 12:30:00 K OPEN"}});
 }
 
-QJsonObject Parse(const std::string& text) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    return document.object();
-}
-
 TEST(KpiJson, KeysAndTypesAreThoseOfTheSchema) {
     const test::TestFolder folder;
     const auto busy = ComputeHandFigures(Busy(), {});
@@ -73,69 +62,63 @@ TEST(KpiJson, KeysAndTypesAreThoseOfTheSchema) {
 TEST(KpiJson, FiguresAsTheDefinitionsGiveThem) {
     const auto busy = ComputeHandFigures(Busy(), {});
     const std::string text = report::FormatKpiJson(busy->table(), busy->figures);
-    const QJsonObject kpi = Parse(text);
-    EXPECT_EQ(kpi["events"].toObject()["timed"].toInt(), 23);
-    EXPECT_EQ(kpi["events"].toObject()["untimed"].toInt(), 1);
+    std::map<std::string, std::string> kpi = test::ReadJsonPathsWithPython(text);
+    EXPECT_EQ(kpi["events.timed"], "23");
+    EXPECT_EQ(kpi["events.untimed"], "1");
     // 20 alarms of the table: 12 + 6 + 1 + 1 timed and one untimed; the top 10 are all of them.
-    EXPECT_EQ(kpi["top10_share_percent"].toDouble(), 100.0);
-    const QJsonObject period = kpi["period"].toObject();
-    EXPECT_EQ(period["start"].toString(), "2026-02-27T23:00:00");
-    EXPECT_EQ(period["end"].toString(), "2026-03-01T12:40:00");
-    EXPECT_EQ(period["intervals"].toInt(), 226);  // 37 h 40 min
-    EXPECT_EQ(kpi["alarms"].toInt(), 20);
-    EXPECT_DOUBLE_EQ(kpi["average_per_10min"].toDouble(), 20.0 / 226);
-    EXPECT_DOUBLE_EQ(kpi["average_per_hour"].toDouble(), 120.0 / 226);
-    EXPECT_EQ(kpi["peak_10min"].toObject()["alarms"].toInt(), 12);
-    EXPECT_EQ(kpi["intervals_over_threshold"].toInt(), 1);
-    const QJsonArray floods = kpi["floods"].toArray();
-    ASSERT_EQ(floods.size(), 1);
-    EXPECT_EQ(floods[0].toObject()["end"].toString(), "2026-03-01T08:20:00");
-    const QJsonObject top = floods[0].toObject()["top"].toArray()[0].toObject();
-    EXPECT_EQ(top["tag"].toString(), "PUMP\uFFFD");
-    EXPECT_EQ(top["tag_hex"].toString(), "50554d50ff");
-    EXPECT_EQ(top["alarms"].toInt(), 12);
+    EXPECT_EQ(kpi["top10_share_percent"], "100.0");
+    EXPECT_EQ(kpi["period.start"], "2026-02-27T23:00:00");
+    EXPECT_EQ(kpi["period.end"], "2026-03-01T12:40:00");
+    EXPECT_EQ(kpi["period.intervals"], "226");  // 37 h 40 min
+    EXPECT_EQ(kpi["alarms"], "20");
+    EXPECT_EQ(kpi["average_per_10min"], "0.08849557522123894");  // 20 / 226, every digit
+    EXPECT_EQ(kpi["average_per_hour"], "0.5309734513274337");
+    EXPECT_EQ(kpi["peak_10min.alarms"], "12");
+    EXPECT_EQ(kpi["intervals_over_threshold"], "1");
+    EXPECT_EQ(kpi["floods"], "1");
+    EXPECT_EQ(kpi["floods[0].end"], "2026-03-01T08:20:00");
+    EXPECT_EQ(kpi["floods[0].top[0].tag"], "PUMP\xEF\xBF\xBD");
+    EXPECT_EQ(kpi["floods[0].top[0].tag_hex"], "50554d50ff");
+    EXPECT_EQ(kpi["floods[0].top[0].alarms"], "12");
     // PUMP has 3 alarms within 60 s; VALVE 2's are 30 s apart, so at most 2.
-    const QJsonArray chattering = kpi["chattering"].toArray();
-    ASSERT_EQ(chattering.size(), 1);
-    EXPECT_EQ(chattering[0].toObject()["most_in_60s"].toInt(), 3);
-    EXPECT_EQ(chattering[0].toObject()["alarms"].toInt(), 12);
-    const QJsonArray stale = kpi["stale"].toArray();
-    ASSERT_EQ(stale.size(), 1);
-    EXPECT_EQ(stale[0].toObject()["tag"].toString(), "OLD");
-    EXPECT_EQ(stale[0].toObject()["end"].toString(), "2026-03-01T09:00:00");
-    EXPECT_DOUBLE_EQ(stale[0].toObject()["hours"].toDouble(), 34.0);
-    const QJsonArray standing = kpi["standing"].toArray();
-    ASSERT_EQ(standing.size(), 3);
-    EXPECT_EQ(standing[0].toObject()["since"].toString(), "2026-03-01T08:00:00");
-    EXPECT_EQ(standing[1].toObject()["tag"].toString(), "VALVE 2");
-    EXPECT_EQ(standing[2].toObject()["tag"].toString(), "OPEN");
-    const QJsonObject ack = kpi["acknowledgement"].toObject();
-    EXPECT_EQ(ack["acknowledged"].toInt(), 2);
-    EXPECT_EQ(ack["unacknowledged"].toInt(), 18);
+    EXPECT_EQ(kpi["chattering"], "1");
+    EXPECT_EQ(kpi["chattering[0].most_in_60s"], "3");
+    EXPECT_EQ(kpi["chattering[0].alarms"], "12");
+    EXPECT_EQ(kpi["stale"], "1");
+    EXPECT_EQ(kpi["stale[0].tag"], "OLD");
+    EXPECT_EQ(kpi["stale[0].end"], "2026-03-01T09:00:00");
+    EXPECT_EQ(kpi["stale[0].hours"], "34.0");
+    EXPECT_EQ(kpi["standing"], "3");
+    EXPECT_EQ(kpi["standing[0].since"], "2026-03-01T08:00:00");
+    EXPECT_EQ(kpi["standing[1].tag"], "VALVE 2");
+    EXPECT_EQ(kpi["standing[2].tag"], "OPEN");
+    EXPECT_EQ(kpi["acknowledgement.acknowledged"], "2");
+    EXPECT_EQ(kpi["acknowledgement.unacknowledged"], "18");
     // Delays of 1580 s (PUMP, from its last alarm at 08:03:40) and 1800 s: nearest rank.
-    EXPECT_EQ(ack["median_seconds"].toDouble(), 1580.0);
-    EXPECT_EQ(ack["p90_seconds"].toDouble(), 1800.0);
-    EXPECT_EQ(kpi["hourly"].toArray().size(), 38);
-    // Real numbers keep every digit, and a whole one is still written as real.
-    EXPECT_NE(text.find("\"average_per_10min\":0.08849557522123894,"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"top10_share_percent\":100.0,"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"hours\":34.0}"), std::string::npos) << text;
+    EXPECT_EQ(kpi["acknowledgement.median_seconds"], "1580.0");
+    EXPECT_EQ(kpi["acknowledgement.p90_seconds"], "1800.0");
+    EXPECT_EQ(kpi["hourly"], "38");
+    EXPECT_EQ(kpi["hourly[0].start"], "2026-02-27T23:00:00");
+    EXPECT_EQ(kpi["hourly[37].start"], "2026-03-01T12:00:00");
 }
 
 TEST(KpiJson, WithoutATimedEventTheFiguresAreNull) {
     const auto none = ComputeHandFigures({"no time in the head A T1", "no time in the head K T1"}, {});
-    const QJsonObject kpi = Parse(report::FormatKpiJson(none->table(), none->figures));
-    EXPECT_TRUE(kpi["period"].isNull());
-    EXPECT_TRUE(kpi["average_per_10min"].isNull());
-    EXPECT_TRUE(kpi["peak_10min"].isNull());
-    EXPECT_TRUE(kpi["percent_time_in_flood"].isNull());
-    EXPECT_EQ(kpi["alarms"].toInt(-1), 0);
-    EXPECT_EQ(kpi["hourly"].toArray().size(), 0);
-    EXPECT_EQ(kpi["acknowledgement"].toObject()["acknowledged"].toInt(-1), 0);
+    std::map<std::string, std::string> kpi =
+        test::ReadJsonPathsWithPython(report::FormatKpiJson(none->table(), none->figures));
+    EXPECT_EQ(kpi["period"], "null");
+    EXPECT_EQ(kpi["average_per_10min"], "null");
+    EXPECT_EQ(kpi["peak_10min"], "null");
+    EXPECT_EQ(kpi["percent_time_in_flood"], "null");
+    EXPECT_EQ(kpi["alarms"], "0");
+    EXPECT_EQ(kpi["hourly"], "0");
+    EXPECT_EQ(kpi["acknowledgement.acknowledged"], "0");
+    EXPECT_EQ(kpi["acknowledgement.median_seconds"], "null");
     // The table still has its alarm: the share keeps its own rule.
-    EXPECT_EQ(kpi["top10_share_percent"].toDouble(), 100.0);
+    EXPECT_EQ(kpi["top10_share_percent"], "100.0");
     const auto empty = ComputeHandFigures({"no time in the head I T1"}, {});
-    EXPECT_TRUE(Parse(report::FormatKpiJson(empty->table(), empty->figures))["top10_share_percent"].isNull());
+    EXPECT_EQ(test::ReadJsonPathsWithPython(report::FormatKpiJson(empty->table(), empty->figures))["top10_share_percent"],
+              "null");
 }
 
 // ---------------------------------------------------------------------------

@@ -3,26 +3,24 @@
 
 // tavrix-report: the alarm-load report over the results of one or many scans.
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QString>
-#include <QStringList>
-
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
 #include "alarms/alarm_figures.h"
+#include "alarms/alarm_options.h"
 #include "alarms/report_timeline.h"
 #include "report/alarm_section.h"
 #include "report/kpi_json.h"
@@ -34,17 +32,18 @@
 #include "scan/scan_error.h"
 #include "statistics/result_file.h"
 #include "statistics/tag_table.h"
+#include "tavrix/version.h"
 
 namespace {
 
 constexpr std::string_view kProgramName = "tavrix-report";
-constexpr std::string_view kVersion = TAVRIX_VERSION_TEXT;
+constexpr std::string_view kVersion = tavrix::kVersionText;
 constexpr int kExitSourceFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr long kMostTop = 1000;
 
-int UsageError(const QString& problem) {
-    std::cerr << kProgramName << ": " << problem.toStdString() << "\nTry '" << kProgramName
+int UsageError(const std::string& problem) {
+    std::cerr << kProgramName << ": " << problem << "\nTry '" << kProgramName
               << " --help' for more information.\n";
     return kExitUsage;
 }
@@ -57,73 +56,104 @@ int Failure(const std::string& message) {
 
 std::string Prefixed(const std::string& message) { return std::string(kProgramName) + ": " + message; }
 
-}  // namespace
+// --top N: the whole number, or 0 when the text is none.
+long TopAsked(const std::string& text) {
+    long top = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, top);
+    return error == std::errc() && stop == end ? top : 0;
+}
 
-int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QString::fromUtf8(kProgramName.data(), kProgramName.size()));
-    QCoreApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), kVersion.size()));
-
-    QCommandLineParser parser;
-    // Wrapped by hand: the parser wraps the options' texts but not this one.
-    parser.setApplicationDescription(QStringLiteral(
+// The program without its last resort (see main).
+int Run(int argc, char* argv[]) {
+    const bool outputClosed = tavrix::cli::StandardOutputWasClosed();
+    tavrix::cli::CommandLine commandLine(
+        kProgramName,
+        // Wrapped by hand: the help wraps the options' texts but not this one.
         "Merges the tag counts of each SOURCE, in the order given, and reports the alarm\n"
         "load: the tags with the most ACTIVE events, those never acknowledged, those that\n"
         "went active more often than they returned to normal. A SOURCE that is a folder\n"
         "is scanned as the Tavrix_Statistics window scans it, without writing into it;\n"
-        "any other SOURCE is read as a Result.skv file."));
-    const tavrix::cli::StandardOptions standard = tavrix::cli::AddStandardOptions(parser);
-    const QCommandLineOption formatOption(
-        QStringLiteral("format"),
-        QStringLiteral("The output: html (a page for people, the default), skv (the merged Result.skv), csv, json or kpi (the alarm-rate figures as one JSON object)."),
-        QStringLiteral("FORMAT"), QStringLiteral("html"));
-    const QCommandLineOption topOption(QStringLiteral("top"),
-                                       QStringLiteral("How many tags the html top list shows, 1 to 1000 (default 20)."),
-                                       QStringLiteral("N"), QStringLiteral("20"));
-    const QCommandLineOption outputOption(
-        QStringList{QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write to FILE, replacing it only once complete, instead of to standard output."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption jobsOption = tavrix::cli::JobsOption();
-    parser.addOption(formatOption);
-    parser.addOption(topOption);
-    parser.addOption(outputOption);
-    parser.addOption(jobsOption);
-    parser.addPositionalArgument(QStringLiteral("SOURCE"), QStringLiteral("A folder to scan or a Result.skv file."),
-                                 QStringLiteral("SOURCE..."));
+        "any other SOURCE is read as a Result.skv file. The first section of the page,\n"
+        "and --format kpi, give the alarm rate over time from the times that begin the\n"
+        "log lines: floods, chattering, stale and standing alarms, acknowledgement.");
+    CLI::App& app = commandLine.App();
+    std::string formatName = "html";
+    std::string topText = "20";
+    std::string output;
+    std::vector<std::string> positional;
+    tavrix::cli::LastValueWins(app.add_option(
+        "--format", formatName,
+        "The output: html (a page for people, the default), skv (the merged Result.skv), csv, json or kpi (the "
+        "alarm-rate figures as one JSON object)."))
+        ->type_name("FORMAT");
+    tavrix::cli::LastValueWins(
+        app.add_option("--top", topText, "How many tags the html top list shows, 1 to 1000 (default 20)."))
+        ->type_name("N");
+    CLI::Option* outputOption = tavrix::cli::LastValueWins(app.add_option(
+        "-o,--output", output, "Write to FILE, replacing it only once complete, instead of to standard output."));
+    outputOption->type_name("FILE");
+    // The alarm-rate options: their text, checked once all are read.
+    tavrix::alarms::AlarmOptionText alarmText;
+    const auto alarmOption = [&](const char* name, std::optional<std::string>& value, const char* type,
+                                 const char* help) {
+        tavrix::cli::LastValueWins(app.add_option_function<std::string>(
+                                       name, [&value](const std::string& text) { value = text; }, help))
+            ->type_name(type);
+    };
+    alarmOption("--from", alarmText.from, "T",
+                "Count only timed events at or after T (YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS, or with "
+                "T between date and time), in every format; folder sources only.");
+    alarmOption("--to", alarmText.to, "T", "Count only timed events before T, as --from.");
+    alarmOption("--flood-start", alarmText.floodStart, "F",
+                "A flood starts at a 10-minute interval with more than F alarms (default 10).");
+    alarmOption("--flood-end", alarmText.floodEnd, "E",
+                "A flood ends at the first interval with fewer than E alarms (default 5; at most F).");
+    alarmOption("--chatter", alarmText.chatter, "C", "A tag chatters with C alarms within 60 seconds (default 3).");
+    alarmOption("--stale-hours", alarmText.staleHours, "S",
+                "An alarm is stale when its tag stays in alarm longer than S hours (default 24).");
+    commandLine.AddJobsOption();
+    app.add_option("SOURCE", positional, "A folder to scan or a Result.skv file.");
 
-    if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
-    if (standard.HelpAsked(parser)) {
-        std::cout << tavrix::cli::HelpText(parser) << std::flush;
-        return 0;
-    }
-    if (parser.isSet(standard.version)) {
-        std::cout << tavrix::cli::VersionText(kProgramName, kVersion) << std::flush;
+    if (const std::optional<std::string> problem = commandLine.Parse(argc, argv)) return UsageError(*problem);
+    if (commandLine.HelpAsked() || commandLine.VersionAsked()) {
+        if (outputClosed) return tavrix::cli::StandardOutputFailure(kProgramName, EBADF);
+        std::cout << (commandLine.HelpAsked() ? commandLine.Help() : tavrix::cli::VersionText(kProgramName, kVersion))
+                  << std::flush;
         return 0;
     }
     // kpi is the report's own: tavrix-scan writes the other formats too.
-    const bool kpiFormat = parser.value(formatOption) == QStringLiteral("kpi");
+    const bool kpiFormat = formatName == "kpi";
     const std::optional<tavrix::report::ReportFormat> format =
-        kpiFormat ? tavrix::report::ReportFormat::Json
-                  : tavrix::report::ParseReportFormat(parser.value(formatOption).toStdString());
-    if (!format) {
-        return UsageError(
-            QStringLiteral("unknown format '%1': use html, skv, csv, json or kpi").arg(parser.value(formatOption)));
+        kpiFormat ? tavrix::report::ReportFormat::Json : tavrix::report::ParseReportFormat(formatName);
+    if (!format) return UsageError("unknown format '" + formatName + "': use html, skv, csv, json or kpi");
+    const long top = TopAsked(topText);
+    if (top < 1 || top > kMostTop) {
+        return UsageError("--top takes a whole number from 1 to " + std::to_string(kMostTop) + ", not '" + topText +
+                          "'");
     }
-    const tavrix::alarms::AlarmSettings alarmSettings;
-    bool numeric = false;
-    const long top = parser.value(topOption).toLong(&numeric);
-    if (!numeric || top < 1 || top > kMostTop) {
-        return UsageError(QStringLiteral("--top takes a whole number from 1 to %1, not '%2'").arg(kMostTop).arg(parser.value(topOption)));
+    const unsigned jobs = commandLine.Jobs();
+    if (jobs == 0) return UsageError("--jobs takes a number of threads from 1 to 1024");
+    if (positional.empty()) return UsageError("no source given");
+    if (std::find(positional.begin(), positional.end(), std::string()) != positional.end()) {
+        return UsageError("empty source name");
     }
-    const unsigned jobs = tavrix::cli::JobsAsked(parser, jobsOption);
-    if (jobs == 0) return UsageError(QStringLiteral("--jobs takes a number of threads from 1 to 1024"));
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) return UsageError(QStringLiteral("no source given"));
-    if (positional.contains(QString())) return UsageError(QStringLiteral("empty source name"));
-    if (parser.isSet(outputOption) && parser.value(outputOption).isEmpty()) {
-        return UsageError(QStringLiteral("empty output file name"));
+    tavrix::alarms::AlarmSettings alarmSettings;
+    if (const std::optional<std::string> problem = tavrix::alarms::ApplyAlarmOptions(alarmText, alarmSettings)) {
+        return UsageError(*problem);
     }
+    if (alarmSettings.range.Limited()) {
+        for (const std::string& source : positional) {
+            if (!tavrix::report::IsFolderSource(source)) {
+                return UsageError("--from and --to keep timed events only, and the result file " +
+                                  tavrix::cli::QuoteName(source) + " has no times");
+            }
+        }
+    }
+    const bool toFile = outputOption->count() > 0;
+    if (toFile && output.empty()) return UsageError("empty output file name");
+    // Told before any source is opened, which would otherwise take its number.
+    if (!toFile && outputClosed) return tavrix::cli::StandardOutputFailure(kProgramName, EBADF);
 
     // A folder's scan shows its progress as tavrix-scan's does, on a terminal only.
     tavrix::cli::ConsoleFrontEnd::Options options;
@@ -139,7 +169,7 @@ int main(int argc, char* argv[]) {
     const bool timed = kpiFormat || *format == tavrix::report::ReportFormat::Html || alarmSettings.range.Limited();
     tavrix::alarms::ReportTimeline timeline;
     try {
-        for (const std::string& source : tavrix::cli::ArgumentBytes(positional, argc, argv)) {
+        for (const std::string& source : positional) {
             sources.push_back(tavrix::report::MergeSource(source, merged, makeFrontEnd,
                                                          jobs == 1 ? tavrix::CountingStrategy::OneFileAfterTheOther()
                                                                    : tavrix::CountingStrategy::InPieces(jobs),
@@ -180,17 +210,28 @@ int main(int argc, char* argv[]) {
             break;
     }
 
-    if (parser.isSet(outputOption)) {
-        const std::vector<std::string> output = tavrix::cli::ArgumentBytes(QStringList{parser.value(outputOption)}, argc, argv);
+    if (toFile) {
         try {
-            tavrix::WriteFileSafely(output.front(), content);
+            tavrix::WriteFileSafely(output, content);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& error) {
-            return Failure(Prefixed("cannot write " + tavrix::cli::QuoteName(output.front()) + ": " + error.what()));
+            return Failure(Prefixed("cannot write " + tavrix::cli::QuoteName(output) + ": " + error.what()));
         }
         return 0;
     }
     if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
-        return Failure(Prefixed(std::string("cannot write to standard output: ") + std::strerror(errno)));
+        return tavrix::cli::StandardOutputFailure(kProgramName, errno);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return tavrix::cli::OutOfMemory(kProgramName);
+    }
 }

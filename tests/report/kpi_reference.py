@@ -96,9 +96,12 @@ def name_fields(tag):
         return {"tag": tag.decode("utf-8", errors="replace"), "tag_hex": tag.hex()}
 
 
-def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24):
+def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24, start=None, stop=None):
     order = sorted(files, key=lambda n: (n.lower(), n))
     scan = [line for name in order for line in files[name]]  # scan order
+    if start is not None or stop is not None:
+        scan = [line for line in scan if line[3] is not None and (start is None or line[3] >= start)
+                and (stop is None or line[3] < stop)]
     table = {}
     for _, kind, tag, _ in scan:
         table.setdefault(tag, {"I": 0, "A": 0, "K": 0})[kind] += 1
@@ -108,7 +111,8 @@ def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24):
     out = {"events": {"timed": len(timeline), "untimed": len(scan) - len(timeline)},
            "top10_share_percent": sum(active[:10]) / sum(active) * 100 if sum(active) else None}
     first, last = timeline[0][0], timeline[-1][0]
-    p0, p1 = first // 600 * 600, last // 600 * 600 + 600
+    p0 = (first if start is None else start) // 600 * 600
+    p1 = (last if stop is None else stop - 1) // 600 * 600 + 600
     n = (p1 - p0) // 600
     alarms = [e for e in timeline if e[2] == "A"]
     per = [0] * n
@@ -211,12 +215,22 @@ def main():
         with tempfile.TemporaryDirectory() as tmp:
             folder = sys.argv[2] if len(sys.argv) > 2 and seed == 1 else os.path.join(tmp, "month")
             write(folder, files)
-            for jobs in ("1", "4"):
-                done = subprocess.run([report, "--format", "kpi", "-j", jobs, folder], stdout=subprocess.PIPE,
-                                      stderr=subprocess.PIPE, timeout=120)
+            feb = seconds(datetime.datetime(2026, 2, 1))
+            for jobs, options, settings in (
+                    ("1", [], {}),
+                    ("4", [], {}),
+                    ("3", ["--flood-start", "20", "--flood-end", "20", "--chatter", "2", "--stale-hours", "48"],
+                     {"flood_start": 20, "flood_end": 20, "chatter": 2, "stale_hours": 48}),
+                    ("2", ["--from", "2026-02-03 10:05", "--to", "2026-02-17T23:59:59"],
+                     {"start": feb + 2 * 86400 + 36300, "stop": feb + 16 * 86400 + 86399}),
+                    ("4", ["--from", "2026-02-10", "--flood-end", "1"],
+                     {"start": feb + 9 * 86400, "flood_end": 1}),
+                    ("1", ["--to", "2026-02-01T06:00"], {"stop": feb + 6 * 3600})):
+                done = subprocess.run([report, "--format", "kpi", "-j", jobs, *options, folder],
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
                 assert done.returncode == 0, done.stderr.decode(errors="replace")
-                same(json.loads(done.stdout), reference(files))
-    print("the kpi output of three generated months is the one the definitions give")
+                same(json.loads(done.stdout), reference(files, **settings), f"kpi {options}")
+    print("the kpi output of three generated months, with and without options, is the one the definitions give")
     return 0
 
 
