@@ -64,19 +64,23 @@ struct Random {
     }
 };
 
-// One event a second from 2026-01-01 on; a tag drawn with a skew (a few tags
-// make much of the load), the kind mostly ACTIVE, then ACKNOWLEDGED, INACTIVE.
+// One event a second from 2026-01-01 on; a tag drawn with a skew (the first
+// 1,000 tags make 90 % of the load, as a plant's bad actors do), each tag
+// going ACTIVE, ACKNOWLEDGED, INACTIVE in turn, now and then ACTIVE twice.
 std::vector<Timeline> MakeSources(const Options& options) {
     const EventTime start = *ParseEventTime("2026-01-01 00:00:00");
     const bool monthly = options.order != "sorted";
     std::vector<Timeline> sources(monthly ? 12 : 1);
     Random random{42};
     const std::uint64_t perMonth = (options.events + 11) / 12;
+    std::vector<std::uint8_t> step(options.tags, 0);
+    const std::uint32_t hot = std::min<std::uint32_t>(1000, options.tags);
     for (std::uint64_t i = 0; i < options.events; ++i) {
         const std::uint32_t r = random.Next();
-        const std::uint32_t tag = (r & 3) == 0 ? r % 100 % options.tags : r % options.tags;
-        const std::uint32_t k = (r >> 20) % 10;
-        const EventKind kind = k < 5 ? kActive : k < 8 ? kAcknowledged : kInactive;
+        const std::uint32_t tag = r % 10 != 0 ? (r >> 4) % hot : (r >> 4) % options.tags;
+        const bool again = (r >> 28) == 0 && step[tag] == 1;  // a repeated alarm now and then
+        const EventKind kind = again ? kActive : step[tag] == 0 ? kActive : step[tag] == 1 ? kAcknowledged : kInactive;
+        if (!again) step[tag] = static_cast<std::uint8_t>((step[tag] + 1) % 3);
         const std::size_t source = monthly ? 11 - static_cast<std::size_t>(std::min<std::uint64_t>(i / perMonth, 11)) : 0;
         sources[source].events.push_back(TimedEvent{start + static_cast<EventTime>(i), tag, kind});
     }
@@ -122,6 +126,7 @@ void Run(const Options& options) {
     const alarms::AlarmFigures figures = alarms::ComputeAlarmFigures(*used, timeline.Events(), timeline.Untimed(), settings,
                                                                          options.threads);
     const double compute = Since(start);
+    const long figuresPeakKb = test::ProcessStatusKb("VmHWM");
     start = Clock::now();
     const std::string json = report::FormatKpiJson(*used, figures);
     const double write = Since(start);
@@ -135,9 +140,11 @@ void Run(const Options& options) {
     std::printf("  reference pass %.3f s | merge+range %.3f s (%.1fx) | order %.3f s (%.1fx) | figures %.3f s (%.1fx) "
                 "| kpi json %.3f s (%.1fx)\n",
                 pass, merge, merge / pass, sort, sort / pass, compute, compute / pass, write, write / pass);
-    std::printf("  memory above the tag table: timeline %.1f B/event, peak %.1f B/event\n",
+    std::printf("  memory above the tag table: timeline %.1f B/event, peak up to the figures %.1f B/event, "
+                "with the kpi text %.1f B/event (stale %zu, standing %zu)\n",
                 (static_cast<double>(sourcesKb - baseKb) * 1024) / events,
-                (static_cast<double>(peakKb - baseKb) * 1024) / events);
+                (static_cast<double>(figuresPeakKb - baseKb) * 1024) / events,
+                (static_cast<double>(peakKb - baseKb) * 1024) / events, figures.stale.size(), figures.standing.size());
 }
 
 // What reading the time costs beside the counting rule, on the same lines.

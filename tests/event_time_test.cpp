@@ -103,3 +103,25 @@ TEST(EventTime, FloorToRoundsTowardsTheEarlierMultiple) {
 
 }  // namespace
 }  // namespace tavrix
+
+namespace tavrix {
+namespace {
+
+// A thread remembers the last date it read: a head that repeats its bytes in
+// another form, or after a failed one, must still be read as itself.
+TEST(EventTime, TheRememberedDateNeverLeaksIntoAnotherHead) {
+    EXPECT_EQ(EventTimeText(*ParseEventTime("2026-12-18 10:00:07")), "2026-12-18T10:00:07");
+    EXPECT_FALSE(ParseEventTime("2026-12-18x10:00:07"));
+    EXPECT_FALSE(ParseEventTime("2026-12-18 10:00:7x"));
+    EXPECT_EQ(EventTimeText(*ParseEventTime("2026-12-18T23:59:59")), "2026-12-18T23:59:59");
+    EXPECT_FALSE(ParseEventTime("2026-02-29 10:00:00"));
+    EXPECT_FALSE(ParseEventTime("2026-02-29 10:00:01"));
+    EXPECT_EQ(EventTimeText(*ParseEventTime("18.12.2026 01:02:03")), "2026-12-18T01:02:03");
+    EXPECT_FALSE(ParseEventTime("18.12.2026T01:02:03"));
+    EXPECT_EQ(EventTimeText(*ParseEventTime("2026-12-18 00:00:00")), "2026-12-18T00:00:00");
+    EXPECT_EQ(EventTimeOrMinusOne("2026-12-18 24:00:00"), -1);
+    EXPECT_EQ(EventTimeOrMinusOne("0001-01-01 00:00:00"), 0);
+}
+
+}  // namespace
+}  // namespace tavrix
