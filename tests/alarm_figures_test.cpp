@@ -462,3 +462,68 @@ TEST(AlarmFigures, AnEventOfATagTheTableDoesNotHoldFails) {
 
 }  // namespace
 }  // namespace tavrix::alarms
+
+namespace tavrix::alarms {
+namespace {
+
+// Past a million events the rates are counted in chunks of hours and a long
+// flood's tags in slices, on threads: the figures must be those of one thread.
+TEST(AlarmFigures, ThreadsGiveTheFiguresOfOneThread) {
+    TagTable table;
+    for (int tag = 0; tag < 300; ++tag) table.AddTagCounts("T" + std::to_string(tag), 0, 0, 0);
+    std::vector<TimedEvent> events;
+    std::uint64_t state = 11;
+    EventTime time = *ParseEventTime("2026-03-01 00:00:00");
+    for (int i = 0; i < 1500000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        // A week-long burst of two events a second first, then calm stretches
+        // of a few events a minute and bursts of two hours.
+        const bool burst = i < 1200000 || (time / 7200) % 3 == 0;
+        time += burst ? static_cast<EventTime>((state >> 62) & 1) : static_cast<EventTime>(5 + (state >> 58));
+        const auto tag = static_cast<std::uint32_t>((state >> 20) % (burst ? 30 : 300));
+        const auto kind = static_cast<EventKind>((state >> 40) % 3);
+        events.push_back(TimedEvent{time, tag, kind});
+    }
+    AlarmSettings settings;
+    settings.floodStart = 200;
+    settings.floodEnd = 150;
+    const AlarmFigures one = ComputeAlarmFigures(table, events, 3, settings, 1);
+    ASSERT_GT(one.floods.size(), 2u);
+    // Of its 1.2 million events (more than 2^20), a third are alarms.
+    ASSERT_GT(one.floods.front().alarms, 350000u) << "a flood long enough to be counted in slices";
+    const AlarmFigures many = ComputeAlarmFigures(table, events, 3, settings, 8);
+    EXPECT_EQ(many.alarms, one.alarms);
+    EXPECT_EQ(many.peakAlarms, one.peakAlarms);
+    EXPECT_EQ(many.peakStart, one.peakStart);
+    EXPECT_EQ(many.intervalsOverThreshold, one.intervalsOverThreshold);
+    EXPECT_EQ(many.floodIntervals, one.floodIntervals);
+    ASSERT_EQ(many.floods.size(), one.floods.size());
+    for (std::size_t i = 0; i < one.floods.size(); ++i) {
+        EXPECT_EQ(many.floods[i].start, one.floods[i].start);
+        EXPECT_EQ(many.floods[i].end, one.floods[i].end);
+        EXPECT_EQ(many.floods[i].alarms, one.floods[i].alarms);
+        ASSERT_EQ(many.floods[i].top.size(), one.floods[i].top.size());
+        for (std::size_t t = 0; t < one.floods[i].top.size(); ++t) {
+            EXPECT_EQ(many.floods[i].top[t].tag, one.floods[i].top[t].tag);
+            EXPECT_EQ(many.floods[i].top[t].alarms, one.floods[i].top[t].alarms);
+        }
+    }
+    ASSERT_EQ(many.hourly.size(), one.hourly.size());
+    for (std::size_t i = 0; i < one.hourly.size(); ++i) {
+        EXPECT_EQ(many.hourly[i].start, one.hourly[i].start);
+        EXPECT_EQ(many.hourly[i].alarms, one.hourly[i].alarms);
+    }
+    EXPECT_EQ(many.byHourOfDay, one.byHourOfDay);
+    ASSERT_EQ(many.chattering.size(), one.chattering.size());
+    for (std::size_t i = 0; i < one.chattering.size(); ++i) EXPECT_EQ(many.chattering[i].tag, one.chattering[i].tag);
+    ASSERT_EQ(many.stale.size(), one.stale.size());
+    for (std::size_t i = 0; i < one.stale.size(); ++i) EXPECT_EQ(many.stale[i].tag, one.stale[i].tag);
+    EXPECT_EQ(many.standing.size(), one.standing.size());
+    EXPECT_EQ(many.acknowledged, one.acknowledged);
+    EXPECT_EQ(many.unacknowledged, one.unacknowledged);
+    EXPECT_EQ(many.medianAckSeconds, one.medianAckSeconds);
+    EXPECT_EQ(many.p90AckSeconds, one.p90AckSeconds);
+}
+
+}  // namespace
+}  // namespace tavrix::alarms
