@@ -16,7 +16,7 @@
 #include "alarms/alarm_options.h"
 #include "alarms/report_timeline.h"
 #include "line/event_time.h"
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 #include "statistics/tag_table.h"
 #include "statistics/timeline.h"
 #include "hand_timeline.h"
