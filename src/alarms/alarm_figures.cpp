@@ -92,7 +92,14 @@ void OnThreads(std::size_t parts, Work work) {
         }
     };
     std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(guarded, part);
+    for (std::size_t part = 1; part < parts; ++part) {
+        // A thread that cannot be started leaves its part to this one.
+        try {
+            helpers.emplace_back(guarded, part);
+        } catch (...) {  // no thread to be had: no memory, no process slot
+            guarded(part);
+        }
+    }
     guarded(0);
     for (std::thread& helper : helpers) helper.join();
     if (failure) std::rethrow_exception(failure);

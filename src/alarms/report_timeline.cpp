@@ -155,7 +155,11 @@ void ReportTimeline::SortByTime(unsigned threads) {
         };
         std::vector<std::thread> helpers;
         const std::size_t helping = std::min<std::size_t>(std::max(threads, 1U), pairs) - 1;
-        for (std::size_t i = 0; i < helping; ++i) helpers.emplace_back(merge);
+        // A helper that cannot be started leaves its merges to this thread.
+        try {
+            for (std::size_t i = 0; i < helping; ++i) helpers.emplace_back(merge);
+        } catch (...) {  // no thread to be had: no memory, no process slot
+        }
         merge();
         for (std::thread& helper : helpers) helper.join();
         std::vector<std::size_t> merged;
