@@ -125,9 +125,9 @@ TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
     args[1] = "html";
     const ProgramRun html = Report(args);
     EXPECT_EQ(html.status, 0) << html.err;
-    EXPECT_NE(html.out.find("<tr><th>Sources</th><td>4 (2 folders, 2 result files)</td></tr>"), std::string::npos);
-    EXPECT_NE(html.out.find("<tr><th>Log files read</th><td>2</td></tr>"), std::string::npos);
-    EXPECT_NE(html.out.find("<tr><th>ACTIVE events</th><td>11</td></tr>"), std::string::npos);
+    EXPECT_NE(html.out.find("<tr><th scope=\"row\">Sources</th><td>4 (2 folders, 2 result files)</td></tr>"), std::string::npos);
+    EXPECT_NE(html.out.find("<tr><th scope=\"row\">Log files read</th><td>2</td></tr>"), std::string::npos);
+    EXPECT_NE(html.out.find("<tr><th scope=\"row\">ACTIVE events</th><td>11</td></tr>"), std::string::npos);
     EXPECT_NE(html.out.find("CAF<span class=\"x\">\\xE9</span>"), std::string::npos);
 }
 
