@@ -14,13 +14,16 @@ namespace tavrix::report {
 namespace {
 
 // The chart's own coordinates, which the browser scales to the page's width.
-// The left margin holds the count axis and the first name label, which
-// slants down to the left by up to about 100 units (18 letters and the
-// ellipsis at 45 degrees); below the axis the labels take as much height.
-constexpr double kLeft = 110, kRight = 690, kTop = 16, kBottom = 236, kWidth = 760;
+// The name labels slant down to the left from below their bars; the left
+// margin grows so that the first one ends inside the chart, and the height
+// below the axis so that the longest one does.
+constexpr double kRight = 690, kTop = 16, kBottom = 236, kWidth = 760;
+constexpr double kAxisTitleRoom = 26;  // the count axis's title, left of its numbers
+constexpr double kDigitWidth = 6.4;    // of a digit at 10 units; a comma is half of it
 constexpr double kHeightWithout = 262;
 constexpr double kLabelTop = kBottom + 22;
-constexpr double kLetterWidth = 7.5;  // of a wide capital at 10 units, rounded up
+constexpr double kLetterWidth = 10;  // the widest capitals (W, M) at 10 units, rounded up
+constexpr double kSlant = 0.7072;    // cos 45 degrees
 constexpr std::size_t kMostNamedBars = 30;
 constexpr std::size_t kLabelCharacters = 18;
 
@@ -91,10 +94,15 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
         longest = std::max(longest, ShownCharacters(labels.back()));
     }
     const double height =
-        names ? std::max(kHeightWithout, kLabelTop + static_cast<double>(longest) * kLetterWidth * 0.7072 + 8) : kHeightWithout;
-    const double slot = (kRight - kLeft) / static_cast<double>(bars);
+        names ? std::max(kHeightWithout, kLabelTop + static_cast<double>(longest) * kLetterWidth * kSlant + 8) : kHeightWithout;
+    const double firstExtent = names ? static_cast<double>(ShownCharacters(labels.front())) * kLetterWidth * kSlant : 0;
     const cTagName& first = *kpis.top.front().record;
     const std::vector<std::uint64_t> ticks = AxisTicks(static_cast<std::uint64_t>(first.m_ActiveEvents));
+    const std::string most = GroupedNumber(ticks.back());
+    const double axisRoom =
+        kAxisTitleRoom + kDigitWidth * (static_cast<double>(most.size()) - static_cast<double>(most.size() / 4) / 2);
+    const double left = std::max(axisRoom, firstExtent + 6 - (kRight - axisRoom) / static_cast<double>(bars) / 2);
+    const double slot = (kRight - left) / static_cast<double>(bars);
     const double scale = static_cast<double>(ticks.back());
     const auto yCount = [&](double count) { return kBottom - count / scale * (kBottom - kTop); };
     const auto yShare = [&](double share) { return kBottom - share * (kBottom - kTop); };
@@ -120,8 +128,8 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
     // cumulative share in steps of 20 %, as tick marks.
     for (const std::uint64_t tick : ticks) {
         const double y = yCount(static_cast<double>(tick));
-        if (tick != 0) AppendLine(out, "grid", kLeft, y, kRight, y);
-        AppendText(out, kLeft - 6, y + 3.5, "end", GroupedNumber(tick));
+        if (tick != 0) AppendLine(out, "grid", left, y, kRight, y);
+        AppendText(out, left - 6, y + 3.5, "end", GroupedNumber(tick));
     }
     out += '\n';
     for (int step = 0; step <= 5; ++step) {
@@ -129,7 +137,7 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
         AppendLine(out, "axis", kRight, y, kRight + 4, y);
         AppendText(out, kRight + 7, y + 3.5, "start", std::to_string(step * 20) + " %");
     }
-    AppendLine(out, "ref", kLeft, yShare(0.8), kRight, yShare(0.8));
+    AppendLine(out, "ref", left, yShare(0.8), kRight, yShare(0.8));
     const double middle = (kTop + kBottom) / 2;
     AppendText(out, 14, middle, "middle", "ACTIVE events", " transform=\"rotate(-90 14 " + Coordinate(middle) + ")\"");
     AppendText(out, kWidth - 10, middle, "middle", "cumulative share",
@@ -144,7 +152,7 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
         const auto active = static_cast<std::uint64_t>(record.m_ActiveEvents);
         cumulative += active;
         const double share = ActiveShare(cumulative, kpis.activeEvents);
-        const double centre = kLeft + slot * (static_cast<double>(i) + 0.5);
+        const double centre = left + slot * (static_cast<double>(i) + 0.5);
         const double y = yCount(static_cast<double>(active));
         out += "<rect class=\"bar\" x=\"" + Coordinate(centre - slot * 0.35) + "\" y=\"" + Coordinate(y) +
                "\" width=\"" + Coordinate(slot * 0.7) + "\" height=\"" + Coordinate(kBottom - y) + "\"><title>" +
@@ -165,8 +173,8 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
                 "\" r=\"2.5\"/>";
     }
     out += "<polyline class=\"cum\" points=\"" + line + "\"/>\n" + dots + "\n";
-    AppendLine(out, "axis", kLeft, kBottom, kRight, kBottom);
-    AppendLine(out, "axis", kLeft, kTop, kLeft, kBottom);
+    AppendLine(out, "axis", left, kBottom, kRight, kBottom);
+    AppendLine(out, "axis", left, kTop, left, kBottom);
     AppendLine(out, "axis", kRight, kTop, kRight, kBottom);
     out += "\n</svg>\n";
 }
