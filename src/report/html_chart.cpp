@@ -19,10 +19,11 @@ namespace {
 // below the axis so that the longest one does.
 constexpr double kRight = 690, kTop = 16, kBottom = 236, kWidth = 760;
 constexpr double kAxisTitleRoom = 26;  // the count axis's title, left of its numbers
-constexpr double kDigitWidth = 6.4;    // of a digit at 10 units; a comma is half of it
+constexpr double kDigitWidth = 7.1;    // a digit; a comma is half of one
 constexpr double kHeightWithout = 262;
-constexpr double kLabelTop = kBottom + 22;
-constexpr double kLetterWidth = 10;  // the widest capitals (W, M) at 10 units, rounded up
+constexpr double kLabelTop = kBottom + 24;
+// The text is 11 units high (report.css); these are its widths, rounded up.
+constexpr double kLetterWidth = 11;  // the widest capitals, W and M
 constexpr double kSlant = 0.7072;    // cos 45 degrees
 constexpr std::size_t kMostNamedBars = 30;
 constexpr std::size_t kLabelCharacters = 18;
@@ -129,13 +130,13 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
     for (const std::uint64_t tick : ticks) {
         const double y = yCount(static_cast<double>(tick));
         if (tick != 0) AppendLine(out, "grid", left, y, kRight, y);
-        AppendText(out, left - 6, y + 3.5, "end", GroupedNumber(tick));
+        AppendText(out, left - 6, y + 4, "end", GroupedNumber(tick));
     }
     out += '\n';
     for (int step = 0; step <= 5; ++step) {
         const double y = yShare(step / 5.0);
         AppendLine(out, "axis", kRight, y, kRight + 4, y);
-        AppendText(out, kRight + 7, y + 3.5, "start", std::to_string(step * 20) + " %");
+        AppendText(out, kRight + 7, y + 4, "start", std::to_string(step * 20) + " %");
     }
     AppendLine(out, "ref", left, yShare(0.8), kRight, yShare(0.8));
     const double middle = (kTop + kBottom) / 2;
@@ -159,7 +160,8 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
                std::to_string(i + 1) + ". ";
         AppendHtmlLabel(out, record.m_TagName, 80);
         out += ": " + GroupedNumber(active) + " ACTIVE, cumulative " + PercentText(share) + "</title></rect>\n";
-        AppendText(out, centre, kBottom + 12, "middle", std::to_string(i + 1));
+        // Every rank under a few bars; under many, where they would touch, the first and every fifth.
+        if (names || i == 0 || (i + 1) % 5 == 0) AppendText(out, centre, kBottom + 13, "middle", std::to_string(i + 1));
         if (names) {
             out += "<text class=\"label\" x=\"" + Coordinate(centre) + "\" y=\"" + Coordinate(kLabelTop) +
                    "\" text-anchor=\"end\" transform=\"rotate(-45 " + Coordinate(centre) + " " + Coordinate(kLabelTop) +
