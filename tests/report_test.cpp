@@ -571,6 +571,12 @@ TEST(HtmlOutput, TablesAndTheChartSayWhatTheyHold) {
     EXPECT_NE(page.find("in the table \u201CTop 20 tags by ACTIVE events\u201D (id top-tags)"), std::string::npos);
     EXPECT_NE(page.find("<table id=\"top-tags\""), std::string::npos);
 
+    // Sections of the report's other writers go first in the page's body.
+    const std::string withAlarms =
+        report::FormatHtmlReport(sources, table, kpis, 20, "1.00", {}, "<section id=\"other\"></section>\n");
+    EXPECT_NE(withAlarms.find("</header>\n<main>\n<section id=\"other\"></section>\n<section id=\"summary\">"),
+              std::string::npos);
+
     // The stylesheet is the resource file, byte for byte.
     std::ifstream css(TAVRIX_SOURCE_DIR "/src/report/report.css", std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(css)), std::istreambuf_iterator<char>());

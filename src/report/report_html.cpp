@@ -35,6 +35,7 @@ public:
         m_Out += "</style>\n</head>\n<body>\n";
         Header();
         m_Out += "<main>\n";
+        m_Out += m_Options.sectionsAbove;
         Summary();
         Top();
         NeverAcked();
@@ -44,7 +45,8 @@ public:
         AppendHtmlEscaped(m_Out, m_Version);
         m_Out += ". Names are shown as their bytes: a <span class=\"x\">\\xHH</span> mark is a byte that is a "
                  "control character or no part of valid UTF-8, a <span class=\"x\">U+HHHH</span> mark an invisible "
-                 "character; a long name scrolls within its cell.</footer>\n</body>\n</html>\n";
+                 "character; a long name scrolls within its cell<span class=\"print-only\"> on screen and is cut after three "
+                 "lines on paper (tavrix-report --format csv has it in full)</span>.</footer>\n</body>\n</html>\n";
         return std::move(m_Out);
     }
 
@@ -369,8 +371,11 @@ std::string FormatHtmlReport(const std::vector<ReportSource>& sources, const Tag
 }
 
 std::string FormatHtmlReport(const std::vector<ReportSource>& sources, const TagTable& table, const ReportKpis& kpis,
-                             std::size_t topN, std::string_view version, const HtmlLimits& limits) {
-    return FormatHtmlReport(sources, table, kpis, topN, version, HtmlPageOptions{}, limits);
+                             std::size_t topN, std::string_view version, const HtmlLimits& limits,
+                             std::string_view sectionsAbove) {
+    HtmlPageOptions page;
+    page.sectionsAbove = sectionsAbove;
+    return FormatHtmlReport(sources, table, kpis, topN, version, page, limits);
 }
 
 }  // namespace tavrix::report

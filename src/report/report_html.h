@@ -39,6 +39,9 @@ struct HtmlPageOptions {
     std::string title;  ///< at the top and in the browser's title; empty: the sources' names
     std::optional<std::time_t> generated;  ///< when the page was made; unset: now
     std::optional<LogPeriod> period;       ///< unset: the page says it is not known
+    /// Markup made by the report's own writers (such as FormatAlarmSection),
+    /// placed above all the page's sections.
+    std::string_view sectionsAbove;
 };
 
 /// `time` in the local time zone as the page shows it: "2026-12-18 09:05 +0100".
@@ -57,8 +60,10 @@ std::string FormatHtmlReport(const std::vector<ReportSource>& sources, const Tag
                              std::size_t topN, std::string_view version, const HtmlPageOptions& page,
                              const HtmlLimits& limits = {});
 
-/// The same with the default options: the sources' names, made now, no period.
+/// The same with the default options (the sources' names, made now, no
+/// period) and `sectionsAbove` as HtmlPageOptions::sectionsAbove.
 std::string FormatHtmlReport(const std::vector<ReportSource>& sources, const TagTable& table, const ReportKpis& kpis,
-                             std::size_t topN, std::string_view version, const HtmlLimits& limits = {});
+                             std::size_t topN, std::string_view version, const HtmlLimits& limits = {},
+                             std::string_view sectionsAbove = {});
 
 }  // namespace tavrix::report
