@@ -8,8 +8,8 @@ element or event handler that a tag name could have injected, a scope on
 every header cell, a caption on every table, a title and a description on
 the chart. Then measures the laid-out page at 1280 and 390 px: every tag
 name visible (a box wider than zero that starts in the viewport and ends in
-its table's scroll box), no page-wide sideways scrolling, no chart label cut
-at the chart's edge, and the contrast of every text and chart line against
+its table's scroll box), no page-wide sideways scrolling, no text running
+out of its table cell, no chart label cut at the chart's edge, and the contrast of every text and chart line against
 what is behind it, from the browser's computed styles. Saves screenshots of
 each page at both widths and of its first printed A4 pages beside the
 build's tests.
@@ -61,6 +61,10 @@ PROBE = r"""
     result.names.push({table: cell.closest("table").id, text: name.textContent.slice(0, 40), box: box(name.getBoundingClientRect()),
                        scrollLeft: s.left, scrollEnd: s.left + scroll.scrollWidth});
   }
+  // Cells whose text runs out of them, over their neighbours.
+  result.overflowing = Array.from(document.querySelectorAll("td, th"))
+    .filter((c) => c.scrollWidth > c.clientWidth + 1)
+    .map((c) => ({table: c.closest("table").id, text: c.textContent.slice(0, 40), width: c.clientWidth, needs: c.scrollWidth}));
   // Every element that holds text of its own.
   for (const e of document.body.querySelectorAll("*")) {
     if (e.closest("title, desc")) continue;
@@ -325,6 +329,7 @@ def check_layout(m, width):
         assert 0 <= b["left"] < width, "name starts outside the viewport: " + where
         assert name["scrollLeft"] <= b["left"] and b["right"] <= name["scrollEnd"] + 0.5, \
             "name outside its table's scroll box: " + where
+    assert not m["overflowing"], f"text runs out of its cell at {width} px: {m['overflowing'][:5]}"
     for label in m["labels"]:
         b, c = label["box"], label["chart"]
         assert b["left"] >= c["left"] - 0.5 and b["right"] <= c["right"] + 0.5 and \
