@@ -5,6 +5,7 @@
 // figures, and the escaping of untrusted tag names in every output format.
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -695,12 +696,19 @@ TEST(SourceFileDates, AreTheEarliestAndLatestOfTheLogsAndResultFiles) {
     // Gone since, or no logs at all: no dates from it.
     const report::ReportSource gone{folder / "gone/", Kind::Folder, 0, 0, 0};
     const report::ReportSource goneFile{folder / "gone.skv", Kind::ResultFile, 0, 0, 0};
-    dates = report::SourceFileDates({gone, goneFile, result});
+    // Standard input has no date, even where a file is named "-".
+    const report::ReportSource input{"-", Kind::ResultFile, 0, 0, 0};
+    folder.Write("-", "");
+    touch("-", 1600000000);
+    const std::string before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    dates = report::SourceFileDates({gone, goneFile, input, result});
+    std::filesystem::current_path(before);
     ASSERT_TRUE(dates);
     EXPECT_EQ(dates->earliest, 1798000000);
     EXPECT_EQ(dates->latest, 1798000000);
     folder.MakeFolder("empty");
-    EXPECT_FALSE(report::SourceFileDates({gone, {folder / "empty/", Kind::Folder, 0, 0, 0}}));
+    EXPECT_FALSE(report::SourceFileDates({gone, {folder / "empty/", Kind::Folder, 0, 0, 0}, input}));
     EXPECT_FALSE(report::SourceFileDates({}));
 }
 

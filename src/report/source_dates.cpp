@@ -32,7 +32,7 @@ std::optional<FileDates> SourceFileDates(const std::vector<ReportSource>& source
     std::optional<FileDates> dates;
     for (const ReportSource& source : sources) {
         if (source.kind == ReportSource::Kind::ResultFile) {
-            AddFile(source.path, dates);
+            if (source.path != "-") AddFile(source.path, dates);  // "-": standard input, no file date
             continue;
         }
         try {

@@ -19,7 +19,8 @@ struct FileDates {
 
 /// When the log files of the folder `sources` and the result file `sources`
 /// were last changed (their mtime), earliest and latest; nullopt when there
-/// is no such file. A file or folder that cannot be read now is left out.
+/// is no such file. A file or folder that cannot be read now is left out, and
+/// so is standard input ("-").
 std::optional<FileDates> SourceFileDates(const std::vector<ReportSource>& sources);
 
 }  // namespace tavrix::report
