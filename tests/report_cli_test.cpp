@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -129,6 +131,48 @@ TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
     EXPECT_NE(html.out.find("<tr><th scope=\"row\">Log files read</th><td>2</td></tr>"), std::string::npos);
     EXPECT_NE(html.out.find("<tr><th scope=\"row\">ACTIVE events</th><td>11</td></tr>"), std::string::npos);
     EXPECT_NE(html.out.find("CAF<span class=\"x\">\\xE9</span>"), std::string::npos);
+}
+
+// The page's head: when it was made, and the period of its logs, for now
+// the dates of the sources' files.
+TEST(TavrixReport, ThePageTellsWhenItWasMadeAndTheSourcesFileDates) {
+    const TestFolder folder;
+    WriteLogs(folder, "m1");
+    folder.Write("r.skv", "'R;1;1;1\r\n");
+    const auto touch = [&](const std::string& name, std::time_t when) {
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (folder / name).c_str(), times, 0), 0) << name;
+    };
+    touch("m1/a.log", 1797585900);        // 2026-12-18 09:25 UTC
+    touch("m1/B.LOG", 1796774400);        // 2026-12-09 00:00
+    touch("m1/Result.skv", 1600000000);   // no log: no date of the page's
+    touch("r.skv", 1797590000);           // 2026-12-18 10:33:20
+    const char* zone = std::getenv("TZ");
+    const std::string oldZone = zone ? zone : "";
+    setenv("TZ", "UTC", 1);
+    const std::time_t before = std::time(nullptr);
+    const ProgramRun run = Report({folder / "m1", folder / "r.skv"});
+    const std::time_t after = std::time(nullptr);
+    if (zone) {
+        setenv("TZ", oldZone.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("<span class=\"from\">2026-12-09 00:00 +0000</span> to <span class=\"to\">2026-12-18 10:33 "
+                           "+0000</span> <span class=\"basis\">(file dates"),
+              std::string::npos)
+        << run.out.substr(0, 4000);
+    const auto minute = [](std::time_t t) {
+        char text[32];
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M +0000", &utc);
+        return std::string(text);
+    };
+    const bool madeNow = run.out.find("<strong>Made:</strong> " + minute(before) + " by tavrix-report") != std::string::npos ||
+                         run.out.find("<strong>Made:</strong> " + minute(after) + " by tavrix-report") != std::string::npos;
+    EXPECT_TRUE(madeNow) << run.out.substr(0, 2000);
 }
 
 struct FailureCase {

@@ -26,6 +26,7 @@
 #include "report/report_html.h"
 #include "report/report_kpis.h"
 #include "report/report_sources.h"
+#include "report/source_dates.h"
 #include "report/result_reader.h"
 #include "scan/scan_error.h"
 #include "statistics/result_file.h"
@@ -144,7 +145,11 @@ int main(int argc, char* argv[]) {
         case tavrix::report::ReportFormat::Html: {
             const tavrix::report::ReportKpis kpis =
                 tavrix::report::ComputeKpis(merged, static_cast<std::size_t>(top), tavrix::report::HtmlLimits{}.listRows);
-            content = tavrix::report::FormatHtmlReport(sources, merged, kpis, static_cast<std::size_t>(top), kVersion);
+            tavrix::report::HtmlPageOptions page;
+            if (const std::optional<tavrix::report::FileDates> dates = tavrix::report::SourceFileDates(sources)) {
+                page.period = tavrix::report::FileDatePeriod(dates->earliest, dates->latest);
+            }
+            content = tavrix::report::FormatHtmlReport(sources, merged, kpis, static_cast<std::size_t>(top), kVersion, page);
             break;
         }
         case tavrix::report::ReportFormat::Skv: content = tavrix::FormatResult(merged); break;
