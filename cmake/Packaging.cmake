@@ -1,22 +1,27 @@
 # SPDX-License-Identifier: Apache-2.0
 # SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 
-# What a desktop installation needs beside the two programs, and the Debian
+# What a desktop installation needs beside the programs, and the Debian
 # package built from it: `cpack -G DEB` in a release build directory writes
 # tavrix-statistics_1.00_<arch>.deb.
 
 set(TAVRIX_PACKAGE_NAME tavrix-statistics)
 set(TAVRIX_PACKAGE_VERSION ${TAVRIX_VERSION_TEXT})
 
-# The launcher, the metainfo for software centres and the icons of the
-# hicolor theme, in every size that assets/make_icon.py draws.
-install(FILES src/window/tavrix-statistics.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES src/window/org.tavrix.EventStatistics.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size 16 32 48 64 128 256)
-  install(FILES assets/icons/${size}x${size}/tavrix-statistics.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-endforeach()
-install(FILES assets/icons/scalable/tavrix-statistics.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# With the window: its launcher, the metainfo for software centres (made
+# from its .in with the version) and the icons of the hicolor theme, in every
+# size that assets/make_icon.py draws.
+set(TAVRIX_MAN_PAGES tavrix-scan.1 tavrix-report.1)
+if(TAVRIX_WINDOW)
+  install(FILES src/window/tavrix-statistics.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_BINARY_DIR}/org.tavrix.EventStatistics.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  foreach(size 16 32 48 64 128 256)
+    install(FILES assets/icons/${size}x${size}/tavrix-statistics.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  install(FILES assets/icons/scalable/tavrix-statistics.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  list(APPEND TAVRIX_MAN_PAGES Tavrix_Statistics.1)
+endif()
 
 # Man pages and the changelog are installed compressed, as Debian wants them;
 # -n leaves out the time stamp, so the same sources give the same bytes.
@@ -30,7 +35,7 @@ function(tavrix_compress source output)
   set(TAVRIX_COMPRESSED ${TAVRIX_COMPRESSED} ${output} PARENT_SCOPE)
 endfunction()
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
-foreach(page tavrix-scan.1 tavrix-report.1 Tavrix_Statistics.1)
+foreach(page IN LISTS TAVRIX_MAN_PAGES)
   tavrix_compress(${PROJECT_SOURCE_DIR}/man/${page} ${PROJECT_BINARY_DIR}/man/${page}.gz)
   install(FILES ${PROJECT_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()

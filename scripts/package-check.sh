@@ -28,7 +28,7 @@ step "lintian (fails on any error or warning; informational tags are listed)"
 lintian --info --display-info --pedantic --fail-on error,warning "$deb"
 
 step "appstreamcli, desktop-file-validate, mandoc"
-appstreamcli validate --no-net src/window/org.tavrix.EventStatistics.metainfo.xml
+appstreamcli validate --no-net "$build"/org.tavrix.EventStatistics.metainfo.xml
 desktop-file-validate src/window/tavrix-statistics.desktop
 mandoc -T lint -W warning man/*.1
 
@@ -59,6 +59,14 @@ for file in /usr/bin/tavrix-scan /usr/bin/tavrix-report /usr/bin/Tavrix_Statisti
 done
 appstreamcli validate --no-net /usr/share/metainfo/org.tavrix.EventStatistics.metainfo.xml
 desktop-file-validate /usr/share/applications/tavrix-statistics.desktop
+
+step "The installed command-line programs load no Qt library"
+for program in /usr/bin/tavrix-scan /usr/bin/tavrix-report; do
+  ldd "$program" > "$work/libraries"
+  grep -q 'libc\.so' "$work/libraries" || fail "ldd lists no C library for $program: $(cat "$work/libraries")"
+  if grep 'libQt' "$work/libraries"; then fail "$program loads Qt"; fi
+done
+echo "tavrix-scan and tavrix-report load no Qt library"
 
 step "The installed tavrix-scan on a copy of examples/plant"
 cp -r examples/plant "$work/installed"
