@@ -176,6 +176,15 @@ TEST(TavrixReport, ThePageTellsWhenItWasMadeAndTheSourcesFileDates) {
     const bool madeNow = run.out.find("<strong>Made:</strong> " + minute(before) + " by tavrix-report") != std::string::npos ||
                          run.out.find("<strong>Made:</strong> " + minute(after) + " by tavrix-report") != std::string::npos;
     EXPECT_TRUE(madeNow) << run.out.substr(0, 2000);
+    // By default the sources' names are the title; --title, as bytes, replaces them.
+    const std::string names = folder / "m1/" + ", " + folder / "r.skv";
+    EXPECT_NE(run.out.find("<title>" + names + " \u2013 Alarm load report</title>"), std::string::npos);
+    EXPECT_NE(run.out.find("<h1 id=\"title\">" + names + "</h1>"), std::string::npos);
+    const ProgramRun titled = Report({"--title", "Plant 4 <North> \xFF", folder / "r.skv"});
+    EXPECT_EQ(titled.status, 0) << titled.err;
+    EXPECT_NE(titled.out.find("<title>Plant 4 &lt;North&gt; \\xFF \u2013 Alarm load report</title>"), std::string::npos);
+    EXPECT_NE(titled.out.find("<h1 id=\"title\">Plant 4 &lt;North&gt; <span class=\"x\">\\xFF</span></h1>"),
+              std::string::npos);
 }
 
 struct FailureCase {

@@ -75,6 +75,7 @@ int Run(int argc, char* argv[]) {
     std::string formatName = "html";
     std::string topText = "20";
     std::string output;
+    std::string title;
     std::vector<std::string> positional;
     tavrix::cli::LastValueWins(app.add_option(
         "--format", formatName,
@@ -83,6 +84,10 @@ int Run(int argc, char* argv[]) {
     tavrix::cli::LastValueWins(
         app.add_option("--top", topText, "How many tags the html top list shows, 1 to 1000 (default 20)."))
         ->type_name("N");
+    tavrix::cli::LastValueWins(
+        app.add_option("--title", title,
+                       "The title at the top of the html page and in its browser tab (default: the sources' names)."))
+        ->type_name("TEXT");
     CLI::Option* outputOption = tavrix::cli::LastValueWins(app.add_option(
         "-o,--output", output, "Write to FILE, replacing it only once complete, instead of to standard output."));
     outputOption->type_name("FILE");
@@ -145,6 +150,7 @@ int Run(int argc, char* argv[]) {
             const tavrix::report::ReportKpis kpis =
                 tavrix::report::ComputeKpis(merged, static_cast<std::size_t>(top), tavrix::report::HtmlLimits{}.listRows);
             tavrix::report::HtmlPageOptions page;
+            page.title = title;
             if (const std::optional<tavrix::report::FileDates> dates = tavrix::report::SourceFileDates(sources)) {
                 page.period = tavrix::report::FileDatePeriod(dates->earliest, dates->latest);
             }
