@@ -19,14 +19,15 @@
 
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
+#include "formats/result_file.h"
+#include "formats/result_reader.h"
+#include "fsutil/safe_replace.h"
 #include "report/report_format.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
 #include "report/report_sources.h"
 #include "report/source_dates.h"
-#include "report/result_reader.h"
 #include "scan/scan_error.h"
-#include "statistics/result_file.h"
 #include "statistics/tag_table.h"
 #include "tavrix/version.h"
 
@@ -164,7 +165,7 @@ int Run(int argc, char* argv[]) {
 
     if (toFile) {
         try {
-            tavrix::WriteFileSafely(output, content);
+            tavrix::WriteOutputFile(output, content);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& error) {
