@@ -107,9 +107,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-namespace {
-
-// "key":"text", and "key_hex":"..." with the exact bytes when `text` is no UTF-8.
 void AppendJsonName(std::string& out, std::string_view key, std::string_view text) {
     out += '"';
     out += key;
@@ -125,8 +122,6 @@ void AppendJsonName(std::string& out, std::string_view key, std::string_view tex
     }
     out += '"';
 }
-
-}  // namespace
 
 void AppendJsonRecords(std::string& out, const TagTable& table, bool& first, const std::string* folder) {
     for (const cTagName& record : table.Records()) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "line/event_time.h"
 #include "report/html_chart.h"
 #include "report/number_text.h"
 #include "report/report_style.h"
@@ -362,6 +363,15 @@ std::string FormatPageTime(std::time_t time) {
 
 LogPeriod FileDatePeriod(std::time_t earliest, std::time_t latest) {
     return {LogPeriod::Basis::FileDates, FormatPageTime(earliest), FormatPageTime(latest)};
+}
+
+LogPeriod EventTimePeriod(std::int64_t first, std::int64_t last) {
+    const auto text = [](std::int64_t time) {
+        std::string shown = EventTimeText(time);
+        shown[10] = ' ';
+        return shown;
+    };
+    return {LogPeriod::Basis::EventTimes, text(first), text(last)};
 }
 
 std::string FormatHtmlReport(const std::vector<ReportSource>& sources, const TagTable& table, const ReportKpis& kpis,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ std::string FormatPageTime(std::time_t time);
 
 /// The period of the files' dates `earliest` to `latest` (see SourceFileDates).
 LogPeriod FileDatePeriod(std::time_t earliest, std::time_t latest);
+
+/// The period of the first and the last timed event, `first` and `last`
+/// (see ParseEventTime), as the logs wrote them: "2026-12-18 06:00:32".
+LogPeriod EventTimePeriod(std::int64_t first, std::int64_t last);
 
 /// The report page: a self-contained HTML document (styles inline, no
 /// script, no external resource; a content security policy forbids both)
