@@ -211,7 +211,7 @@ int Run(int argc, char* argv[]) {
             page.title = title;
             page.sectionsAbove = alarmSection;
             // The period of the first and last timed event; without one, the files' dates.
-            const std::vector<tavrix::TimedEvent>& events = timeline.Events();
+            const tavrix::TimedEvents& events = timeline.Events();
             if (!events.empty()) {
                 const auto [first, last] = std::minmax_element(
                     events.begin(), events.end(),
