@@ -111,7 +111,8 @@ TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
     args[1] = "csv";
     const ProgramRun csv = Report(args);
     EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.out, "tag,inactive,active,acknowledged\nNEW,10,0,0\nT2,1,7,0\nX;'Y,0,1,14\nT1,0,2,1\nCAF\xe9,0,1,0\n");
+    // The 8-bit name as the Windows-1252 text it is, in UTF-8.
+    EXPECT_EQ(csv.out, "tag,inactive,active,acknowledged\nNEW,10,0,0\nT2,1,7,0\nX;'Y,0,1,14\nT1,0,2,1\nCAF\xc3\xa9,0,1,0\n");
 
     args[1] = "json";
     const ProgramRun json = Report(args);
@@ -306,12 +307,12 @@ TEST(TavrixScanFormat, SeveralFoldersCarryTheirFolderInCsvAndJson) {
 
     const ProgramRun one = Scan({"-q", "--stdout", "--format", "csv", m1});
     EXPECT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(one.out, "tag,inactive,active,acknowledged\nT1,0,2,1\nT2,1,1,0\nCAF\xe9,0,1,0\nX;'Y,0,1,0\n");
+    EXPECT_EQ(one.out, "tag,inactive,active,acknowledged\nT1,0,2,1\nT2,1,1,0\nCAF\xc3\xa9,0,1,0\nX;'Y,0,1,0\n");
 
     const ProgramRun both = Scan({"-q", "--stdout", "--format=csv", m1, folder / "missing", m2});
     EXPECT_EQ(both.status, 1);
     EXPECT_EQ(both.out, "folder,tag,inactive,active,acknowledged\n" + m1 + ",T1,0,2,1\n" + m1 + ",T2,1,1,0\n" + m1 +
-                            ",CAF\xe9,0,1,0\n" + m1 + ",X;'Y,0,1,0\n\"" + m2 + "\",'=CMD,0,1,0\n");
+                            ",CAF\xc3\xa9,0,1,0\n" + m1 + ",X;'Y,0,1,0\n\"" + m2 + "\",'=CMD,0,1,0\n");
 
     const ProgramRun json = Scan({"-q", "--stdout", "--format", "json", m1, folder / "missing", m2});
     EXPECT_EQ(json.status, 1);

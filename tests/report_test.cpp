@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "line/utf8.h"
-#include "report/report_format.h"
+#include "formats/table_text.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
 #include "report/result_reader.h"
@@ -300,18 +300,18 @@ TEST(CsvOutput, QuotesWhereNeededAndGuardsFormulas) {
                           Case{"\tX", "'\tX"}, Case{"'X", "''X"}, Case{"=A,\"B\"", "\"'=A,\"\"B\"\"\""},
                           Case{"A=1", "A=1"}, Case{"A\rB", "\"A\rB\""}, Case{"\xFF\xFE", "\xFF\xFE"}, Case{"", ""}}) {
         std::string out;
-        report::AppendCsvField(out, c.name);
+        formats::AppendCsvField(out, c.name);
         EXPECT_EQ(out, c.field) << testing::PrintToString(c.name);
     }
     TagTable table;
     table.AddTagCounts("=X", 1, 2, 3);
     table.AddTagCounts("Y;Z", 0, 0, 12);
-    EXPECT_EQ(report::FormatCsv(table), "tag,inactive,active,acknowledged\n'=X,1,2,3\nY;Z,0,0,12\n");
+    EXPECT_EQ(formats::FormatCsv(table), "tag,inactive,active,acknowledged\n'=X,1,2,3\nY;Z,0,0,12\n");
     TagTable empty;
-    EXPECT_EQ(report::FormatCsv(empty), "tag,inactive,active,acknowledged\n");
-    std::string withFolder = report::CsvHeader(true);
+    EXPECT_EQ(formats::FormatCsv(empty), "tag,inactive,active,acknowledged\n");
+    std::string withFolder = formats::CsvHeader(true);
     const std::string folder = "/m1/logs,a/";
-    report::AppendCsvRecords(withFolder, table, &folder);
+    formats::AppendCsvRecords(withFolder, table, &folder);
     EXPECT_EQ(withFolder, "folder,tag,inactive,active,acknowledged\n\"/m1/logs,a/\",'=X,1,2,3\n\"/m1/logs,a/\",Y;Z,0,0,12\n");
 }
 
@@ -335,27 +335,39 @@ TEST(JsonOutput, EveryNameComesBackThroughQtsParser) {
     std::int32_t n = 0;
     for (const std::string& name : names) table.AddTagCounts(name, n, n + 1, n + 2), ++n;
 
-    const QJsonArray array = ParseJson(report::FormatJson(table));
-    ASSERT_EQ(static_cast<std::size_t>(array.size()), names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        SCOPED_TRACE(testing::PrintToString(names[i]));
-        const QJsonObject object = array[static_cast<qsizetype>(i)].toObject();
-        const std::string tag = object["tag"].toString().toStdString();
-        if (IsValidUtf8(names[i])) {
-            EXPECT_EQ(tag, names[i]);
-            EXPECT_FALSE(object.contains("tag_hex"));
-        } else {
-            EXPECT_EQ(FromHex(object["tag_hex"].toString()), names[i]);
-            EXPECT_NE(tag.find("\xEF\xBF\xBD"), std::string::npos) << tag;
+    // Strict UTF-8 puts U+FFFD for each broken byte; the default reads such a
+    // name as Windows-1252. Either way "tag_hex" keeps the bytes.
+    for (const char* encodingName : {"utf-8", "auto"}) {
+        SCOPED_TRACE(encodingName);
+        const formats::NameEncoding encoding = formats::NameEncoding::Named(encodingName).value();
+        const QJsonArray array = ParseJson(formats::FormatJson(table, encoding));
+        ASSERT_EQ(static_cast<std::size_t>(array.size()), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(testing::PrintToString(names[i]));
+            const QJsonObject object = array[static_cast<qsizetype>(i)].toObject();
+            const std::string tag = object["tag"].toString().toStdString();
+            if (IsValidUtf8(names[i])) {
+                EXPECT_EQ(tag, names[i]);
+                EXPECT_FALSE(object.contains("tag_hex"));
+            } else {
+                EXPECT_EQ(FromHex(object["tag_hex"].toString()), names[i]);
+                std::string windows1252;
+                formats::AppendWindows1252(windows1252, names[i]);
+                if (encoding.kind() == formats::NameEncoding::Kind::Utf8) {
+                    EXPECT_NE(tag.find("\xEF\xBF\xBD"), std::string::npos) << tag;
+                } else {
+                    EXPECT_EQ(tag, windows1252);
+                }
+            }
+            EXPECT_EQ(object["inactive"].toInt(), static_cast<int>(i));
+            EXPECT_EQ(object["active"].toInt(), static_cast<int>(i) + 1);
+            EXPECT_EQ(object["acknowledged"].toInt(), static_cast<int>(i) + 2);
+            EXPECT_EQ(object.size(), IsValidUtf8(names[i]) ? 4 : 5);
         }
-        EXPECT_EQ(object["inactive"].toInt(), static_cast<int>(i));
-        EXPECT_EQ(object["active"].toInt(), static_cast<int>(i) + 1);
-        EXPECT_EQ(object["acknowledged"].toInt(), static_cast<int>(i) + 2);
-        EXPECT_EQ(object.size(), IsValidUtf8(names[i]) ? 4 : 5);
     }
 
     TagTable empty;
-    EXPECT_EQ(report::FormatJson(empty), "[]\n");
+    EXPECT_EQ(formats::FormatJson(empty), "[]\n");
     EXPECT_TRUE(ParseJson("[]").isEmpty());
 
     // The folder field, as tavrix-scan writes it for several folders.
@@ -363,8 +375,8 @@ TEST(JsonOutput, EveryNameComesBackThroughQtsParser) {
     bool first = true;
     const std::string folderA = "/a/";
     const std::string folderB = "/b\xFF/";
-    report::AppendJsonRecords(several, table, first, &folderA);
-    report::AppendJsonRecords(several, table, first, &folderB);
+    formats::AppendJsonRecords(several, table, first, &folderA);
+    formats::AppendJsonRecords(several, table, first, &folderB);
     several += "\n]\n";
     const QJsonArray both = ParseJson(several);
     ASSERT_EQ(static_cast<std::size_t>(both.size()), 2 * names.size());

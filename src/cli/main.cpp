@@ -21,7 +21,7 @@
 
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
-#include "report/report_format.h"
+#include "formats/table_text.h"
 #include "scan/log_folder.h"
 #include "scan/parallel_scan.h"
 #include "scan/scan_error.h"
@@ -53,22 +53,22 @@ void WriteToStandardOutput(const std::string& content) {
 // array, and with several folders each record names its folder.
 class StandardOutputResults {
 public:
-    StandardOutputResults(tavrix::report::ReportFormat format, bool withFolder)
+    StandardOutputResults(tavrix::formats::ReportFormat format, bool withFolder)
         : m_Format(format), m_WithFolder(withFolder) {}
 
     /// Before the first folder: the csv header, or the opening of the array.
     void Begin() {
-        if (m_Format == tavrix::report::ReportFormat::Csv) WriteToStandardOutput(tavrix::report::CsvHeader(m_WithFolder));
-        if (m_Format == tavrix::report::ReportFormat::Json) WriteToStandardOutput("[");
+        if (m_Format == tavrix::formats::ReportFormat::Csv) WriteToStandardOutput(tavrix::formats::CsvHeader(m_WithFolder));
+        if (m_Format == tavrix::formats::ReportFormat::Json) WriteToStandardOutput("[");
     }
 
     void Write(const tavrix::TagTable& table, const std::string& scanPath) {
         std::string content;
         const std::string* folder = m_WithFolder ? &scanPath : nullptr;
         switch (m_Format) {
-            case tavrix::report::ReportFormat::Csv: tavrix::report::AppendCsvRecords(content, table, folder); break;
-            case tavrix::report::ReportFormat::Json:
-                tavrix::report::AppendJsonRecords(content, table, m_FirstObject, folder);
+            case tavrix::formats::ReportFormat::Csv: tavrix::formats::AppendCsvRecords(content, table, folder); break;
+            case tavrix::formats::ReportFormat::Json:
+                tavrix::formats::AppendJsonRecords(content, table, m_FirstObject, folder);
                 break;
             default: content = tavrix::FormatResult(table);
         }
@@ -77,11 +77,11 @@ public:
 
     /// After the last folder, whether or not each was scanned.
     void End() {
-        if (m_Format == tavrix::report::ReportFormat::Json) WriteToStandardOutput(m_FirstObject ? "]\n" : "\n]\n");
+        if (m_Format == tavrix::formats::ReportFormat::Json) WriteToStandardOutput(m_FirstObject ? "]\n" : "\n]\n");
     }
 
 private:
-    tavrix::report::ReportFormat m_Format;
+    tavrix::formats::ReportFormat m_Format;
     bool m_WithFolder;
     bool m_FirstObject = true;
 };
@@ -136,9 +136,9 @@ int main(int argc, char* argv[]) {
     if (positional.contains(QString()))
         return UsageError(QStringLiteral("empty folder name; write / for the root folder"));
 
-    const std::optional<tavrix::report::ReportFormat> format =
-        tavrix::report::ParseReportFormat(parser.value(formatOption).toStdString());
-    if (!format || *format == tavrix::report::ReportFormat::Html) {
+    const std::optional<tavrix::formats::ReportFormat> format =
+        tavrix::formats::ParseReportFormat(parser.value(formatOption).toStdString());
+    if (!format || *format == tavrix::formats::ReportFormat::Html) {
         return UsageError(QStringLiteral("unknown format '%1': use skv, csv or json (html is made by tavrix-report)")
                               .arg(parser.value(formatOption)));
     }

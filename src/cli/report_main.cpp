@@ -22,7 +22,7 @@
 
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
-#include "report/report_format.h"
+#include "formats/table_text.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
 #include "report/report_sources.h"
@@ -97,8 +97,8 @@ int main(int argc, char* argv[]) {
         std::cout << tavrix::cli::VersionText(kProgramName, kVersion) << std::flush;
         return 0;
     }
-    const std::optional<tavrix::report::ReportFormat> format =
-        tavrix::report::ParseReportFormat(parser.value(formatOption).toStdString());
+    const std::optional<tavrix::formats::ReportFormat> format =
+        tavrix::formats::ParseReportFormat(parser.value(formatOption).toStdString());
     if (!format) return UsageError(QStringLiteral("unknown format '%1': use html, skv, csv or json").arg(parser.value(formatOption)));
     bool numeric = false;
     const long top = parser.value(topOption).toLong(&numeric);
@@ -139,15 +139,15 @@ int main(int argc, char* argv[]) {
 
     std::string content;
     switch (*format) {
-        case tavrix::report::ReportFormat::Html: {
+        case tavrix::formats::ReportFormat::Html: {
             const tavrix::report::ReportKpis kpis =
                 tavrix::report::ComputeKpis(merged, static_cast<std::size_t>(top), tavrix::report::HtmlLimits{}.listRows);
             content = tavrix::report::FormatHtmlReport(sources, merged, kpis, static_cast<std::size_t>(top), kVersion);
             break;
         }
-        case tavrix::report::ReportFormat::Skv: content = tavrix::FormatResult(merged); break;
-        case tavrix::report::ReportFormat::Csv: content = tavrix::report::FormatCsv(merged); break;
-        case tavrix::report::ReportFormat::Json: content = tavrix::report::FormatJson(merged); break;
+        case tavrix::formats::ReportFormat::Skv: content = tavrix::FormatResult(merged); break;
+        case tavrix::formats::ReportFormat::Csv: content = tavrix::formats::FormatCsv(merged); break;
+        case tavrix::formats::ReportFormat::Json: content = tavrix::formats::FormatJson(merged); break;
     }
 
     if (parser.isSet(outputOption)) {

@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "line/utf8.h"
-#include "report/report_format.h"
 
 namespace tavrix::report {
 

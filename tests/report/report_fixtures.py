@@ -58,6 +58,19 @@ def run(program, *args):
     return done.stdout
 
 
+CP1252_UNDEFINED = (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+
+
+def auto_text(name):
+    """The text that --encoding auto makes of the bytes `name`, by Python's own
+    codecs: UTF-8 when the whole name is valid UTF-8, else Windows-1252 with
+    the five bytes it leaves undefined as the C1 controls of their value."""
+    try:
+        return name.decode("utf-8")
+    except UnicodeDecodeError:
+        return "".join(chr(b) if b in CP1252_UNDEFINED else bytes([b]).decode("cp1252") for b in name)
+
+
 def parse_skv(data):
     """The records of Result.skv bytes, as (name, inactive, active, acked), read
     independently of the program: counts from the right."""
