@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -154,6 +155,7 @@ int main(int argc, char* argv[]) {
     const bool showClosingLines = !quiet && (parser.isSet(verboseOption) || isatty(STDERR_FILENO) == 1);
     tavrix::cli::ConsoleFrontEnd::Options options;
     options.showProgress = !quiet && isatty(STDERR_FILENO) == 1;
+    options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
     if (options.showProgress) options.columns = tavrix::cli::TerminalColumns();
     const bool toStdout = parser.isSet(stdoutOption);
 

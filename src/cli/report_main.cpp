@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -118,6 +119,7 @@ int main(int argc, char* argv[]) {
     tavrix::cli::ConsoleFrontEnd::Options options;
     options.programName = kProgramName;
     options.showProgress = isatty(STDERR_FILENO) == 1;
+    options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
     if (options.showProgress) options.columns = tavrix::cli::TerminalColumns();
     const auto makeFrontEnd = [&options](const std::string& folder) {
         return std::make_unique<tavrix::cli::ConsoleFrontEnd>(folder, std::cerr, options);

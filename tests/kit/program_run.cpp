@@ -4,6 +4,7 @@
 #include "program_run.h"
 
 #include <cerrno>
+#include <string_view>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -35,7 +36,7 @@ std::string ReadAll(int fd) {
 }  // namespace
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, ErrorsTo errorsTo,
-                      std::string outPath) {
+                      std::string outPath, const std::string& term) {
     const TestFolder capture;
     if (outPath.empty()) outPath = capture / "out";
     std::vector<char*> argv;
@@ -43,6 +44,13 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     std::vector<std::string> copies(args);
     for (std::string& arg : copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::string_view(*entry).substr(0, 5) != "TERM=") environment.push_back(*entry);
+    }
+    std::string termEntry = "TERM=" + term;
+    if (!term.empty()) environment.push_back(termEntry.data());
+    environment.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -64,7 +72,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         posix_spawn_file_actions_addopen(&actions, 2, (capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     ProgramRun run;
     if (terminal) {
