@@ -59,11 +59,11 @@ const std::string& Folder() {
 template <class MakeFrontEnd>
 void Scan(benchmark::State& state, MakeFrontEnd makeFrontEnd) {
     tavrix::TagTable table;
-    const auto discard = [](const tavrix::TagTable&, const std::string&) {};
     std::uint64_t bytes = 0;
     for (auto _ : state) {
         auto window = makeFrontEnd();
-        const ScanSummary summary = tavrix::RunScan(*window, table, discard);
+        const ScanSummary summary =
+            tavrix::RunScan(*window, Folder(), tavrix::CountingStrategy::OneFileAfterTheOther(), {table});
         if (summary.outcome != tavrix::ScanOutcome::Finished) {
             state.SkipWithError("the scan failed");
             break;
@@ -83,7 +83,7 @@ std::ostream nullStream(&nullBuffer);
 
 void BM_ScanWithQuietConsole(benchmark::State& state) {
     Scan(state, [] {
-        return std::make_unique<tavrix::cli::ConsoleFrontEnd>(Folder(), nullStream,
+        return std::make_unique<tavrix::cli::ConsoleFrontEnd>(nullStream,
                                                             tavrix::cli::ConsoleFrontEnd::Options{});
     });
 }
@@ -91,7 +91,7 @@ void BM_ScanWithQuietConsole(benchmark::State& state) {
 void BM_ScanWithConsoleProgress(benchmark::State& state) {
     tavrix::cli::ConsoleFrontEnd::Options options;
     options.showProgress = true;
-    Scan(state, [&] { return std::make_unique<tavrix::cli::ConsoleFrontEnd>(Folder(), nullStream, options); });
+    Scan(state, [&] { return std::make_unique<tavrix::cli::ConsoleFrontEnd>(nullStream, options); });
 }
 
 BENCHMARK(BM_ScanWithNullFrontEnd)->Unit(benchmark::kMillisecond);

@@ -21,15 +21,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     using namespace tavrix;
-    const ResultWriter writeResult = discardResult ? ResultWriter([](const TagTable&, const std::string&) {})
-                                                   : ResultWriter();
+    const ResultStore store = discardResult ? ResultStore() : ResultStore(StoreResultFile);
     test::NullFrontEnd window(argv[1]);
     TagTable tagNames;
 
     bench::ResetPeakResident();
     const long restKb = test::ProcessStatusKb("VmRSS");
     const auto start = bench::Clock::now();
-    const ScanSummary summary = RunScan(window, tagNames, writeResult);
+    const ScanSummary summary =
+        RunScan(window, window.folderText, CountingStrategy::OneFileAfterTheOther(), {tagNames}, store);
     const std::chrono::duration<double> elapsed = bench::Clock::now() - start;
     const long peakKb = test::ProcessStatusKb("VmHWM");
     const long afterKb = test::ProcessStatusKb("VmRSS");

@@ -3,6 +3,8 @@
 
 #include "cli/console_front_end.h"
 
+#include "scan/result_store.h"
+
 #include <cerrno>
 
 #include <cstdint>
@@ -49,9 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "tavrix-scan: cannot list folder /x/missing/: No such file or directory"},
         // Quotes, spaces and ": " in a path are the path's own.
         MessageCase{SystemError(ScanStep::ListFolder, "/x/my \"old\": logs/", EACCES),
-                    "tavrix-scan: cannot list folder /x/my \"old\": logs/: Permission denied"},
-        MessageCase{SystemError(ScanStep::WriteOutput, "", ENOSPC),
-                    "tavrix-scan: cannot write to standard output: No space left on device"}));
+                    "tavrix-scan: cannot list folder /x/my \"old\": logs/: Permission denied"}));
 
 // The convention of ls --quoting-style=shell-escape, for names that hold
 // something a terminal would act on; any other name is shown as it is.
@@ -168,10 +168,9 @@ TEST(ConsoleFrontEnd, DrawsTheFirstFileAtOnceThenAtMostEveryTenthOfASecond) {
     const LogListing listing = Listing({{"a.log", 100}, {"b.log", 300}, {"c.log", 0}});
     std::ostringstream errors;
     FakeClock clock;
-    ConsoleFrontEnd frontEnd("/x", errors, {.showProgress = true, .columns = 200, .now = clock.Source()});
+    ConsoleFrontEnd frontEnd(errors, {.showProgress = true, .columns = 200, .now = clock.Source()});
 
     frontEnd.BeginScan();
-    EXPECT_EQ(frontEnd.ReadFolderText(), "/x");
     clock.now += 10ms;
     frontEnd.BeginLogFile(listing, 0);
     const std::string first = "\rfile 1 of 3, 0 B of 400 B: a.log\033[K";
@@ -202,8 +201,7 @@ TEST(ConsoleFrontEnd, WithoutTheEraseSequenceAShorterLineIsPaddedWithSpaces) {
     const LogListing listing = Listing({{"a-much-longer-name.log", 100}, {"b.log", 300}});
     std::ostringstream errors;
     FakeClock clock;
-    ConsoleFrontEnd frontEnd("/x", errors,
-                             {.showProgress = true, .columns = 200, .eraseSequence = false, .now = clock.Source()});
+    ConsoleFrontEnd frontEnd(errors, {.showProgress = true, .columns = 200, .eraseSequence = false, .now = clock.Source()});
     frontEnd.BeginScan();
     frontEnd.BeginLogFile(listing, 0);
     const std::string first = "\rfile 1 of 2, 0 B of 400 B: a-much-longer-name.log";
@@ -230,9 +228,8 @@ TEST(ConsoleFrontEnd, WithoutProgressOnlyErrorsAreWritten) {
     const LogListing listing = Listing({{"a.log", 100}});
     std::ostringstream errors;
     FakeClock clock;
-    ConsoleFrontEnd frontEnd("/x", errors, {.showProgress = false, .columns = 80, .now = clock.Source()});
+    ConsoleFrontEnd frontEnd(errors, {.showProgress = false, .columns = 80, .now = clock.Source()});
     frontEnd.BeginScan();
-    frontEnd.ReadFolderText();
     frontEnd.BeginLogFile(listing, 0);
     clock.now += 1s;
     frontEnd.YieldToEvents(ReadSoFar(100));
@@ -252,9 +249,10 @@ TEST(ConsoleFrontEnd, FailedRunErasesTheProgressLineBeforeTheError) {
     ASSERT_EQ(symlink("/proc/self/mem", (folder / "b.log").c_str()), 0);
     std::ostringstream errors;
     FakeClock clock;
-    ConsoleFrontEnd frontEnd(folder.Path(), errors, {.showProgress = true, .columns = 200, .now = clock.Source()});
+    ConsoleFrontEnd frontEnd(errors, {.showProgress = true, .columns = 200, .now = clock.Source()});
     TagTable table;
-    EXPECT_EQ(RunScan(frontEnd, table).outcome, ScanOutcome::Failed);
+    EXPECT_EQ(RunScan(frontEnd, folder.Path(), CountingStrategy::OneFileAfterTheOther(), {table}, StoreResultFile).outcome,
+              ScanOutcome::Failed);
     const std::string expectedEnd = "\r\033[Ktavrix-scan: cannot read log file " + folder.Path() + "/b.log: ";
     const std::string text = errors.str();
     EXPECT_EQ(text.rfind("\rfile 1 of 2", 0), 0u) << text;

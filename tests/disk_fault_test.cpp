@@ -285,7 +285,7 @@ TEST(SwitchedLink, NeverLetsAScanWriteOutsideTheFolder) {
     for (int scan = 0; scan < 3000 && (finished < 20 || refused < 20); ++scan) {
         test::RecordingFrontEnd window(folder.Path());
         TagTable table;
-        const ScanSummary summary = RunScan(window, table);
+        const ScanSummary summary = test::ScanAndStore(window, table);
         if (summary.outcome == ScanOutcome::Finished) {
             ++finished;
         } else if (summary.error && summary.error->reason == "it is not a regular file") {

@@ -137,7 +137,7 @@ TEST(FewDescriptors, AreEnoughForAnyNumberOfLogs) {
     hooks.afterScan = [&] {
         test::RecordingFrontEnd again(folder.Path());
         TagTable table;
-        RunScan(again, table);
+        test::ScanAndStore(again, table);
         return again.Last();
     };
     const ChildScan scan = ScanInChild(folder.Path(), hooks);

@@ -27,7 +27,7 @@
 #include "line/event_kind.h"
 #include "line_model.h"
 #include "front_ends.h"
-#include "scan/parallel_scan.h"
+#include "scan/scan_run.h"
 #include "scan/scan_run.h"
 #include "test_folder.h"
 
@@ -79,7 +79,7 @@ TEST(BinaryLogs, AreCountedByTheRule) {
         test::RecordingFrontEnd window(folder.Path());
         TagTable table;
         const int descriptors = OpenDescriptorCount();
-        RunScan(window, table);
+        test::ScanAndStore(window, table);
 
         EXPECT_EQ(window.Last(), "finished");
         EXPECT_EQ(OpenDescriptorCount(), descriptors);
@@ -117,7 +117,7 @@ TEST(HugeLine, IsCountedAndItsMemoryIsGivenBack) {
             TagTable table;
             const long before = ProcessStatusKb("VmRSS");
             const int descriptors = OpenDescriptorCount();
-            const ScanSummary summary = RunScan(window, table);
+            const ScanSummary summary = test::ScanAndStore(window, table);
             std::ostringstream out;
             out << "outcome " << static_cast<int>(summary.outcome) << " before " << before << " peak "
                 << ProcessStatusKb("VmHWM") << " after " << ProcessStatusKb("VmRSS") << " descriptorsLeft "
@@ -154,7 +154,7 @@ test::ChildResult ScanUnderMemoryLimit(const TestFolder& folder, long roomKb, un
             test::NullFrontEnd window(folder.Path());
             TagTable table;
             const ScanSummary summary =
-                threads == 1 ? RunScan(window, table) : RunParallelScan(window, table, ParallelScanOptions{threads, 0});
+                threads == 1 ? test::ScanAndStore(window, table) : test::ScanAndStoreInPieces(window, table, threads, 0);
             return std::to_string(static_cast<int>(summary.outcome)) + " " +
                    (window.error ? DescribeScanError(*window.error) : std::string());
         },
@@ -211,7 +211,7 @@ TEST(HugeLine, LongTagIsCountedByteForByte) {
     folder.Write("long_tag.log", content);
     test::NullFrontEnd window(folder.Path());
     TagTable table;
-    EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Finished);
+    EXPECT_EQ(test::ScanAndStore(window, table).outcome, ScanOutcome::Finished);
     EXPECT_EQ(folder.Read("Result.skv"), model::ResultOf({content}));
     std::string upper = tag;
     for (char& c : upper) c = UpperAscii(c);
@@ -265,7 +265,7 @@ TEST(ManyTags, ThatDoNotFitInMemorySayWhatRanOut) {
         if (setrlimit(RLIMIT_AS, &space) != 0) throw std::runtime_error("setrlimit failed");
         test::NullFrontEnd window(folder.Path());
         TagTable table;
-        const ScanSummary summary = RunScan(window, table);
+        const ScanSummary summary = test::ScanAndStore(window, table);
         return std::to_string(static_cast<int>(summary.outcome)) + " " +
                (window.error ? DescribeScanError(*window.error) : std::string());
     });
@@ -308,7 +308,7 @@ TEST(ManySmallLogs, AreCountedWithFlatMemoryAndNoDescriptorLeak) {
                 {
                     test::NullFrontEnd window(folder.Path());
                     TagTable table;
-                    const ScanSummary summary = RunScan(window, table);
+                    const ScanSummary summary = test::ScanAndStore(window, table);
                     outcomes[run] = static_cast<int>(summary.outcome);
                     files[run] = summary.files;
                 }

@@ -5,7 +5,7 @@
 // Result.skv, summary and failure for every folder, thread count and piece
 // size, and a front end that is only ever called from the caller's thread.
 
-#include "scan/parallel_scan.h"
+#include "scan/scan_run.h"
 
 #include <random>
 #include <string>
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "front_ends.h"
+#include "scan/result_store.h"
 #include "line_model.h"
 #include "log_text.h"
 #include "test_folder.h"
@@ -39,7 +40,6 @@ public:
         Check();
         return RecordingFrontEnd::YieldToEvents(progress);
     }
-    std::string ReadFolderText() override { return Check(), RecordingFrontEnd::ReadFolderText(); }
     void BeginLogFile(const LogListing& listing, std::size_t index) override {
         Check(), RecordingFrontEnd::BeginLogFile(listing, index);
     }
@@ -65,13 +65,17 @@ private:
 std::string RandomLog(std::mt19937& random) {
     static const char* const kStates[] = {"Active", "INACTIVE", "acknowledged", "Running"};
     static const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+    // Times out of order, equal ones, and heads that are no time at all.
+    static const char* const kHeads[] = {"2026-12-18 10:00:00", "2026-12-18T09:59:59", "18.12.2026 10:00:01",
+                                         "2026-02-30 10:00:00", "no time here at all"};
     std::string text;
     const int lines = std::uniform_int_distribution<int>(0, 60)(random);
     for (int i = 0; i < lines; ++i) {
         if (random() % 5 == 0) {
             text += model::RandomLogText(random, random() % 12);
         } else {
-            text += Event(kStates[random() % 4], "t" + std::to_string(random() % 12) + std::string(random() % 3, 'x'));
+            text += std::string(kHeads[random() % 5]) + " ab: " + kStates[random() % 4] + " 12:00:07 t" +
+                    std::to_string(random() % 12) + std::string(random() % 3, 'x');
         }
         text += kEnds[random() % 5];
     }
@@ -83,27 +87,35 @@ struct ScanRecord {
     ScanSummary summary;
     std::vector<std::string> calls;
     std::string result;
+    // The timeline, each event as "time tag kind", and the untimed events.
+    std::vector<std::string> timeline;
+    std::uint64_t untimed = 0;
 };
 
-ScanRecord Sequential(const TestFolder& folder) {
+ScanRecord Scan(const TestFolder& folder, const CountingStrategy& counting) {
     OneThreadFrontEnd window(folder.Path());
     TagTable table;
-    ScanRecord run{RunScan(window, table), window.CallsBesidesYields(), {}};
+    Timeline timeline;
+    ScanRecord run{RunScan(window, window.folderText, counting, {table, &timeline}, StoreResultFile),
+                   window.CallsBesidesYields(), {}, {}, timeline.untimed};
     if (folder.Exists("Result.skv")) run.result = folder.Read("Result.skv");
+    for (const TimedEvent& event : timeline.events) {
+        EXPECT_LT(event.tag, table.size());
+        run.timeline.push_back(std::to_string(event.time) + " " + table.Records()[event.tag].m_TagName + " " +
+                               std::to_string(event.kind));
+    }
     return run;
 }
 
+ScanRecord Sequential(const TestFolder& folder) { return Scan(folder, CountingStrategy::OneFileAfterTheOther()); }
+
 ScanRecord Parallel(const TestFolder& folder, unsigned threads, std::uint64_t chunkBytes) {
-    OneThreadFrontEnd window(folder.Path());
-    TagTable table;
-    ScanRecord run{RunParallelScan(window, table, ParallelScanOptions{threads, chunkBytes}), window.CallsBesidesYields(), {}};
-    if (folder.Exists("Result.skv")) run.result = folder.Read("Result.skv");
-    return run;
+    return Scan(folder, CountingStrategy::InPieces(threads, chunkBytes));
 }
 
 // A failed parallel run counts again from the first file, and tells the
 // front end of each file once more: with `recounted`, its calls must end in
-// those of the sequential run after "read".
+// those of the sequential run after the two yields of its start.
 void ExpectSameRun(const ScanRecord& parallel, const ScanRecord& sequential, bool recounted = false) {
     EXPECT_EQ(parallel.result, sequential.result);
     if (recounted) {
@@ -120,6 +132,10 @@ void ExpectSameRun(const ScanRecord& parallel, const ScanRecord& sequential, boo
     EXPECT_EQ(parallel.summary.lines, sequential.summary.lines);
     EXPECT_EQ(parallel.summary.events, sequential.summary.events);
     EXPECT_EQ(parallel.summary.bytes, sequential.summary.bytes);
+    if (sequential.summary.outcome == ScanOutcome::Finished) {
+        EXPECT_EQ(parallel.timeline, sequential.timeline);
+        EXPECT_EQ(parallel.untimed, sequential.untimed);
+    }
     ASSERT_EQ(parallel.summary.error.has_value(), sequential.summary.error.has_value());
     if (sequential.summary.error) {
         EXPECT_EQ(DescribeScanError(*parallel.summary.error), DescribeScanError(*sequential.summary.error));
@@ -131,6 +147,7 @@ void ExpectSameRun(const ScanRecord& parallel, const ScanRecord& sequential, boo
 TEST(ParallelScan, WritesTheSequentialResultForEveryFolderThreadCountAndPieceSize) {
     std::mt19937 random(20261218);
     int withEvents = 0;
+    int withBothKinds = 0;
     for (int folderNumber = 0; folderNumber < 40; ++folderNumber) {
         const TestFolder folder;
         std::vector<std::string> contents;
@@ -141,7 +158,9 @@ TEST(ParallelScan, WritesTheSequentialResultForEveryFolderThreadCountAndPieceSiz
         }
         const ScanRecord sequential = Sequential(folder);
         ASSERT_EQ(sequential.result, model::ResultOf(contents));
+        ASSERT_EQ(sequential.timeline.size() + sequential.untimed, sequential.summary.events);
         if (!sequential.result.empty()) ++withEvents;
+        if (sequential.untimed != 0 && !sequential.timeline.empty()) ++withBothKinds;
         for (const unsigned threads : {1u, 2u, 3u, 8u}) {
             for (const std::uint64_t chunk : {1u, 2u, 3u, 7u, 64u, 1000u, 0u}) {
                 SCOPED_TRACE("folder " + std::to_string(folderNumber) + ", " + std::to_string(threads) +
@@ -152,6 +171,7 @@ TEST(ParallelScan, WritesTheSequentialResultForEveryFolderThreadCountAndPieceSiz
         }
     }
     EXPECT_GT(withEvents, 30) << "too few folders hold events to test the merge";
+    EXPECT_GT(withBothKinds, 20) << "too few folders hold timed and untimed events";
 }
 
 // A tag seen first late in a file by one thread and early by another stands
@@ -197,7 +217,7 @@ TEST(ParallelScan, FailsLikeTheSequentialScanWithoutLogs) {
     ExpectSameRun(Parallel(empty, 4, 0), Sequential(empty));
     RecordingFrontEnd missing(folder / "no such folder");
     TagTable table;
-    EXPECT_EQ(RunParallelScan(missing, table, ParallelScanOptions{4, 0}).outcome, ScanOutcome::Failed);
+    EXPECT_EQ(test::ScanAndStoreInPieces(missing, table, 4, 0).outcome, ScanOutcome::Failed);
     ASSERT_TRUE(missing.error.has_value());
     EXPECT_EQ(missing.error->step, ScanStep::ListFolder);
 }
@@ -214,7 +234,7 @@ TEST(ParallelScan, StopAskedAtAYieldEndsTheRunAndWritesNothing) {
     int yields = 0;
     window.onYield = [&] { return ++yields < 3; };
     TagTable table;
-    const ScanSummary summary = RunParallelScan(window, table, ParallelScanOptions{4, 4096});
+    const ScanSummary summary = test::ScanAndStoreInPieces(window, table, 4, 4096);
     EXPECT_EQ(summary.outcome, ScanOutcome::Stopped);
     EXPECT_EQ(window.Last(), "stopped");
     EXPECT_EQ(yields, 3);

@@ -59,9 +59,9 @@ std::string ScanWithCore(const std::string& folder) {
     test::NullFrontEnd frontEnd(folder);
     TagTable table;
     std::string bytes;
-    const ScanSummary summary =
-        RunScan(frontEnd, table, [&](const TagTable& t, const std::string&) { bytes = FormatResult(t); });
+    const ScanSummary summary = RunScan(frontEnd, folder, CountingStrategy::OneFileAfterTheOther(), {table});
     EXPECT_EQ(summary.outcome, ScanOutcome::Finished);
+    bytes = FormatResult(table);
     return bytes;
 }
 

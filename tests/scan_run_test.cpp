@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "line/event_line.h"
+#include "statistics/result_file.h"
 #include "log_text.h"
 #include "front_ends.h"
 #include "test_folder.h"
@@ -49,10 +50,10 @@ TEST(ScanRun, CallsTheWindowInOrder) {
     RecordingFrontEnd window(folder.Path());
     TagTable table;
 
-    const ScanSummary summary = RunScan(window, table);
+    const ScanSummary summary = test::ScanAndStore(window, table);
 
     EXPECT_EQ(summary.outcome, ScanOutcome::Finished);
-    EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "read", "file a.log", "file B.LOG",
+    EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "file a.log", "file B.LOG",
                                    "yield", "finished"}));
     EXPECT_EQ(folder.Read("Result.skv"), "'T1;0;1;1\r\n'T2;1;0;0\r\n");
     EXPECT_EQ(summary.files, 2u);
@@ -79,7 +80,7 @@ TEST_P(YieldCadenceTest, YieldsAfterEveryTenthLineOfEachFile) {
     }
     RecordingFrontEnd window(folder.Path() + "/");
     TagTable table;
-    RunScan(window, table);
+    test::ScanAndStore(window, table);
     EXPECT_EQ(CountOf(window.calls, "yield"), 2 + GetParam().yieldsAfterStart);
     EXPECT_EQ(window.Last(), "finished");
 }
@@ -106,7 +107,7 @@ TEST(ScanRun, ReadsOnlyLogFilesAndEveryLineEnding) {
 
     RecordingFrontEnd window(folder.Path());
     TagTable table;
-    RunScan(window, table);
+    test::ScanAndStore(window, table);
 
     EXPECT_EQ(window.Last(), "finished");
     EXPECT_EQ(CountOf(window.calls, "file mixed.log") + CountOf(window.calls, "file upper.LOG") +
@@ -121,10 +122,10 @@ TEST(ScanRun, TwoRunsInARowCountOnlyTheirOwnLines) {
     folder.Write("a.log", Event("Active", "first") + "\n" + Event("Active", "both") + "\n");
     TagTable table;
     RecordingFrontEnd first(folder.Path());
-    RunScan(first, table);
+    test::ScanAndStore(first, table);
     folder.Write("a.log", Event("Inactive", "both") + "\n" + Event("Inactive", "second") + "\n");
     RecordingFrontEnd second(folder.Path());
-    RunScan(second, table);
+    test::ScanAndStore(second, table);
     EXPECT_EQ(folder.Read("Result.skv"), "'BOTH;1;0;0\r\n'SECOND;1;0;0\r\n");
     EXPECT_EQ(table.size(), 2u);
 }
@@ -135,7 +136,7 @@ TEST(ScanRun, EventFollowsALineLongerThanTheReadBlock) {
     folder.Write("long.log", Event("Active", longTag) + "\n" + Event("Active", "next"));
     RecordingFrontEnd window(folder.Path());
     TagTable table;
-    RunScan(window, table);
+    test::ScanAndStore(window, table);
     EXPECT_EQ(folder.Read("Result.skv"), "'" + std::string(3 << 20, 'Q') + ";0;1;0\r\n'NEXT;0;1;0\r\n");
 }
 
@@ -160,7 +161,7 @@ TEST(ScanRun, ManyBlocksOfShortLinesCountLikeOneLineAtATime) {
     folder.Write("many.log", content);
     RecordingFrontEnd window(folder.Path());
     TagTable table;
-    RunScan(window, table);
+    test::ScanAndStore(window, table);
     EXPECT_EQ(window.Last(), "finished");
     EXPECT_EQ(folder.Read("Result.skv"), FormatResult(expected));
 }
@@ -179,7 +180,7 @@ TEST(ScanRunFailure, FolderThatDoesNotExist) {
     const TestFolder folder;
     RecordingFrontEnd window(folder / "missing");
     TagTable table;
-    const ScanSummary summary = RunScan(window, table);
+    const ScanSummary summary = test::ScanAndStore(window, table);
     ExpectFailedWith(window, summary, folder / "missing/");
     EXPECT_EQ(window.Last(), "error Cannot list the folder \"" + folder / "missing/" + "\": No such file or directory");
     EXPECT_EQ(summary.error->step, ScanStep::ListFolder);
@@ -191,7 +192,7 @@ TEST(ScanRunFailure, FolderTextNamesAFile) {
     folder.Write("plain", "x");
     RecordingFrontEnd window(folder / "plain");
     TagTable table;
-    ExpectFailedWith(window, RunScan(window, table), folder / "plain/");
+    ExpectFailedWith(window, test::ScanAndStore(window, table), folder / "plain/");
 }
 
 TEST(ScanRunFailure, ResultFileIsAFolder) {
@@ -200,7 +201,7 @@ TEST(ScanRunFailure, ResultFileIsAFolder) {
     folder.MakeFolder("Result.skv");
     RecordingFrontEnd window(folder.Path());
     TagTable table;
-    ExpectFailedWith(window, RunScan(window, table), folder / "Result.skv");
+    ExpectFailedWith(window, test::ScanAndStore(window, table), folder / "Result.skv");
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Result.skv"));
 }
 
@@ -212,7 +213,7 @@ TEST(ScanRunFailure, LogThatCannotBeReadKeepsTheOldResult) {
     ASSERT_EQ(symlink("/proc/self/mem", (folder / "b.log").c_str()), 0);
     RecordingFrontEnd window(folder.Path());
     TagTable table;
-    ExpectFailedWith(window, RunScan(window, table), folder / "b.log");
+    ExpectFailedWith(window, test::ScanAndStore(window, table), folder / "b.log");
     EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
@@ -224,7 +225,7 @@ TEST(ScanRunFailure, LogThatCannotBeOpenedKeepsTheOldResult) {
     ASSERT_EQ(chmod((folder / "a.log").c_str(), 0), 0);
     RecordingFrontEnd window(folder.Path());
     TagTable table;
-    const ScanSummary summary = RunScan(window, table);
+    const ScanSummary summary = test::ScanAndStore(window, table);
     ExpectFailedWith(window, summary, folder / "a.log");
     EXPECT_NE(window.Last().find("Permission denied"), std::string::npos) << window.Last();
     EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
@@ -244,7 +245,7 @@ TEST(ScanRunFailure, CounterOverflowKeepsTheOldResult) {
         if (++yields == 3) table.AddTagCounts("T", 0, std::numeric_limits<std::int32_t>::max() - 10, 0);
         return true;
     };
-    ExpectFailedWith(window, RunScan(window, table), folder / "a.log");
+    ExpectFailedWith(window, test::ScanAndStore(window, table), folder / "a.log");
     EXPECT_NE(window.Last().find("2,147,483,647"), std::string::npos) << window.Last();
     EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
@@ -258,9 +259,9 @@ TEST(ScanRun, StopAskedAtAYieldWritesNothing) {
     int yields = 0;
     window.onYield = [&] { return ++yields < 3; };  // the first yield inside a.log says stop
     TagTable table;
-    const ScanSummary summary = RunScan(window, table);
+    const ScanSummary summary = test::ScanAndStore(window, table);
     EXPECT_EQ(summary.outcome, ScanOutcome::Stopped);
-    EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "read", "file a.log", "yield", "stopped"}));
+    EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "file a.log", "yield", "stopped"}));
     EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
@@ -274,7 +275,7 @@ TEST(ScanRun, KeepsResponsiveBetweenFilesAndInsideALongLine) {
     {
         RecordingFrontEnd window(folder.Path());
         TagTable table;
-        const ScanSummary summary = RunScan(window, table);
+        const ScanSummary summary = test::ScanAndStore(window, table);
         EXPECT_EQ(summary.outcome, ScanOutcome::Finished);
         // One-line files never yield; each file block and each file end is a chance.
         EXPECT_EQ(CountOf(window.calls, "yield"), 2);
@@ -285,8 +286,8 @@ TEST(ScanRun, KeepsResponsiveBetweenFilesAndInsideALongLine) {
         std::size_t calls = 0;
         window.onKeepResponsive = [&] { return ++calls < 2; };  // the end of a.log says stop
         TagTable table;
-        EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Stopped);
-        EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "read", "file a.log", "stopped"}));
+        EXPECT_EQ(test::ScanAndStore(window, table).outcome, ScanOutcome::Stopped);
+        EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "file a.log", "stopped"}));
     }
 
     // A long listing: the stop comes before any file is read.
@@ -295,8 +296,8 @@ TEST(ScanRun, KeepsResponsiveBetweenFilesAndInsideALongLine) {
         RecordingFrontEnd window(folder.Path());
         window.onKeepResponsive = [] { return false; };
         TagTable table;
-        EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Stopped);
-        EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "read", "stopped"}));
+        EXPECT_EQ(test::ScanAndStore(window, table).outcome, ScanOutcome::Stopped);
+        EXPECT_EQ(window.calls, (Calls{"begin", "yield", "yield", "stopped"}));
     }
 
     // A line of 8 read blocks without a line end: the stop comes after its first block.
@@ -306,7 +307,7 @@ TEST(ScanRun, KeepsResponsiveBetweenFilesAndInsideALongLine) {
     bool inB = false;
     window.onKeepResponsive = [&] { return !(inB = inB || window.calls.back() == "file b.log"); };
     TagTable table;
-    const ScanSummary summary = RunScan(window, table);
+    const ScanSummary summary = test::ScanAndStore(window, table);
     EXPECT_EQ(summary.outcome, ScanOutcome::Stopped);
     EXPECT_EQ(window.Last(), "stopped");
     EXPECT_LT(summary.bytes, std::uint64_t{3} << 20) << "the run read on after the stop";
@@ -329,7 +330,7 @@ TEST(ScanRun, RemovesTheTemporaryFileOfAKilledWriterOnly) {
 
     RecordingFrontEnd window(folder.Path());
     TagTable table;
-    EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Finished);
+    EXPECT_EQ(test::ScanAndStore(window, table).outcome, ScanOutcome::Finished);
     close(held);
 
     std::vector<std::string> names;
@@ -340,27 +341,34 @@ TEST(ScanRun, RemovesTheTemporaryFileOfAKilledWriterOnly) {
     EXPECT_EQ(folder.Read("a.log"), Event("Active", "t1") + "\n");
 }
 
-TEST(ScanRunResultWriter, ResultThatDoesNotFitInMemoryNamesTheFolder) {
+// The run's table goes where the caller says: the store is called once, with
+// the table and the folder the run opened, before the run ends.
+ScanSummary ScanWithStore(RecordingFrontEnd& window, TagTable& table, const ResultStore& store) {
+    return RunScan(window, window.folderText, CountingStrategy::OneFileAfterTheOther(), {table}, store);
+}
+
+TEST(ScanRunResultStore, ResultThatDoesNotFitInMemoryNamesTheFolder) {
     const TestFolder folder;
     folder.Write("a.log", Event("Active", "t1") + "\n");
     RecordingFrontEnd window(folder.Path());
     TagTable table;
     const ScanSummary summary =
-        RunScan(window, table, [](const TagTable&, const std::string&) { throw std::bad_alloc(); });
-    ExpectFailedWith(window, summary, folder / "Result.skv");
+        ScanWithStore(window, table, [](const TagTable&, const ScanFolder&) { throw std::bad_alloc(); });
+    ExpectFailedWith(window, summary, folder.Path() + "/");
     EXPECT_EQ(summary.error->step, ScanStep::WriteResult);
-    EXPECT_EQ(summary.error->reason, "the result of the folder does not fit in memory");
+    EXPECT_EQ(summary.error->reason, "the result does not fit in memory");
 }
 
-TEST(ScanRunResultWriter, GetsTheRecordsAndTheScanPathInsteadOfTheFile) {
+TEST(ScanRunResultStore, GetsTheRecordsAndTheFolderBeforeTheRunEnds) {
     const TestFolder folder;
     folder.Write("Result.skv", kOldResult);
     folder.Write("a.log", Event("Active", "t1") + "\n" + Event("Inactive", "t2") + "\n");
     RecordingFrontEnd window(folder.Path());
     TagTable table;
     std::vector<std::pair<std::string, std::string>> written;
-    const ScanSummary summary = RunScan(window, table, [&](const TagTable& records, const std::string& scanPath) {
-        written.emplace_back(scanPath, FormatResult(records));
+    const ScanSummary summary = ScanWithStore(window, table, [&](const TagTable& records, const ScanFolder& scanned) {
+        EXPECT_EQ(window.calls.back(), "file a.log") << "stored after the end";
+        written.emplace_back(scanned.path(), FormatResult(records));
     });
     EXPECT_EQ(summary.outcome, ScanOutcome::Finished);
     EXPECT_EQ(window.Last(), "finished");
@@ -370,13 +378,14 @@ TEST(ScanRunResultWriter, GetsTheRecordsAndTheScanPathInsteadOfTheFile) {
     EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
-TEST(ScanRunResultWriter, ItsFailureFailsTheRun) {
+TEST(ScanRunResultStore, ItsFailureFailsTheRun) {
     const TestFolder folder;
     folder.Write("a.log", Event("Active", "t1") + "\n");
     RecordingFrontEnd window(folder.Path());
     TagTable table;
-    const ScanSummary summary = RunScan(window, table, [](const TagTable&, const std::string&) {
-        throw std::runtime_error("cannot write to the pipe: Broken pipe");
+    const ScanSummary summary = ScanWithStore(window, table, [&](const TagTable&, const ScanFolder& scanned) {
+        throw ScanFailure(OtherError(ScanStep::WriteResult, scanned.path() + "Result.skv",
+                                     "cannot write to the pipe: Broken pipe"));
     });
     ExpectFailedWith(window, summary, folder / "Result.skv");
     EXPECT_EQ(summary.error->reason, "cannot write to the pipe: Broken pipe");

@@ -73,7 +73,7 @@ const std::string kMixedCounts = ": 2 files, 26 lines, 6 events, 4 tags, ";
 std::string ScanWithCore(const std::string& folder) {
     RecordingFrontEnd window(folder);
     TagTable table;
-    EXPECT_EQ(RunScan(window, table).outcome, ScanOutcome::Finished) << window.Last();
+    EXPECT_EQ(test::ScanAndStore(window, table).outcome, ScanOutcome::Finished) << window.Last();
     const std::string path = folder + "/Result.skv";
     std::string bytes = test::ReadFile(path);
     std::filesystem::remove(path);
@@ -146,7 +146,7 @@ TEST(TavrixScan, ReadsLogsIntoBlocksThatStartAPage) {
     const TestFolder folder;
     WriteMixedLogs(folder);
     std::string many;
-    for (int i = 0; i < 60000; ++i) many += Event("Active", "t" + std::to_string(i % 7)) + "\n";
+    for (int i = 0; i < 100000; ++i) many += Event("Active", "t" + std::to_string(i % 7)) + "\n";
     folder.Write("many.log", many);
     const TestFolder capture;
     for (const char* jobs : {"1", "3"}) {

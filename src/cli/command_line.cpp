@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include "scan/parallel_scan.h"
+#include "scan/scan_run.h"
 
 namespace tavrix::cli {
 

@@ -100,9 +100,8 @@ std::string ConsoleMessage(const ScanError& error, std::string_view program) {
         case ScanStep::ReadLog: return about("cannot read log file");
         case ScanStep::CountEvents: return about("cannot count events of log file");
         case ScanStep::WriteResult: return about("cannot write result file");
-        case ScanStep::WriteOutput: break;
     }
-    return std::string(program) + ": cannot write to standard output: " + error.Reason();
+    return std::string(program) + ": " + error.Reason();
 }
 
 bool TerminalTakesControls(const char* term) {
@@ -161,8 +160,8 @@ std::string FormatSummaryLine(std::string_view scanPath, const ScanSummary& summ
            ", " + Counted(summary.events, "event") + ", " + Counted(tags, "tag") + ", " + time;
 }
 
-ConsoleFrontEnd::ConsoleFrontEnd(std::string folderText, std::ostream& errors, Options options)
-    : m_FolderText(std::move(folderText)), m_Errors(errors), m_Options(std::move(options)) {}
+ConsoleFrontEnd::ConsoleFrontEnd(std::ostream& errors, Options options)
+    : m_Errors(errors), m_Options(std::move(options)) {}
 
 void ConsoleFrontEnd::BeginScan() { m_Start = m_Options.now(); }
 

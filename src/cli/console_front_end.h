@@ -62,8 +62,8 @@ std::string FormatProgress(const Progress& progress, std::size_t columns);
 /// shown by QuoteName. No line end.
 std::string FormatSummaryLine(std::string_view scanPath, const ScanSummary& summary, std::size_t tags, double seconds);
 
-/// The scan run's front end on a console: the folder comes from the command
-/// line, errors go to `errors` in the usual form, and, when asked for, a
+/// The scan run's front end on a console: errors go to `errors` in the usual
+/// form, and, when asked for, a
 /// progress line is kept up to date on the same stream (a terminal): drawn
 /// for the first log file, redrawn at most every 100 ms when another file
 /// begins or the run reports more bytes read, and erased when the run ends.
@@ -86,7 +86,7 @@ public:
     /// The least time between two drawings of the progress line.
     static constexpr Clock::duration kRedrawInterval = std::chrono::milliseconds(100);
 
-    ConsoleFrontEnd(std::string folderText, std::ostream& errors, Options options);
+    ConsoleFrontEnd(std::ostream& errors, Options options);
 
     /// Starts the clock of the throughput.
     void BeginScan() override;
@@ -94,7 +94,6 @@ public:
     /// Redraws the progress line as a yield does, so that it moves on within
     /// a long line too and between the files of a folder of tiny ones.
     bool KeepResponsive(const ScanSummary& progress) override;
-    std::string ReadFolderText() override { return m_FolderText; }
     /// Takes the totals of the progress line from the run's listing.
     void BeginLogFile(const LogListing& listing, std::size_t index) override;
     /// Erases the progress line and prints the error of a failed run; the
@@ -108,7 +107,6 @@ public:
 private:
     void Draw(bool force);
 
-    std::string m_FolderText;
     std::ostream& m_Errors;
     Options m_Options;
     Clock::time_point m_Start{};

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@
 #include "cli/console_front_end.h"
 #include "formats/table_text.h"
 #include "scan/log_folder.h"
-#include "scan/parallel_scan.h"
+#include "scan/result_store.h"
 #include "scan/scan_error.h"
 #include "scan/scan_run.h"
 #include "statistics/result_file.h"
@@ -43,9 +44,14 @@ int UsageError(const QString& problem) {
     return kExitUsage;
 }
 
+// Standard output could not take the results: errno says why.
+struct OutputFailure {
+    int error;
+};
+
 void WriteToStandardOutput(const std::string& content) {
     if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
-        throw tavrix::ScanFailure(tavrix::SystemError(tavrix::ScanStep::WriteOutput, {}, errno));
+        throw OutputFailure{errno};
     }
 }
 
@@ -161,30 +167,31 @@ int main(int argc, char* argv[]) {
 
     int status = 0;
     StandardOutputResults results(*format, positional.size() > 1);
-    const auto writeFrame = [&](void (StandardOutputResults::*part)()) {
+    const auto output = [&](const auto& write) {
         if (!toStdout) return;
         try {
-            (results.*part)();
-        } catch (const tavrix::ScanFailure& failure) {
-            std::cerr << tavrix::cli::ConsoleMessage(failure.error()) << '\n' << std::flush;
+            write();
+        } catch (const OutputFailure& failure) {
+            std::cerr << kProgramName << ": cannot write to standard output: " << std::strerror(failure.error) << '\n'
+                      << std::flush;
             status = kExitScanFailed;
         }
     };
-    writeFrame(&StandardOutputResults::Begin);
+    output([&] { results.Begin(); });
+    const tavrix::CountingStrategy counting =
+        jobs == 1 ? tavrix::CountingStrategy::OneFileAfterTheOther() : tavrix::CountingStrategy::InPieces(jobs);
+    // With --stdout the table is written once the run has ended, and so has
+    // erased its progress line from a terminal that standard output may share.
+    const tavrix::ResultStore store = toStdout ? tavrix::ResultStore() : tavrix::ResultStore(tavrix::StoreResultFile);
     tavrix::TagTable tagNames;
     for (const std::string& folder : tavrix::cli::ArgumentBytes(positional, argc, argv)) {
-        tavrix::cli::ConsoleFrontEnd frontEnd(folder, std::cerr, options);
+        tavrix::cli::ConsoleFrontEnd frontEnd(std::cerr, options);
         const auto start = std::chrono::steady_clock::now();
-        // The run writes its result before it ends, so before the progress line
-        // is erased; on a terminal shared with it the result would follow it.
-        const auto writeToStdout = [&frontEnd, &results](const tavrix::TagTable& table, const std::string& scanPath) {
-            frontEnd.EraseProgress();
-            results.Write(table, scanPath);
-        };
-        const tavrix::ResultWriter writer = toStdout ? tavrix::ResultWriter(writeToStdout) : tavrix::ResultWriter();
-        const tavrix::ScanSummary summary = jobs == 1 ? tavrix::RunScan(frontEnd, tagNames, writer)
-                                                      : tavrix::RunParallelScan(frontEnd, tagNames, {jobs, 0}, writer);
+        const tavrix::ScanSummary summary = tavrix::RunScan(frontEnd, folder, counting, {tagNames}, store);
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        if (summary.outcome == tavrix::ScanOutcome::Finished) {
+            output([&] { results.Write(tagNames, tavrix::MakeScanPath(folder)); });
+        }
         if (summary.outcome != tavrix::ScanOutcome::Finished) {
             status = kExitScanFailed;
         } else if (showClosingLines) {
@@ -194,6 +201,6 @@ int main(int argc, char* argv[]) {
                       << std::flush;
         }
     }
-    writeFrame(&StandardOutputResults::End);
+    output([&] { results.End(); });
     return status;
 }

@@ -121,14 +121,16 @@ int main(int argc, char* argv[]) {
     options.showProgress = isatty(STDERR_FILENO) == 1;
     options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
     if (options.showProgress) options.columns = tavrix::cli::TerminalColumns();
-    const auto makeFrontEnd = [&options](const std::string& folder) {
-        return std::make_unique<tavrix::cli::ConsoleFrontEnd>(folder, std::cerr, options);
+    const auto makeFrontEnd = [&options](const std::string&) {
+        return std::make_unique<tavrix::cli::ConsoleFrontEnd>(std::cerr, options);
     };
     tavrix::TagTable merged;
     std::vector<tavrix::report::ReportSource> sources;
     try {
         for (const std::string& source : tavrix::cli::ArgumentBytes(positional, argc, argv)) {
-            sources.push_back(tavrix::report::MergeSource(source, merged, makeFrontEnd, {jobs, 0}));
+            sources.push_back(tavrix::report::MergeSource(source, merged, makeFrontEnd,
+                                                         jobs == 1 ? tavrix::CountingStrategy::OneFileAfterTheOther()
+                                                                   : tavrix::CountingStrategy::InPieces(jobs)));
         }
     } catch (const tavrix::ScanFailure&) {
         return kExitSourceFailed;  // the front end has told it

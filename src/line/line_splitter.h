@@ -99,6 +99,10 @@ public:
         return goOn;
     }
 
+    /// Whether a line without terminator is waiting for the next block (Finish
+    /// would hand it over).
+    bool Carrying() const { return m_Carrying; }
+
     /// Forgets any partial line, for a stream abandoned midway.
     void Reset() {
         DropCarry();

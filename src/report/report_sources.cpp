@@ -10,16 +10,12 @@
 
 #include "report/result_reader.h"
 #include "scan/log_folder.h"
-#include "scan/parallel_scan.h"
 #include "scan/scan_error.h"
 #include "scan/scan_run.h"
 
 namespace tavrix::report {
 
 namespace {
-
-// In place of writing Result.skv: the table stays where the run counted it.
-void KeepTable(const TagTable&, const std::string&) {}
 
 void AddTable(const TagTable& from, TagTable& into, const std::string& path) {
     try {
@@ -34,7 +30,7 @@ void AddTable(const TagTable& from, TagTable& into, const std::string& path) {
 }  // namespace
 
 ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontEndFactory& makeFrontEnd,
-                         const ParallelScanOptions& scan) {
+                         const CountingStrategy& counting) {
     ReportSource source;
     struct stat info {};
     const bool folder = !path.empty() && path.back() == '/';
@@ -55,7 +51,7 @@ ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontE
     TagTable scanned;
     const bool direct = merged.empty();
     TagTable& target = direct ? merged : scanned;
-    const ScanSummary summary = RunParallelScan(*frontEnd, target, scan, KeepTable);
+    const ScanSummary summary = RunScan(*frontEnd, path, counting, {target});
     if (summary.outcome != ScanOutcome::Finished) {
         throw ScanFailure(summary.error.value_or(OtherError(ScanStep::ListFolder, source.path, "the scan stopped")));
     }

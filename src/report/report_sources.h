@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "scan/parallel_scan.h"
 #include "scan/scan_run.h"
 #include "statistics/tag_table.h"
 
@@ -27,17 +26,11 @@ struct ReportSource {
 /// Makes the front end of the scan of one folder source, given the folder.
 using FrontEndFactory = std::function<std::unique_ptr<ScanFrontEnd>(const std::string& folder)>;
 
-/// Adds the records of the source `path` to `merged` (see
-/// TagTable::AddTagCounts). A folder (or a path ending in "/") is scanned
-/// exactly as the window scans it (RunScan), nothing being written into it,
-/// with the front end that `makeFrontEnd` makes for it: that front end shows
-/// the scan and tells its failure, on the threads `scan` asks for (see
-/// RunParallelScan: the counts are those of one thread). Anything else is read as a result file
-/// (MergeResultFile). Throws ScanFailure with the error of a failed scan,
-/// SourceFailure (see result_reader.h) for a result file that cannot be read
-/// and for counts that would pass 2,147,483,647 once added; `merged` may then
-/// hold part of the source.
+/// Adds the records of the source `path` to `merged`: a folder (or a path
+/// ending in "/") scanned as `counting` says, watched by the front end that
+/// `makeFrontEnd` makes and with nothing written into it; anything else read as
+/// a result file. Throws ScanFailure or SourceFailure; `merged` may then hold part of it.
 ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontEndFactory& makeFrontEnd,
-                         const ParallelScanOptions& scan = {});
+                         const CountingStrategy& counting = CountingStrategy::InPieces(0));
 
 }  // namespace tavrix::report

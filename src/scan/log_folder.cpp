@@ -69,7 +69,7 @@ ScanFolder::ScanFolder(std::string scanPath) : m_Path(std::move(scanPath)), m_Di
 
 ScanFolder::~ScanFolder() { closedir(m_Dir); }
 
-LogListing ListLogFiles(ScanFolder& folder, const KeepResponsiveCall& keepResponsive, bool* stopped) {
+LogListing ListLogFiles(const ScanFolder& folder, const KeepResponsiveCall& keepResponsive, bool* stopped) {
     bool goOn = true;
     const auto check = [&] {
         if (goOn && keepResponsive && !keepResponsive()) goOn = false;

@@ -71,7 +71,7 @@ using KeepResponsiveCall = std::function<bool()>;
 /// is set. Throws ScanFailure (ScanStep::ListFolder) naming the folder and
 /// the system's reason when it cannot be listed, or that its listing does
 /// not fit in memory.
-LogListing ListLogFiles(ScanFolder& folder, const KeepResponsiveCall& keepResponsive = {}, bool* stopped = nullptr);
+LogListing ListLogFiles(const ScanFolder& folder, const KeepResponsiveCall& keepResponsive = {}, bool* stopped = nullptr);
 
 /// The same for the folder `scanPath` (which ends in "/"), opened for it.
 LogListing ListLogFiles(const std::string& scanPath);

@@ -28,7 +28,6 @@ std::string DescribeScanError(const ScanError& error) {
         case ScanStep::ReadLog: return about("Cannot read the log file");
         case ScanStep::CountEvents: return about("Cannot count the events of the log file");
         case ScanStep::WriteResult: return about("Cannot write the result file");
-        case ScanStep::WriteOutput: return "Cannot write to standard output: " + error.Reason();
     }
     return error.Reason();
 }

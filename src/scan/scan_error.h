@@ -15,13 +15,12 @@ enum class ScanStep {
     ReadLog,      ///< reading a log file
     CountEvents,  ///< counting the events of a log file (a counter would pass its limit)
     WriteResult,  ///< writing the result file
-    WriteOutput,  ///< writing the result to standard output
 };
 
 /// Why a scan failed, as data: each front end words it its own way.
 struct ScanError {
     ScanStep step = ScanStep::ListFolder;
-    /// The folder, the log file or the result file; empty for standard output.
+    /// The folder, the log file or the result file.
     std::string path;
     /// The system's error number, or 0 when `reason` says what went wrong.
     int systemError = 0;

@@ -11,6 +11,7 @@ namespace tavrix {
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : m_Fd(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : m_Fd(other.m_Fd) { other.m_Fd = -1; }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {

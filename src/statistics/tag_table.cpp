@@ -171,7 +171,23 @@ const cTagName* TagTable::Find(std::string_view name) const {
     return FindSlot<false>(name, MakeKey<false>(name)).record;
 }
 
+std::optional<std::size_t> TagTable::PositionOf(std::string_view name) const {
+    if (m_Index.empty()) return std::nullopt;
+    const Slot& slot = FindSlot<false>(name, MakeKey<false>(name));
+    if (slot.record == nullptr) return std::nullopt;
+    return slot.position;
+}
+
 void TagTable::RecordTagEvent(EventKind kind, std::string_view name) { Record<false>(kind, name); }
+
+void TagTable::RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count, std::uint32_t* positions) {
+    if (m_Index.empty()) GrowIndex();
+    for (std::size_t i = 0; i < count; ++i) {
+        const NameKey key = MakeKey<true>(events[i].rawName);
+        Record<true>(events[i].kind, events[i].rawName, key);
+        positions[i] = FindSlot<true>(events[i].rawName, key).position;
+    }
+}
 
 // One lookup: the merge of a parallel scan adds every record of every
 // thread's table.
@@ -292,7 +308,7 @@ cTagName& TagTable::FindOrAppend(std::string_view name, const NameKey& key) {
         if constexpr (kUpperCase) {
             for (char& c : record.m_TagName) c = UpperAscii(c);
         }
-        *slot = Slot{key.hash, &record};
+        *slot = Slot{key.hash, &record, static_cast<std::uint32_t>(m_Records.size() - 1)};
     }
     return *slot->record;
 }

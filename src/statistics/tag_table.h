@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     /// faster: a small index is probed inline for each event, and a large one
     /// has the memory of all the lookups fetched at once.
     void RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count);
+    /// The same, also setting positions[i] to the position in Records() of the
+    /// record that event i was counted into.
+    void RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count, std::uint32_t* positions);
 
     /// Adds `inactive`, `active` and `acked` events to the record named
     /// exactly `name`, appending it when the name is new: how tables of several
@@ -71,6 +75,8 @@ public:
 
     /// The record named exactly `name`, or nullptr.
     const cTagName* Find(std::string_view name) const;
+    /// The position in Records() of the record named exactly `name`, or nothing.
+    std::optional<std::size_t> PositionOf(std::string_view name) const;
 
     /// The records in order of first appearance.
     const std::deque<cTagName>& Records() const { return m_Records; }
@@ -84,6 +90,7 @@ private:
     struct Slot {
         std::uint64_t hash = 0;
         cTagName* record = nullptr;  // nullptr: the slot is free
+        std::uint32_t position = 0;  // of `record` in m_Records
     };
 
     // What a lookup needs of a name besides its bytes: its hash, and for

@@ -3,6 +3,8 @@
 
 #include "window/main_window.h"
 
+#include "scan/result_store.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -116,7 +118,10 @@ void Tavrix_Statistics_Main::Command1_Click() {
     // click delivered by other means.
     if (m_Scanning) return;
     m_Scanning = true;
-    const ScanSummary summary = RunScan(*this, m_TagNames);
+    // The window is disabled while the run lasts, so the text read here is the
+    // one the run would read at any later moment.
+    const ScanSummary summary = RunScan(*this, Text_ScanPath->text().toStdString(),
+                                        CountingStrategy::OneFileAfterTheOther(), {m_TagNames}, StoreResultFile);
     m_Scanning = false;
     if (summary.outcome == ScanOutcome::Stopped && m_CloseRequested) close();
 }
@@ -171,8 +176,6 @@ bool Tavrix_Statistics_Main::KeepResponsive(const ScanSummary&) {
     m_LastEventsHandled = std::chrono::steady_clock::now();
     return !m_CloseRequested;
 }
-
-std::string Tavrix_Statistics_Main::ReadFolderText() { return Text_ScanPath->text().toStdString(); }
 
 void Tavrix_Statistics_Main::BeginLogFile(const LogListing& listing, std::size_t index) {
     // File names are bytes; decode them as the file system does.

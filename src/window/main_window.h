@@ -73,7 +73,6 @@ public:
     /// gigabytes, which never reach the tenth line that brings a yield.
     /// Returns false once a close request has come in.
     bool KeepResponsive(const ScanSummary& progress) override;
-    std::string ReadFolderText() override;
     /// Shows the file's name in Text_FileName, without a repaint of its own.
     void BeginLogFile(const LogListing& listing, std::size_t index) override;
     /// Restores the default pointer and enables the window; then shows

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/result_store.h"
 #include "scan/scan_run.h"
 
 namespace tavrix::test {
@@ -17,28 +18,28 @@ namespace tavrix::test {
 /// shows in no figure. Benchmarks use it too.
 class NullFrontEnd : public ScanFrontEnd {
 public:
-    explicit NullFrontEnd(std::string folderText) : m_FolderText(std::move(folderText)) {}
+    explicit NullFrontEnd(std::string folder) : folderText(std::move(folder)) {}
     void BeginScan() override {}
     bool YieldToEvents(const ScanSummary&) override { return true; }
     bool KeepResponsive(const ScanSummary&) override { return true; }
-    std::string ReadFolderText() override { return m_FolderText; }
     void BeginLogFile(const LogListing&, std::size_t) override {}
     void EndScan(const ScanSummary& summary) override { error = summary.error; }
 
+    /// The folder the test scans, as typed.
+    std::string folderText;
     /// The error of the last run, if it failed.
     std::optional<ScanError> error;
-
-private:
-    std::string m_FolderText;
 };
 
 /// A front end that writes down every call the scan run makes of it, as
-/// "begin", "yield", "read", "file a.log", and at the end "finished",
+/// "begin", "yield", "file a.log", and at the end "finished",
 /// "stopped" or "error <the error as the window words it>".
 class RecordingFrontEnd : public ScanFrontEnd {
 public:
-    explicit RecordingFrontEnd(std::string folderText) : m_FolderText(std::move(folderText)) {}
+    explicit RecordingFrontEnd(std::string folder) : folderText(std::move(folder)) {}
 
+    /// The folder the test scans, as typed.
+    std::string folderText;
     std::vector<std::string> calls;
     /// Called at every yield; returning false asks the run to stop.
     std::function<bool()> onYield = [] { return true; };
@@ -59,10 +60,6 @@ public:
         ++keepResponsiveCalls;
         return onKeepResponsive();
     }
-    std::string ReadFolderText() override {
-        calls.emplace_back("read");
-        return m_FolderText;
-    }
     void BeginLogFile(const LogListing& listing, std::size_t index) override {
         calls.emplace_back("file " + listing.files[index].name);
     }
@@ -79,9 +76,20 @@ public:
 
     /// The last call, which for a completed run tells how it ended.
     const std::string& Last() const { return calls.back(); }
-
-private:
-    std::string m_FolderText;
 };
+
+/// The window's scan of the folder of `frontEnd` into `table`: one file after
+/// the other, the result stored as Result.skv.
+template <class FrontEnd>
+ScanSummary ScanAndStore(FrontEnd& frontEnd, TagTable& table) {
+    return RunScan(frontEnd, frontEnd.folderText, CountingStrategy::OneFileAfterTheOther(), {table}, StoreResultFile);
+}
+
+/// The same in pieces on `threads` threads, as tavrix-scan -j counts.
+template <class FrontEnd>
+ScanSummary ScanAndStoreInPieces(FrontEnd& frontEnd, TagTable& table, unsigned threads, std::uint64_t chunkBytes = 0) {
+    return RunScan(frontEnd, frontEnd.folderText, CountingStrategy::InPieces(threads, chunkBytes), {table},
+                   StoreResultFile);
+}
 
 }  // namespace tavrix::test

@@ -39,7 +39,7 @@ ChildScan ScanInChild(const std::string& folderText, const ChildScanHooks& hooks
             HookedFrontEnd window(folderText, hooks.onFileName);
             TagTable table;
             const int before = OpenDescriptorCount();
-            const ScanSummary summary = RunScan(window, table);
+            const ScanSummary summary = test::ScanAndStore(window, table);
             const int after = OpenDescriptorCount();
             // One field per line; the free-form fields go last.
             std::ostringstream out;

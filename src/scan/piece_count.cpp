@@ -1,0 +1,489 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+// Counting in pieces on several threads: the log files, and pieces of large
+// ones cut at line ends, are read at the same time, each thread counting into
+// sinks of its own; the sinks are then merged in listing and piece order, so
+// that the table and the timeline are those of one file after the other.
+
+#include <sched.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "line/event_line.h"
+#include "line/line_splitter.h"
+#include "scan/log_reading.h"
+#include "scan/read_block.h"
+
+namespace tavrix {
+
+unsigned AvailableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+namespace detail {
+
+namespace {
+
+constexpr std::uint64_t kPageSize = ReadBlock::kAlignment;
+constexpr std::uint64_t kToTheEnd = ~std::uint64_t{0};
+constexpr unsigned kPiecesPerThread = 8;
+constexpr auto kYieldInterval = std::chrono::milliseconds(20);
+
+// A run of a log file's bytes. Its reader moves both ends forward to the
+// next line start, so that the pieces of a file share its lines out with no
+// line cut and none read twice.
+struct Piece {
+    std::size_t file = 0;  // in the listing
+    std::uint64_t begin = 0;
+    std::uint64_t end = kToTheEnd;  // kToTheEnd: the file's end
+};
+
+struct PieceCounts {
+    std::uint64_t lines = 0;
+    std::uint64_t events = 0;
+    std::uint64_t bytes = 0;
+    bool regular = false;  // the piece that begins the file found a regular file
+};
+
+// Thrown inside a reader thread for anything that is not a plain success:
+// the run then counts again one file after the other, which tells the
+// failure exactly as the window meets it.
+struct CountAgain {};
+
+// The logs as their pieces share them: each is opened once, by the first
+// reader that reaches one of its pieces, and every piece is read through
+// that one descriptor up to the size the log had then; the last piece done
+// closes it.
+class SharedLogs {
+public:
+    SharedLogs(const CountContext& context, const std::vector<Piece>& pieces)
+        : m_Context(context), m_Logs(context.listing.files.size()) {
+        for (const Piece& piece : pieces) ++m_Logs[piece.file].piecesLeft;
+    }
+
+    // The log of `file`, opened on first use. Throws CountAgain when it
+    // cannot be opened (the one-thread count then says why).
+    const OpenedLog& Open(std::size_t file) {
+        const std::lock_guard<std::mutex> lock(LockOf(file));
+        Entry& entry = m_Logs[file];
+        if (entry.failed) throw CountAgain{};
+        if (!entry.log) {
+            try {
+                const std::string& name = m_Context.listing.files[file].name;
+                entry.log.emplace(OpenLog(m_Context.folder.fd(), name, m_Context.folder.path() + name));
+            } catch (...) {
+                entry.failed = true;
+                throw CountAgain{};
+            }
+        }
+        return *entry.log;
+    }
+
+    // One piece of `file` is done with it.
+    void Release(std::size_t file) {
+        const std::lock_guard<std::mutex> lock(LockOf(file));
+        Entry& entry = m_Logs[file];
+        if (--entry.piecesLeft == 0) entry.log.reset();
+    }
+
+private:
+    struct Entry {
+        std::optional<OpenedLog> log;
+        unsigned piecesLeft = 0;
+        bool failed = false;
+    };
+
+    std::mutex& LockOf(std::size_t file) { return m_Locks[file % m_Locks.size()]; }
+
+    const CountContext& m_Context;
+    std::vector<Entry> m_Logs;
+    std::array<std::mutex, 64> m_Locks;
+};
+
+// What the reader threads share: the work list, handed out in order, and
+// the flags that stop them.
+struct SharedWork {
+    SharedWork(const CountContext& context, std::vector<Piece> cut)
+        : pieces(std::move(cut)), counts(pieces.size()), logs(context, pieces) {}
+
+    std::vector<Piece> pieces;
+    std::vector<PieceCounts> counts;  // one a piece, each written by its reader only
+    SharedLogs logs;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> countAgain{false};
+    std::atomic<std::uint64_t> bytesRead{0};
+};
+
+// One reader thread: a read block, a splitter and sinks of its own.
+class PieceReader {
+public:
+    PieceReader(SharedWork& work, bool timed)
+        : m_Work(work), m_Timed(timed), m_Block(kBlockSize), m_Splitter(CarryMode::EventOnly) {}
+
+    // Takes pieces in order until none is left or the run stops.
+    void Run() {
+        try {
+            for (;;) {
+                if (m_Work.stop.load(std::memory_order_relaxed)) return;
+                const std::size_t index = m_Work.next.fetch_add(1);
+                if (index >= m_Work.pieces.size()) return;
+                segments.push_back(Segment{index, table.size(), timeline.events.size()});
+                const bool done = m_Timed ? Read<true>(index) : Read<false>(index);
+                if (!done) return;
+            }
+        } catch (...) {
+            m_Work.countAgain = true;
+            m_Work.stop = true;
+        }
+    }
+
+    // The records and timed events that first appeared in each piece this
+    // thread read, from where they begin in `table` and `timeline`.
+    struct Segment {
+        std::size_t piece;
+        std::size_t firstRecord;
+        std::size_t firstEvent;
+    };
+
+    TagTable table;
+    Timeline timeline;
+    std::vector<Segment> segments;
+
+private:
+    // Returns false when the run was stopped. The counts are kept here and
+    // stored in the work list at the end: the pieces' counts lie side by
+    // side, and a line counted into them would bounce their cache line
+    // between threads.
+    template <bool kTimed>
+    bool Read(std::size_t index) {
+        const Piece& piece = m_Work.pieces[index];
+        PieceCounts counts;
+        const OpenedLog& log = m_Work.logs.Open(piece.file);
+        struct Release {
+            SharedLogs& logs;
+            std::size_t file;
+            ~Release() { logs.Release(file); }
+        } release{m_Work.logs, piece.file};
+        const bool done = ReadInto<kTimed>(piece, log, counts);
+        m_Work.counts[index] = counts;
+        return done;
+    }
+
+    template <bool kTimed>
+    bool ReadInto(const Piece& piece, const OpenedLog& log, PieceCounts& counts) {
+        if (!log.regular) return true;
+        const int fd = log.file.get();
+        const std::uint64_t size = log.size;
+        if (piece.begin == 0) {
+            counts.regular = true;
+            // A log of no size is still read once, as one file after the
+            // other reads it, so that one that cannot be read says so.
+            if (size == 0) {
+                LastLineGoesOn(fd, 0, {});
+                return true;
+            }
+        }
+        // A piece holds the lines that begin in it: none when its first line
+        // start lies at or past its nominal end, inside a line that began in
+        // an earlier piece (that piece reads all of it). The search for that
+        // start stops there, so that a long line is read twice at most, not
+        // once by every piece it spans.
+        const std::uint64_t nominalEnd = std::min(piece.end, size);
+        const std::uint64_t begin = piece.begin == 0 ? 0 : LineStartFrom(fd, piece.begin, nominalEnd, size);
+        if (begin >= nominalEnd) return true;
+        const std::uint64_t end = nominalEnd == size ? size : LineStartFrom(fd, nominalEnd, size, size);
+        m_Splitter.Reset();
+        EventBatch<kTimed> batch;
+        const char* blockBegin = nullptr;
+        const char* blockEnd = nullptr;
+        const auto count = [&] { CountBatch(batch, counts); };
+        const auto onLine = [&](std::string_view line) {
+            ++counts.lines;
+            std::string_view rawTag;
+            const EventKind kind = FindEvent(line, rawTag);
+            if (kind == kNoEvent) return true;
+            batch.Add(kind, rawTag, line);
+            // A carried line lives in the splitter only until this call returns.
+            if (batch.full() || line.data() < blockBegin || line.data() >= blockEnd) count();
+            return true;
+        };
+        for (std::uint64_t at = begin; at < end;) {
+            if (m_Work.stop.load(std::memory_order_relaxed)) return false;
+            // Read from the start of a page, so that the kernel copies page
+            // onto page.
+            const std::uint64_t from = at - at % kPageSize;
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(m_Block.size(), end - from));
+            const ssize_t got = ReadAt(fd, from, want);
+            const std::size_t skip = static_cast<std::size_t>(at - from);
+            if (got <= static_cast<ssize_t>(skip)) break;  // cut shorter since it was opened
+            const std::size_t length = static_cast<std::size_t>(got) - skip;
+            blockBegin = m_Block.data() + skip;
+            blockEnd = blockBegin + length;
+            counts.bytes += length;
+            m_Work.bytesRead.fetch_add(length, std::memory_order_relaxed);
+            m_Splitter.Feed(std::string_view(blockBegin, length), onLine);
+            count();  // before the next read overwrites the block
+            at += length;
+            if (static_cast<std::size_t>(got) < want) break;
+        }
+        // The last line of the log, as one file after the other takes it.
+        if (end == size && m_Splitter.Carrying() && LastLineGoesOn(fd, size, {})) {
+            m_Splitter.Reset();
+        } else {
+            m_Splitter.Finish(onLine);
+        }
+        count();
+        return true;
+    }
+
+    ssize_t ReadAt(int fd, std::uint64_t at, std::size_t size) {
+        for (;;) {
+            const ssize_t got = pread(fd, m_Block.data(), size, static_cast<off_t>(at));
+            if (got >= 0) return got;
+            if (errno != EINTR) throw CountAgain{};
+        }
+    }
+
+    // The first line start at or after `at` (> 0): `at` itself when the byte
+    // before it ends a line, unless that byte is the CR of a CR LF; else the
+    // place after the next line end; or `fileEnd`, beyond which nothing is
+    // read. Both pieces that meet at a nominal end find the same place. Gives
+    // up, returning a place at or past `limit`, once the search has got there.
+    std::uint64_t LineStartFrom(int fd, std::uint64_t at, std::uint64_t limit, std::uint64_t fileEnd) {
+        if (at >= fileEnd) return fileEnd;
+        std::uint64_t from = at - 1;
+        bool afterCr = false;
+        // A line end is usually a few dozen bytes on: a page is read first,
+        // more only for a long line.
+        std::size_t want = static_cast<std::size_t>(kPageSize);
+        for (;;) {
+            if (from >= limit || from >= fileEnd) return std::min(from, fileEnd);
+            const ssize_t got = ReadAt(fd, from, static_cast<std::size_t>(std::min<std::uint64_t>(want, fileEnd - from)));
+            want = m_Block.size();
+            if (got <= 0) return from;
+            const char* const bytes = m_Block.data();
+            const char* const end = bytes + got;
+            const char* p = bytes;
+            if (afterCr) return from + (*p == '\n' ? 1 : 0);
+            if (from == at - 1) {
+                // The byte before `at`.
+                if (*p == '\n') return at;
+                afterCr = *p == '\r';
+                ++p;
+                if (afterCr && p != end) return at + (*p == '\n' ? 1 : 0);
+            }
+            if (!afterCr) {
+                const char* const stop = FindLineEnd(p, end);
+                if (stop != end) {
+                    const std::uint64_t next = from + static_cast<std::uint64_t>(stop - bytes) + 1;
+                    if (*stop == '\n') return next;
+                    if (stop + 1 != end) return next + (stop[1] == '\n' ? 1 : 0);
+                    afterCr = true;
+                }
+            }
+            from += static_cast<std::uint64_t>(got);
+        }
+    }
+
+    template <bool kTimed>
+    void CountBatch(EventBatch<kTimed>& batch, PieceCounts& counts) {
+        counts.events += batch.size();
+        try {
+            batch.Count(table, &timeline);
+        } catch (const std::overflow_error&) {
+            // This thread's own counter is full: the merged one would pass
+            // the limit too, and one file after the other says where.
+            throw CountAgain{};
+        }
+    }
+
+    SharedWork& m_Work;
+    bool m_Timed;
+    ReadBlock m_Block;
+    LineSplitter m_Splitter;
+};
+
+// The work list: each file one piece, or several of `chunkBytes` where it
+// is larger.
+std::vector<Piece> CutIntoPieces(const LogListing& listing, std::uint64_t chunkBytes) {
+    std::vector<Piece> pieces;
+    for (std::size_t file = 0; file < listing.files.size(); ++file) {
+        const std::uint64_t size = listing.files[file].size;
+        std::uint64_t begin = 0;
+        for (; size - begin > chunkBytes; begin += chunkBytes) pieces.push_back(Piece{file, begin, begin + chunkBytes});
+        pieces.push_back(Piece{file, begin, kToTheEnd});
+    }
+    return pieces;
+}
+
+std::uint64_t PickChunkBytes(const LogListing& listing, unsigned threads) {
+    constexpr std::uint64_t kStep = kBlockSize;
+    const std::uint64_t share = listing.totalBytes / (std::uint64_t{threads} * kPiecesPerThread);
+    return std::max(kStep, (share + kStep - 1) / kStep * kStep);
+}
+
+// The readers' segments in the order in which their tags first appeared in
+// the listing: pieces in order, and within a piece the order of its reader.
+std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> SegmentOrder(
+    const std::vector<std::unique_ptr<PieceReader>>& readers) {
+    std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> order;  // piece, reader, segment
+    for (std::size_t r = 0; r < readers.size(); ++r) {
+        const auto& segments = readers[r]->segments;
+        for (std::size_t s = 0; s < segments.size(); ++s) order.emplace_back(segments[s].piece, r, s);
+    }
+    std::sort(order.begin(), order.end());
+    return order;
+}
+
+// Adds the readers' tables to `table` segment by segment: a tag seen first in
+// an earlier piece by another reader is already there and only has its
+// counts added.
+void MergeTables(const std::vector<std::unique_ptr<PieceReader>>& readers,
+                 const std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>& order, TagTable& table) {
+    for (const auto& [piece, r, s] : order) {
+        const PieceReader& reader = *readers[r];
+        const std::size_t last =
+            s + 1 < reader.segments.size() ? reader.segments[s + 1].firstRecord : reader.table.size();
+        table.AddRecordsOf(reader.table, reader.segments[s].firstRecord, last);
+    }
+}
+
+// Appends the readers' timed events to `timeline` segment by segment, each
+// tag's position moved from its reader's table to `table`.
+void MergeTimelines(const std::vector<std::unique_ptr<PieceReader>>& readers,
+                    const std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>& order, const TagTable& table,
+                    Timeline& timeline) {
+    std::vector<std::vector<std::uint32_t>> positions(readers.size());
+    std::size_t events = 0;
+    for (std::size_t r = 0; r < readers.size(); ++r) {
+        for (const cTagName& record : readers[r]->table.Records()) {
+            positions[r].push_back(static_cast<std::uint32_t>(*table.PositionOf(record.m_TagName)));
+        }
+        events += readers[r]->timeline.events.size();
+        timeline.untimed += readers[r]->timeline.untimed;
+    }
+    timeline.events.reserve(events);
+    for (const auto& [piece, r, s] : order) {
+        PieceReader& reader = *readers[r];
+        const std::size_t first = reader.segments[s].firstEvent;
+        const std::size_t last =
+            s + 1 < reader.segments.size() ? reader.segments[s + 1].firstEvent : reader.timeline.events.size();
+        for (std::size_t e = first; e < last; ++e) {
+            TimedEvent event = reader.timeline.events[e];
+            event.tag = positions[r][event.tag];
+            timeline.events.push_back(event);
+        }
+        if (last == reader.timeline.events.size()) {
+            // The reader's last segment: its events are all copied.
+            std::vector<TimedEvent>().swap(reader.timeline.events);
+        }
+    }
+}
+
+}  // namespace
+
+Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chunkBytes) {
+    const LogListing& listing = context.listing;
+    ScanFrontEnd& frontEnd = context.frontEnd;
+    ScanSummary& summary = context.summary;
+    std::optional<SharedWork> work;
+    try {
+        work.emplace(context, CutIntoPieces(listing, chunkBytes != 0 ? chunkBytes : PickChunkBytes(listing, threads)));
+    } catch (const std::bad_alloc&) {
+        return Counted::CountAgain;
+    }
+
+    // The readers; this thread waits for them, yields to the front end and
+    // tells it where the reading has got.
+    std::vector<std::unique_ptr<PieceReader>> readers;
+    std::vector<std::thread> running;
+    std::mutex mutex;
+    std::condition_variable finished;
+    unsigned done = 0;
+    std::size_t announced = 0;  // files whose reading the front end was told of
+    const auto announce = [&](std::size_t upTo) {
+        for (; announced < upTo; ++announced) frontEnd.BeginLogFile(listing, announced);
+    };
+    const unsigned count = static_cast<unsigned>(std::min<std::size_t>(threads, work->pieces.size()));
+    const bool timed = context.sinks.timeline != nullptr;
+    try {
+        for (unsigned i = 0; i < count; ++i) readers.push_back(std::make_unique<PieceReader>(*work, timed));
+        for (unsigned i = 0; i < count; ++i) {
+            running.emplace_back([&, reader = readers[i].get()] {
+                reader->Run();
+                const std::lock_guard<std::mutex> lock(mutex);
+                ++done;
+                finished.notify_one();
+            });
+        }
+    } catch (...) {
+        // No memory or no thread to be had: one file after the other needs neither.
+        work->stop = true;
+        work->countAgain = true;
+    }
+    bool stopAsked = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (done < running.size()) {
+            finished.wait_for(lock, kYieldInterval, [&] { return done == running.size(); });
+            lock.unlock();
+            const std::size_t started = std::min(work->next.load(), work->pieces.size());
+            if (started != 0) announce(work->pieces[started - 1].file + 1);
+            summary.bytes = work->bytesRead.load(std::memory_order_relaxed);
+            if (!stopAsked && (!frontEnd.YieldToEvents(summary) || !frontEnd.KeepResponsive(summary))) {
+                stopAsked = true;
+                work->stop = true;
+            }
+            lock.lock();
+        }
+    }
+    for (std::thread& thread : running) thread.join();
+    if (stopAsked) return Counted::Stopped;
+    if (work->countAgain) return Counted::CountAgain;
+
+    try {
+        const auto order = SegmentOrder(readers);
+        MergeTables(readers, order, context.sinks.table);
+        if (timed) MergeTimelines(readers, order, context.sinks.table, *context.sinks.timeline);
+    } catch (...) {
+        // A sum that would pass 2,147,483,647, or no memory for the merge.
+        return Counted::CountAgain;
+    }
+    readers.clear();
+    announce(listing.files.size());
+    summary.lines = summary.events = summary.bytes = summary.files = 0;
+    for (std::size_t i = 0; i < work->pieces.size(); ++i) {
+        const PieceCounts& counts = work->counts[i];
+        summary.lines += counts.lines;
+        summary.events += counts.events;
+        summary.bytes += counts.bytes;
+        if (counts.regular) ++summary.files;
+    }
+    return Counted::All;
+}
+
+}  // namespace detail
+}  // namespace tavrix

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+// Counting one file after the other: the window's way, with the exact yield
+// cadence, and the way every failure is found as the window meets it.
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include <unistd.h>
+
+#include "line/event_line.h"
+#include "line/line_splitter.h"
+#include "scan/log_reading.h"
+#include "scan/read_block.h"
+
+namespace tavrix::detail {
+
+namespace {
+
+class Scanner {
+public:
+    explicit Scanner(CountContext& context)
+        : m_Context(context), m_Block(kBlockSize), m_Splitter(CarryMode::EventOnly) {}
+
+    // Reads the log `name` as far as it reached when it was opened; `path`
+    // names it in messages. Returns false when the front end asked to stop.
+    template <bool kTimed>
+    bool ScanLogFile(const std::string& name, const std::string& path) {
+        const OpenedLog log = OpenLog(m_Context.folder.fd(), name, path);
+        if (!log.regular) return true;
+        ScanSummary& summary = m_Context.summary;
+        ++summary.files;
+
+        m_Splitter.Reset();
+        EventBatch<kTimed> batch;
+        // The counters of the hot path live in locals rather than in members
+        // or the summary: stores through the block's char pointers could
+        // alias those, so the compiler would keep them in memory. The summary
+        // is brought up to date before every yield and at the end of the file.
+        int lineCounter = 0;
+        const char* const blockBegin = m_Block.data();
+        std::size_t blockSize = 0;
+        const auto count = [&] { CountBatch(batch, path); };
+        const auto onLine = [&](std::string_view line) {
+            std::string_view rawTag;
+            const EventKind kind = FindEvent(line, rawTag);
+            if (kind != kNoEvent) {
+                batch.Add(kind, rawTag, line);
+                // A line that spans blocks (its stand-in, see CarryMode) lives
+                // in the splitter only until this call returns, so its event
+                // is counted at once. The batch never fills: a yield empties
+                // it every ten lines.
+                if (static_cast<std::size_t>(line.data() - blockBegin) >= blockSize) count();
+            }
+            if (++lineCounter < kLinesPerYield) return true;
+            lineCounter = 0;
+            summary.lines += kLinesPerYield;
+            count();
+            return m_Context.frontEnd.YieldToEvents(summary);
+        };
+
+        try {
+            for (std::uint64_t left = log.size; left > 0;) {
+                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(m_Block.size(), left));
+                const ssize_t got = read(log.file.get(), m_Block.data(), want);
+                if (got < 0) {
+                    if (errno == EINTR) continue;
+                    ThrowReadError(path, errno);
+                }
+                if (got == 0) break;  // cut shorter since it was opened
+                left -= static_cast<std::uint64_t>(got);
+                summary.bytes += static_cast<std::uint64_t>(got);
+                blockSize = static_cast<std::size_t>(got);
+                const bool goOn = m_Splitter.Feed(std::string_view(m_Block.data(), blockSize), onLine);
+                count();  // before the next read overwrites the block
+                if (!goOn || !m_Context.frontEnd.KeepResponsive(summary)) return false;
+            }
+            // A log of no size is still read once, so that one that cannot be
+            // read says so; a last line that its writer has since gone on with
+            // is not whole yet and is left for the next scan.
+            bool goOn = true;
+            if (log.size == 0 || m_Splitter.Carrying()) {
+                if (LastLineGoesOn(log.file.get(), log.size, path) && m_Splitter.Carrying()) {
+                    m_Splitter.Reset();
+                } else {
+                    goOn = m_Splitter.Finish(onLine);
+                }
+            }
+            summary.lines += static_cast<std::uint64_t>(std::exchange(lineCounter, 0));
+            count();
+            return goOn;
+        } catch (...) {
+            // A failed run still tells how far it got.
+            summary.lines += static_cast<std::uint64_t>(lineCounter);
+            throw;
+        }
+    }
+
+private:
+    template <bool kTimed>
+    void CountBatch(EventBatch<kTimed>& batch, const std::string& path) {
+        m_Context.summary.events += batch.size();
+        try {
+            batch.Count(m_Context.sinks.table, m_Context.sinks.timeline);
+        } catch (const std::overflow_error& overflow) {
+            throw ScanFailure(OtherError(ScanStep::CountEvents, path, overflow.what()));
+        } catch (const std::bad_alloc&) {
+            throw ScanFailure(OtherError(ScanStep::CountEvents, path,
+                                         "the tag table ran out of memory at " +
+                                             std::to_string(m_Context.sinks.table.size()) + " tags"));
+        }
+    }
+
+    CountContext& m_Context;
+    ReadBlock m_Block;
+    LineSplitter m_Splitter;
+};
+
+static_assert(EventBatch<true>::kCapacity >= kLinesPerYield, "the events between two yields must fit in the batch");
+
+}  // namespace
+
+Counted CountOneFileAfterTheOther(CountContext& context) {
+    Scanner scanner(context);
+    const bool timed = context.sinks.timeline != nullptr;
+    for (std::size_t index = 0; index < context.listing.files.size(); ++index) {
+        context.frontEnd.BeginLogFile(context.listing, index);
+        const std::string& name = context.listing.files[index].name;
+        const std::string path = context.folder.path() + name;
+        bool goOn = true;
+        try {
+            goOn = timed ? scanner.ScanLogFile<true>(name, path) : scanner.ScanLogFile<false>(name, path);
+        } catch (const std::bad_alloc&) {
+            // What the sinks need is reported by them; what else runs out is
+            // the line being read (the tag of an event line: see CarryMode::EventOnly).
+            throw ScanFailure(OtherError(ScanStep::ReadLog, path, "a line of it does not fit in memory"));
+        }
+        if (!goOn || !context.frontEnd.KeepResponsive(context.summary)) return Counted::Stopped;
+    }
+    return Counted::All;
+}
+
+}  // namespace tavrix::detail
