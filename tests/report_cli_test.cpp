@@ -132,6 +132,27 @@ TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
     EXPECT_NE(html.out.find("CAF<span class=\"x\">\\xE9</span>"), std::string::npos);
 }
 
+TEST(TavrixReport, DashReadsAResultFromStandardInput) {
+    const TestFolder folder;
+    folder.Write("m1.skv", "'A;1;2;3\r\n'B;0;1;0\r\n");
+    folder.Write("piped.skv", "'B;4;5;6\r\n'C;0;0;1\r\n");
+    const std::string report = TAVRIX_REPORT_EXECUTABLE;
+    // Through a pipe and from a file given as standard input, among other sources.
+    for (const std::string& command : {"cat '" + folder / "piped.skv" + "' | '" + report + "' --format skv '" +
+                                           folder / "m1.skv" + "' -",
+                                       "'" + report + "' --format skv '" + folder / "m1.skv" + "' - < '" +
+                                           folder / "piped.skv" + "'"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun run = RunProgram("/bin/sh", {"-c", command});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "'A;1;2;3\r\n'B;4;6;6\r\n'C;0;0;1\r\n");
+    }
+    const ProgramRun bad = RunProgram("/bin/sh", {"-c", "printf \"'A;1;2\\r\\n\" | '" + report + "' -"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err.rfind("tavrix-report: cannot read result file -: line 1 has fewer than three counts", 0), 0u)
+        << bad.err;
+}
+
 struct FailureCase {
     const char* name;
     std::function<std::vector<std::string>(const TestFolder&)> make;  // the sources
@@ -152,7 +173,7 @@ TEST_P(FailedSource, NamesPathAndReasonAndWritesNothing) {
     const std::vector<std::string> before = Entries(folder.Path());
 
     std::string message = c.message;
-    message.replace(message.find('@'), 1, folder.Path());
+    if (const std::size_t at = message.find('@'); at != std::string::npos) message.replace(at, 1, folder.Path());
     const ProgramRun toFile = Report(args);
     EXPECT_EQ(toFile.status, 1);
     EXPECT_EQ(toFile.err, "tavrix-report: " + message + "\n");
@@ -172,7 +193,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"MissingPath",
                     [](const TestFolder& f) { return std::vector<std::string>{f / "good.skv", f / "nope.skv"}; },
-                    "cannot read result file @/nope.skv: No such file or directory"},
+                    "cannot open source @/nope.skv: No such file or directory"},
+        FailureCase{"PathThroughAFile",
+                    [](const TestFolder& f) { return std::vector<std::string>{f / "good.skv/x.skv"}; },
+                    "cannot open source @/good.skv/x.skv: Not a directory"},
+        FailureCase{"Device",
+                    [](const TestFolder&) { return std::vector<std::string>{"/dev/zero"}; },
+                    "cannot read result file /dev/zero: it is neither a regular file nor a pipe"},
         FailureCase{"MissingFolder",
                     [](const TestFolder& f) { return std::vector<std::string>{f / "good.skv", f / "gone/"}; },
                     "cannot list folder @/gone/: No such file or directory"},  // a path ending in "/" names a folder
@@ -181,7 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                         f.Write("bad.skv", "'A;1;2;3\r\n'B;1;2\r\n");
                         return std::vector<std::string>{f / "good.skv", f / "bad.skv"};
                     },
-                    "cannot read result file @/bad.skv: line 2 has fewer than three counts after the name"},
+                    "cannot read result file @/bad.skv: line 2 has fewer than three counts after the name\n"
+                    "tavrix-report: a result file holds lines 'NAME;N;N;N ended by CR LF, as a scan writes them; to "
+                    "make one from a sheet, save it as Text CSV with ';' as the field delimiter and no string "
+                    "delimiter, then end its lines in CR LF: sed 's/;*$/\\r/' SAVED.csv > Result.skv"},
         FailureCase{"SumPastTheLimit",
                     [](const TestFolder& f) {
                         f.Write("big.skv", "'A;2147483647;0;0\r\n");

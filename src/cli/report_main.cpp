@@ -54,6 +54,23 @@ int Failure(const std::string& message) {
 
 std::string Prefixed(const std::string& message) { return std::string(kProgramName) + ": " + message; }
 
+// A Result.skv opened in a spreadsheet and saved again has LF line ends, and
+// a ";" after the last count of short rows; this says how to undo both.
+constexpr std::string_view kSavedFromSpreadsheetHint =
+    "a result file holds lines 'NAME;N;N;N ended by CR LF, as a scan writes them; to make one from a sheet, save it "
+    "as Text CSV with ';' as the field delimiter and no string delimiter, then end its lines in CR LF: "
+    "sed 's/;*$/\\r/' SAVED.csv > Result.skv";
+
+std::string SourceFailureMessage(const tavrix::report::SourceFailure& failure) {
+    using Step = tavrix::report::SourceFailure::Step;
+    const char* what = failure.step() == Step::OpenSource  ? "cannot open source "
+                       : failure.step() == Step::AddCounts ? "cannot add counts of "
+                                                           : "cannot read result file ";
+    std::string message = Prefixed(what + tavrix::cli::QuoteName(failure.path()) + ": " + failure.reason());
+    if (failure.step() == Step::BadLine) message += '\n' + Prefixed(std::string(kSavedFromSpreadsheetHint));
+    return message;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -135,10 +152,7 @@ int main(int argc, char* argv[]) {
     } catch (const tavrix::ScanFailure&) {
         return kExitSourceFailed;  // the front end has told it
     } catch (const tavrix::report::SourceFailure& failure) {
-        return Failure(Prefixed((failure.step() == tavrix::report::SourceFailure::Step::ReadResult
-                                     ? "cannot read result file "
-                                     : "cannot add counts of ") +
-                                tavrix::cli::QuoteName(failure.path()) + ": " + failure.reason()));
+        return Failure(SourceFailureMessage(failure));
     }
 
     std::string content;

@@ -3,6 +3,8 @@
 
 #include "report/report_sources.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -34,8 +36,11 @@ ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontE
     ReportSource source;
     struct stat info {};
     const bool folder = !path.empty() && path.back() == '/';
-    if (!folder &&
-        (path.find('\0') != std::string::npos || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+    const bool standardInput = path == "-";
+    if (!folder && !standardInput && path.find('\0') == std::string::npos && stat(path.c_str(), &info) != 0) {
+        throw SourceFailure(SourceFailure::Step::OpenSource, path, std::strerror(errno));
+    }
+    if (!folder && (standardInput || path.find('\0') != std::string::npos || !S_ISDIR(info.st_mode))) {
         source.path = path;
         source.kind = ReportSource::Kind::ResultFile;
         source.lines = MergeResultFile(path, merged);

@@ -19,13 +19,14 @@ namespace tavrix::report {
 namespace {
 
 std::string Describe(SourceFailure::Step step, const std::string& path, const std::string& reason) {
-    return std::string(step == SourceFailure::Step::ReadResult ? "Cannot read the result file \""
-                                                               : "Cannot add the counts of \"") +
+    return std::string(step == SourceFailure::Step::OpenSource  ? "Cannot open the source \""
+                       : step == SourceFailure::Step::AddCounts ? "Cannot add the counts of \""
+                                                                : "Cannot read the result file \"") +
            path + "\": " + reason;
 }
 
 [[noreturn]] void ThrowBadLine(const std::string& path, std::uint64_t line, const std::string& reason) {
-    throw SourceFailure(SourceFailure::Step::ReadResult, path, "line " + std::to_string(line) + " " + reason);
+    throw SourceFailure(SourceFailure::Step::BadLine, path, "line " + std::to_string(line) + " " + reason);
 }
 
 // A count as a scan writes it: digits, no sign, no leading zero, in range.
@@ -90,7 +91,8 @@ std::uint64_t MergeResultFile(const std::string& path, TagTable& table) {
         throw SourceFailure(SourceFailure::Step::ReadResult, path, reason);
     };
     if (path.find('\0') != std::string::npos) fail("its name holds a NUL character");
-    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) fail(std::strerror(errno));
     std::string text;
     try {
@@ -110,10 +112,10 @@ std::uint64_t MergeResultFile(const std::string& path, TagTable& table) {
             text.append(block, static_cast<std::size_t>(got));
         }
     } catch (...) {
-        close(fd);
+        if (!standardInput) close(fd);
         throw;
     }
-    close(fd);
+    if (!standardInput) close(fd);
     return MergeResultText(text, path, table);
 }
 

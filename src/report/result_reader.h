@@ -18,7 +18,9 @@ namespace tavrix::report {
 class SourceFailure : public std::runtime_error {
 public:
     enum class Step {
-        ReadResult,  ///< reading a result file, or a line of it that is not as a scan writes it
+        OpenSource,  ///< a source that is neither a folder nor a file: it cannot be found at all
+        ReadResult,  ///< reading a result file
+        BadLine,     ///< a line of a result file that is not as a scan writes it
         AddCounts,   ///< adding a source's counts to the merged table would pass 2,147,483,647
     };
     SourceFailure(Step step, std::string path, std::string reason);
@@ -39,14 +41,14 @@ private:
 /// separated by ";" and ended by CR LF; the counts are taken from the right,
 /// so a name may hold ";" and "'". A count is decimal digits without sign or
 /// leading zero, at most 2,147,483,647. An empty content holds no record.
-/// Returns the number of lines read. Throws SourceFailure (ReadResult),
+/// Returns the number of lines read. Throws SourceFailure (BadLine),
 /// naming `path`, the line number (from 1) and what is wrong with that line,
 /// for the first line that breaks the form, and SourceFailure (AddCounts)
 /// for the first whose counts would pass 2,147,483,647 when added; the lines
 /// before it have been added by then.
 std::uint64_t MergeResultText(std::string_view text, const std::string& path, TagTable& table);
 
-/// Reads the file `path` (a regular file or a pipe) and merges it with
+/// Reads the file `path` (a regular file or a pipe; "-" is standard input) and merges it with
 /// MergeResultText. Throws SourceFailure (ReadResult) naming the path and
 /// the system's reason when it cannot be opened or read, or when it is a folder,
 /// a device or a socket.

@@ -6,11 +6,15 @@ folders of names that a spreadsheet likes to take for numbers, dates,
 booleans, missing values or formulas, reads the cells back from the
 converted sheet, and checks every name and every count cell by cell: the
 CSV of tavrix-report, and Result.skv from UTF-8 logs and from 8-bit ones.
+Then saves the sheet of a Result.skv back as Calc saves it, checks that
+tavrix-report rejects that file with a hint, and that the hint's command
+turns it into the Result.skv it came from.
 
 Usage: calc_recipes.py TAVRIX_REPORT README.md
 Exits 77 when LibreOffice is not installed."""
 
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -73,19 +77,25 @@ def read_fods(path):
     return rows
 
 
-def calc_open(source, infilter, work):
-    """What Calc makes of `source` opened with `infilter`, as rows of cells
-    (converted headless to a flat ODF sheet, then read with read_fods)."""
+def calc_convert(source, infilter, target, extension, work):
+    """Opens `source` in Calc with `infilter` and saves it as `target`
+    (headless); returns the path of the file written."""
     out = os.path.join(work, "out")
     profile = os.path.join(work, "profile")  # a profile of its own: Calc runs once per profile
     done = subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
-                           f"--infilter={infilter}", "--convert-to", "fods", "--outdir", out, source],
+                           f"--infilter={infilter}", "--convert-to", target, "--outdir", out, source],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=180,
                           env=dict(os.environ, HOME=work))
-    converted = os.path.join(out, os.path.splitext(os.path.basename(source))[0] + ".fods")
+    converted = os.path.join(out, os.path.splitext(os.path.basename(source))[0] + extension)
     if done.returncode != 0 or not os.path.exists(converted):
         raise RuntimeError(f"soffice did not convert {source}: {done.stdout.decode(errors='replace')}")
-    return read_fods(converted)
+    return converted
+
+
+def calc_open(source, infilter, work):
+    """What Calc makes of `source` opened with `infilter`, as rows of cells
+    (converted headless to a flat ODF sheet, then read with read_fods)."""
+    return read_fods(calc_convert(source, infilter, "fods", ".fods", work))
 
 
 class Checks:
@@ -135,6 +145,7 @@ def check_skv(checks, report, work, kind, names, infilter, decode):
         f.write(fx.run(report, "--format", "skv", folder))  # the Result.skv a scan of the folder writes
     rows = calc_open(path, infilter, work)
     checks.expect(f"{kind}: rows", len(rows), len(names))
+    check_saved_back(checks, report, work, kind, path, infilter)
     for i, (name, row) in enumerate(zip(names, rows)):
         what = f"{kind}: {name[:20]!r}"
         cells = list(row)
@@ -143,6 +154,28 @@ def check_skv(checks, report, work, kind, names, infilter, decode):
         for part in parts:
             checks.expect(what, cells.pop(0) if cells else None, text_cell(part))
         checks.counts(what, cells, i)
+
+
+def check_saved_back(checks, report, work, kind, path, infilter):
+    """Saves the sheet of `path` back as Text CSV separated by ";" without a
+    string delimiter, in the charset it was opened with, as the hint says."""
+    charset = infilter.split(":")[1].split(",")[2]
+    saved = calc_convert(path, infilter, f"csv:Text - txt - csv (StarCalc):59,,{charset},1", ".csv", work)
+    rejected = subprocess.run([report, "--format", "skv", saved], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    checks.expect(f"{kind} saved by Calc: exit status", rejected.returncode, 1)
+    lines = rejected.stderr.decode(errors="replace").splitlines()
+    checks.expect(f"{kind} saved by Calc: message", [line.split(":")[0:2] for line in lines[:1]],
+                  [["tavrix-report", " cannot read result file " + saved]])
+    hint = lines[1] if len(lines) == 2 else ""
+    command = hint.partition("in CR LF: ")[2]
+    checks.expect(f"{kind} saved by Calc: the hint's command", command.startswith("sed "), True)
+    remade = os.path.join(work, f"{kind}-remade.skv")
+    command = command.replace("SAVED.csv", shlex.quote(saved)).replace("Result.skv", shlex.quote(remade))
+    subprocess.run(["sh", "-c", command], check=True)
+    with open(path, "rb") as f:
+        original = f.read()
+    checks.expect(f"{kind} saved by Calc, remade as the hint says", fx.run(report, "--format", "skv", remade),
+                  original)
 
 
 def main():
