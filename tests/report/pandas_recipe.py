@@ -52,10 +52,13 @@ def main():
         expect("README shows the recipe", recipe in documented, True)
     names = fx.SPREADSHEET_NAMES
     with tempfile.TemporaryDirectory() as work:
-        one, two = os.path.join(work, "one"), os.path.join(work, "-two")
+        # The second folder's name in an 8-bit code page, as the names of its logs.
+        one, two = os.fsencode(os.path.join(work, "one")), os.fsencode(os.path.join(work, "-two\u00e9")).replace(
+            "\u00e9".encode(), b"\xe9")
         fx.write_hostile_folder(one, names)
         fx.write_hostile_folder(two, names)
         path = os.path.join(work, "load.csv")
+        report, scan = os.fsencode(report), os.fsencode(scan)
         fx.run(report, "--format", "csv", "-o", path, one)
         table = run_recipe(RECIPE, path)
         expect("report: columns", list(table.columns), ["tag", "inactive", "active", "acknowledged"])
@@ -73,9 +76,9 @@ def main():
         for folder_index, folder in enumerate((one, two)):
             for i, name in enumerate(names):
                 row = table.iloc[folder_index * len(names) + i]
-                expect(f"scan: {folder[-4:]} {name[:20]!r}",
+                expect(f"scan: {folder[-4:]!r} {name[:20]!r}",
                        (row["folder"], row["tag"], row["inactive"], row["active"], row["acknowledged"]),
-                       (folder + "/", fx.auto_text(name), *fx.expected_counts(i)))
+                       (fx.auto_text(folder + b"/"), fx.auto_text(name), *fx.expected_counts(i)))
     for failure in failures:
         print("FAIL", failure)
     print(f"{checked} values checked with pandas {pd.__version__}, {len(failures)} wrong")

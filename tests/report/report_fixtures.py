@@ -74,7 +74,7 @@ def write_hostile_folder(path, names=HOSTILE_NAMES):
         lines += [event_line(b"ACTIVE", name)] * (i + 1)
         lines += [event_line(b"INACTIVE", name)] * (i % 3)
         lines += [event_line(b"ACKNOWLEDGED", name)] * (i % 2)
-    with open(os.path.join(path, "hostile.log"), "wb") as f:
+    with open(os.path.join(os.fsencode(path), b"hostile.log"), "wb") as f:
         f.write(b"".join(lines))
 
 
