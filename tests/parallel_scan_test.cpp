@@ -174,6 +174,31 @@ TEST(ParallelScan, WritesTheSequentialResultForEveryFolderThreadCountAndPieceSiz
     EXPECT_GT(withBothKinds, 20) << "too few folders hold timed and untimed events";
 }
 
+// One, a thousand and a hundred thousand tags, each met first somewhere in
+// the middle of the files: the merge of the threads' counts under the shared
+// ids gives the sequential table and timeline whatever the share-out.
+TEST(ParallelScan, MergesAnyNumberOfTagsAsTheSequentialScanCounts) {
+    std::mt19937 random(4711);
+    for (const int tags : {1, 1000, 100000}) {
+        SCOPED_TRACE(std::to_string(tags) + " tags");
+        const TestFolder folder;
+        const int lines = std::max(2000, tags * 2);
+        for (int f = 0; f < 4; ++f) {
+            std::string text;
+            for (int i = 0; i < lines / 4; ++i) {
+                const int tag = static_cast<int>(random() % static_cast<unsigned>(tags));
+                text += (i % 7 == 0 ? std::string("no time at all here") : test::kStamp) + " ab: " +
+                        (i % 3 == 0 ? "Active" : "inactive") + " 12:00:07 t" + std::to_string(tag) + "\n";
+            }
+            folder.Write("f" + std::to_string(f) + ".log", text);
+        }
+        const ScanRecord sequential = Sequential(folder);
+        for (const unsigned threads : {2u, 7u}) {
+            for (const std::uint64_t chunk : {4096u, 0u}) ExpectSameRun(Parallel(folder, threads, chunk), sequential);
+        }
+    }
+}
+
 // A tag seen first late in a file by one thread and early by another stands
 // where it first appeared in the listing: pieces of one line each, read by
 // eight threads, put every tag's first appearance in another piece.

@@ -17,6 +17,16 @@ inline constexpr EventKind kAcknowledged = 2;
 /// Maps a-z to A-Z and leaves every other byte as it is.
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+/// UpperAscii for each of the eight bytes of `word` at once.
+inline std::uint64_t UpperAsciiWord(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = ~std::uint64_t{0} / 0xFF;
+    const std::uint64_t low = word & (kOnes * 0x7F);                // each byte without its top bit
+    const std::uint64_t atLeastA = low + kOnes * (0x80 - 'a');      // top bit set where low >= 'a'
+    const std::uint64_t aboveZ = low + kOnes * (0x80 - 'z' - 1);    // top bit set where low > 'z'
+    const std::uint64_t lower = atLeastA & ~aboveZ & ~word & (kOnes * 0x80);
+    return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit 0x20
+}
+
 /// Maps A-Z to a-z and leaves every other byte as it is.
 inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -61,6 +61,10 @@ public:
     }
     std::size_t size() const { return m_Size; }
     bool full() const { return m_Size == kCapacity; }
+    const TagTable::RawEvent& operator[](std::size_t i) const { return m_Events[i]; }
+    /// The time of event i's line, with kTimed.
+    const std::optional<EventTime>& TimeOf(std::size_t i) const { return m_Times[kTimed ? i : 0]; }
+    void Clear() { m_Size = 0; }
 
     /// Counts the waiting events into the sinks and empties the batch. Throws
     /// what TagTable::RecordUpperCasedTagEvents throws, counting nothing of the

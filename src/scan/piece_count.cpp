@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "line/line_splitter.h"
 #include "scan/log_reading.h"
 #include "scan/read_block.h"
+#include "statistics/shared_tag_index.h"
 
 namespace tavrix {
 
@@ -131,13 +133,15 @@ struct SharedWork {
     std::vector<Piece> pieces;
     std::vector<PieceCounts> counts;  // one a piece, each written by its reader only
     SharedLogs logs;
+    SharedTagIndex tags;  // the tags' ids, the same for every reader
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::atomic<bool> countAgain{false};
     std::atomic<std::uint64_t> bytesRead{0};
 };
 
-// One reader thread: a read block, a splitter and sinks of its own.
+// One reader thread: a read block, a splitter, and counts of its own for the
+// tags' shared ids.
 class PieceReader {
 public:
     PieceReader(SharedWork& work, bool timed)
@@ -150,7 +154,7 @@ public:
                 if (m_Work.stop.load(std::memory_order_relaxed)) return;
                 const std::size_t index = m_Work.next.fetch_add(1);
                 if (index >= m_Work.pieces.size()) return;
-                segments.push_back(Segment{index, table.size(), timeline.events.size()});
+                segments.push_back(Segment{index, firstSeen.size(), events.size()});
                 const bool done = m_Timed ? Read<true>(index) : Read<false>(index);
                 if (!done) return;
             }
@@ -160,16 +164,20 @@ public:
         }
     }
 
-    // The records and timed events that first appeared in each piece this
-    // thread read, from where they begin in `table` and `timeline`.
+    // Where each piece this thread read begins in `firstSeen` and `events`.
     struct Segment {
         std::size_t piece;
-        std::size_t firstRecord;
+        std::size_t firstTag;
         std::size_t firstEvent;
     };
 
-    TagTable table;
-    Timeline timeline;
+    // By tag id: the events this thread counted, per kind.
+    std::vector<std::array<std::uint32_t, 3>> counts;
+    // The ids of the tags in the order this thread first met them.
+    std::vector<std::uint32_t> firstSeen;
+    // Its timed events, tagged by id, and how many events had no time.
+    std::vector<TimedEvent> events;
+    std::uint64_t untimed = 0;
     std::vector<Segment> segments;
 
 private:
@@ -259,6 +267,42 @@ private:
         return true;
     }
 
+    // Counts the events waiting in `batch` under their tags' shared ids, and
+    // empties it.
+    template <bool kTimed>
+    void CountBatch(EventBatch<kTimed>& batch, PieceCounts& pieceCounts) {
+        const std::size_t size = batch.size();
+        if (size == 0) return;
+        pieceCounts.events += size;
+        std::string_view names[EventBatch<kTimed>::kCapacity];
+        std::uint32_t ids[EventBatch<kTimed>::kCapacity];
+        for (std::size_t i = 0; i < size; ++i) names[i] = batch[i].rawName;
+        m_Work.tags.IdsOf(names, size, ids);
+        for (std::size_t i = 0; i < size; ++i) {
+            // Grown by a quarter: with many tags every thread holds counts of
+            // nearly all of them, so a doubling would waste much.
+            if (ids[i] >= counts.size()) counts.resize(std::max<std::size_t>(ids[i] + 1, counts.size() * 5 / 4 + 64));
+            __builtin_prefetch(&counts[ids[i]]);
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            const EventKind kind = batch[i].kind;
+            std::array<std::uint32_t, 3>& tag = counts[ids[i]];
+            if ((tag[0] | tag[1] | tag[2]) == 0) firstSeen.push_back(ids[i]);
+            // This thread's own counter is full: the merged one would pass
+            // the limit too, and one file after the other says where.
+            if (tag[kind] == static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) throw CountAgain{};
+            ++tag[kind];
+            if constexpr (kTimed) {
+                if (const std::optional<EventTime>& time = batch.TimeOf(i)) {
+                    events.push_back(TimedEvent{*time, ids[i], kind});
+                } else {
+                    ++untimed;
+                }
+            }
+        }
+        batch.Clear();
+    }
+
     ssize_t ReadAt(int fd, std::uint64_t at, std::size_t size) {
         for (;;) {
             const ssize_t got = pread(fd, m_Block.data(), size, static_cast<off_t>(at));
@@ -308,18 +352,6 @@ private:
         }
     }
 
-    template <bool kTimed>
-    void CountBatch(EventBatch<kTimed>& batch, PieceCounts& counts) {
-        counts.events += batch.size();
-        try {
-            batch.Count(table, &timeline);
-        } catch (const std::overflow_error&) {
-            // This thread's own counter is full: the merged one would pass
-            // the limit too, and one file after the other says where.
-            throw CountAgain{};
-        }
-    }
-
     SharedWork& m_Work;
     bool m_Timed;
     ReadBlock m_Block;
@@ -358,48 +390,79 @@ std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> SegmentOrder(
     return order;
 }
 
-// Adds the readers' tables to `table` segment by segment: a tag seen first in
-// an earlier piece by another reader is already there and only has its
-// counts added.
-void MergeTables(const std::vector<std::unique_ptr<PieceReader>>& readers,
-                 const std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>& order, TagTable& table) {
+// The tags' ids in the order in which the tags first appeared in the
+// listing: pieces in order, and within a piece the order its reader met them.
+std::vector<std::uint32_t> TagOrder(const std::vector<std::unique_ptr<PieceReader>>& readers,
+                                    const std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>& order,
+                                    std::size_t tags) {
+    std::vector<bool> placed(tags);
+    std::vector<std::uint32_t> ids;
+    ids.reserve(tags);
     for (const auto& [piece, r, s] : order) {
         const PieceReader& reader = *readers[r];
-        const std::size_t last =
-            s + 1 < reader.segments.size() ? reader.segments[s + 1].firstRecord : reader.table.size();
-        table.AddRecordsOf(reader.table, reader.segments[s].firstRecord, last);
+        const std::size_t last = s + 1 < reader.segments.size() ? reader.segments[s + 1].firstTag : reader.firstSeen.size();
+        for (std::size_t i = reader.segments[s].firstTag; i < last; ++i) {
+            const std::uint32_t id = reader.firstSeen[i];
+            if (!placed[id]) {
+                placed[id] = true;
+                ids.push_back(id);
+            }
+        }
+    }
+    return ids;
+}
+
+// Appends a record to `table` for each tag of `ids`, in that order, with the
+// sums of the readers' counts. Throws std::overflow_error for a sum that would
+// pass 2,147,483,647.
+void MergeCounts(const std::vector<std::unique_ptr<PieceReader>>& readers, const std::vector<std::uint32_t>& ids,
+                 const std::vector<std::string_view>& names, TagTable& table) {
+    // Each reader's counts go as soon as they are added, so that the table
+    // grows where they were.
+    std::vector<std::array<std::uint64_t, 3>> sums(names.size());
+    for (const auto& reader : readers) {
+        // A reader's counts may reach past the last id: grown ahead, they hold 0 there.
+        const std::size_t counted = std::min(reader->counts.size(), sums.size());
+        for (std::size_t id = 0; id < counted; ++id) {
+            for (int kind = 0; kind < 3; ++kind) sums[id][kind] += reader->counts[id][kind];
+        }
+        std::vector<std::array<std::uint32_t, 3>>().swap(reader->counts);
+        std::vector<std::uint32_t>().swap(reader->firstSeen);
+    }
+    constexpr std::uint64_t kMost = std::numeric_limits<std::int32_t>::max();
+    for (const std::uint32_t id : ids) {
+        const std::array<std::uint64_t, 3>& sum = sums[id];
+        if (sum[0] > kMost || sum[1] > kMost || sum[2] > kMost) throw std::overflow_error("a count would pass its limit");
+        table.AddTagCounts(names[id], static_cast<std::int32_t>(sum[0]), static_cast<std::int32_t>(sum[1]),
+                           static_cast<std::int32_t>(sum[2]));
     }
 }
 
 // Appends the readers' timed events to `timeline` segment by segment, each
-// tag's position moved from its reader's table to `table`.
+// tag's id turned into the position of its record.
 void MergeTimelines(const std::vector<std::unique_ptr<PieceReader>>& readers,
-                    const std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>& order, const TagTable& table,
-                    Timeline& timeline) {
-    std::vector<std::vector<std::uint32_t>> positions(readers.size());
+                    const std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>& order,
+                    const std::vector<std::uint32_t>& ids, Timeline& timeline) {
+    std::vector<std::uint32_t> positions(ids.size());
+    for (std::size_t position = 0; position < ids.size(); ++position) {
+        positions[ids[position]] = static_cast<std::uint32_t>(position);
+    }
     std::size_t events = 0;
-    for (std::size_t r = 0; r < readers.size(); ++r) {
-        for (const cTagName& record : readers[r]->table.Records()) {
-            positions[r].push_back(static_cast<std::uint32_t>(*table.PositionOf(record.m_TagName)));
-        }
-        events += readers[r]->timeline.events.size();
-        timeline.untimed += readers[r]->timeline.untimed;
+    for (const auto& reader : readers) {
+        events += reader->events.size();
+        timeline.untimed += reader->untimed;
     }
     timeline.events.reserve(events);
     for (const auto& [piece, r, s] : order) {
         PieceReader& reader = *readers[r];
-        const std::size_t first = reader.segments[s].firstEvent;
-        const std::size_t last =
-            s + 1 < reader.segments.size() ? reader.segments[s + 1].firstEvent : reader.timeline.events.size();
-        for (std::size_t e = first; e < last; ++e) {
-            TimedEvent event = reader.timeline.events[e];
-            event.tag = positions[r][event.tag];
+        const std::size_t last = s + 1 < reader.segments.size() ? reader.segments[s + 1].firstEvent : reader.events.size();
+        for (std::size_t e = reader.segments[s].firstEvent; e < last; ++e) {
+            TimedEvent event = reader.events[e];
+            event.tag = positions[event.tag];
             timeline.events.push_back(event);
         }
-        if (last == reader.timeline.events.size()) {
-            // The reader's last segment: its events are all copied.
-            std::vector<TimedEvent>().swap(reader.timeline.events);
-        }
+        // The reader's last segment: all its events are copied.
+        if (last == reader.events.size()) std::vector<TimedEvent>().swap(reader.events);
     }
 }
 
@@ -466,8 +529,10 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
 
     try {
         const auto order = SegmentOrder(readers);
-        MergeTables(readers, order, context.sinks.table);
-        if (timed) MergeTimelines(readers, order, context.sinks.table, *context.sinks.timeline);
+        const std::vector<std::string_view> names = work->tags.Names();
+        const std::vector<std::uint32_t> ids = TagOrder(readers, order, names.size());
+        MergeCounts(readers, ids, names, context.sinks.table);
+        if (timed) MergeTimelines(readers, order, ids, *context.sinks.timeline);
     } catch (...) {
         // A sum that would pass 2,147,483,647, or no memory for the merge.
         return Counted::CountAgain;
