@@ -13,17 +13,23 @@ set(TAVRIX_PACKAGE_VERSION ${TAVRIX_VERSION_TEXT})
 set(TAVRIX_PACKAGE_NAME_window tavrix-statistics)
 set(TAVRIX_PACKAGE_NAME_cli tavrix-statistics-cli)
 
-# The launcher, the metainfo for software centres and the icons of the
-# hicolor theme, in every size that assets/make_icon.py draws.
-install(FILES src/window/tavrix-statistics.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
-install(FILES src/window/org.tavrix.EventStatistics.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
-        COMPONENT window)
-foreach(size 16 32 48 64 128 256)
-  install(FILES assets/icons/${size}x${size}/tavrix-statistics.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT window)
-endforeach()
-install(FILES assets/icons/scalable/tavrix-statistics.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-        COMPONENT window)
+# With the window: its launcher, the metainfo for software centres (made
+# from its .in with the version) and the icons of the hicolor theme, in every
+# size that assets/make_icon.py draws. Man pages as page:component.
+set(TAVRIX_MAN_PAGES tavrix-scan.1:cli tavrix-report.1:cli)
+if(TAVRIX_WINDOW)
+  install(FILES src/window/tavrix-statistics.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+          COMPONENT window)
+  install(FILES ${PROJECT_BINARY_DIR}/org.tavrix.EventStatistics.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+          COMPONENT window)
+  foreach(size 16 32 48 64 128 256)
+    install(FILES assets/icons/${size}x${size}/tavrix-statistics.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT window)
+  endforeach()
+  install(FILES assets/icons/scalable/tavrix-statistics.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT window)
+  list(APPEND TAVRIX_MAN_PAGES Tavrix_Statistics.1:window)
+endif()
 
 # Completion of the command line's options, values and paths in bash, loaded
 # on demand by bash-completion under the command's name.
@@ -43,7 +49,7 @@ function(tavrix_compress source output)
   set(TAVRIX_COMPRESSED ${TAVRIX_COMPRESSED} ${output} PARENT_SCOPE)
 endfunction()
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
-foreach(page_and_component tavrix-scan.1:cli tavrix-report.1:cli Tavrix_Statistics.1:window)
+foreach(page_and_component IN LISTS TAVRIX_MAN_PAGES)
   string(REPLACE ":" ";" page_and_component ${page_and_component})
   list(GET page_and_component 0 page)
   list(GET page_and_component 1 component)
@@ -55,7 +61,11 @@ tavrix_compress(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/
 add_custom_target(tavrix_compressed_docs ALL DEPENDS ${TAVRIX_COMPRESSED})
 
 # Debian wants the copyright and the changelog in each package's own folder.
-foreach(component window cli)
+set(TAVRIX_COMPONENTS cli)
+if(TAVRIX_WINDOW)
+  list(PREPEND TAVRIX_COMPONENTS window)
+endif()
+foreach(component IN LISTS TAVRIX_COMPONENTS)
   install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${TAVRIX_PACKAGE_NAME_${component}} COMPONENT ${component})
 endforeach()
@@ -66,7 +76,7 @@ set(CPACK_PACKAGE_VERSION ${TAVRIX_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Tavrix Event Statistics authors")
 set(CPACK_PACKAGE_CONTACT "The Tavrix Event Statistics authors <maintainers@tavrix.org>")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL window cli)
+set(CPACK_COMPONENTS_ALL ${TAVRIX_COMPONENTS})
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME ${TAVRIX_PACKAGE_NAME_window})
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME ${TAVRIX_PACKAGE_NAME_cli})
 # Each description begins with its own summary line, so no common

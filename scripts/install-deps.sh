@@ -9,8 +9,9 @@
 #                                    benchmarks and the fuzzer need
 set -euo pipefail
 
-# The window: a compiler, CMake and Qt.
-window=(build-essential cmake qt6-base-dev)
+# The programs: a compiler, CMake, Qt for the window and CLI11 (header-only)
+# for the command lines of tavrix-scan and tavrix-report.
+window=(build-essential cmake qt6-base-dev libcli11-dev)
 # The tests and the rest: GoogleTest; Xvfb for looking at the window;
 # Google Benchmark; mawk, the reference of the benchmarks, and GNU time, with
 # which bench/run.sh takes the peak memory of the tools it compares;

@@ -43,7 +43,7 @@ step "lintian (fails on any error or warning; informational tags are listed)"
 lintian --info --display-info --pedantic --fail-on error,warning "$window_deb" "$cli_deb"
 
 step "appstreamcli, desktop-file-validate, mandoc, bash -n"
-appstreamcli validate --no-net src/window/org.tavrix.EventStatistics.metainfo.xml
+appstreamcli validate --no-net "$build"/org.tavrix.EventStatistics.metainfo.xml
 desktop-file-validate src/window/tavrix-statistics.desktop
 mandoc -T lint -W warning man/*.1
 for completion in completion/*; do bash -n "$completion"; done
@@ -80,12 +80,17 @@ check_files "$cli_package" /usr/bin/tavrix-scan /usr/bin/tavrix-report /usr/shar
   /usr/share/man/man1/tavrix-scan.1.gz /usr/share/man/man1/tavrix-report.1.gz \
   /usr/share/bash-completion/completions/tavrix-scan /usr/share/bash-completion/completions/tavrix-report
 for program in tavrix-scan tavrix-report; do
-  ldd "/usr/bin/$program" > "$work/ldd"
-  cat "$work/ldd"
-  if grep -qi 'qt' "$work/ldd"; then fail "/usr/bin/$program loads a Qt library"; fi
   complete=$(bash --norc -c "source /usr/share/bash-completion/completions/$program && complete -p $program")
   [[ $complete == "complete -F "*" $program" ]] || fail "no bash completion for $program: $complete"
 done
+
+step "The installed command-line programs load no Qt library, the window's package not installed"
+for program in /usr/bin/tavrix-scan /usr/bin/tavrix-report; do
+  ldd "$program" > "$work/libraries"
+  grep -q 'libc\.so' "$work/libraries" || fail "ldd lists no C library for $program: $(cat "$work/libraries")"
+  if grep 'libQt' "$work/libraries"; then fail "$program loads Qt"; fi
+done
+echo "tavrix-scan and tavrix-report load no Qt library"
 
 step "The installed tavrix-scan on a copy of examples/plant"
 cp -r examples/plant "$work/installed"

@@ -17,18 +17,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <gtest/gtest.h>
 
 #include "front_ends.h"
+#include "json_read_back.h"
 #include "log_text.h"
 #include "program_run.h"
 #include "scan/scan_run.h"
 #include "statistics/result_file.h"
+#include "tavrix/version.h"
 #include "test_folder.h"
 
 extern char** environ;
@@ -37,7 +34,9 @@ namespace tavrix {
 namespace {
 
 using test::ErrorsTo;
+using test::OutputTo;
 using test::EventLine;
+using test::JsonRecord;
 using test::ProgramRun;
 using test::RunProgram;
 using test::kOldResult;
@@ -117,11 +116,15 @@ TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
     args[1] = "json";
     const ProgramRun json = Report(args);
     EXPECT_EQ(json.status, 0) << json.err;
-    const QJsonArray array = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
-    ASSERT_EQ(array.size(), 5);
-    EXPECT_EQ(array[2].toObject()["tag"].toString(), "X;'Y");
-    EXPECT_EQ(array[2].toObject()["acknowledged"].toInt(), 14);
-    EXPECT_EQ(array[4].toObject()["tag_hex"].toString(), "434146e9");
+    EXPECT_EQ(test::ReadJsonWithPython(json.out),
+              (std::vector<JsonRecord>{
+                  {{"tag", "NEW"}, {"inactive", "10"}, {"active", "0"}, {"acknowledged", "0"}},
+                  {{"tag", "T2"}, {"inactive", "1"}, {"active", "7"}, {"acknowledged", "0"}},
+                  {{"tag", "X;'Y"}, {"inactive", "0"}, {"active", "1"}, {"acknowledged", "14"}},
+                  {{"tag", "T1"}, {"inactive", "0"}, {"active", "2"}, {"acknowledged", "1"}},
+                  {{"tag", "CAF\xC3\xA9"}, {"tag_hex", "434146e9"}, {"inactive", "0"}, {"active", "1"},
+                   {"acknowledged", "0"}},
+              }));
 
     args[1] = "html";
     const ProgramRun html = Report(args);
@@ -130,6 +133,61 @@ TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
     EXPECT_NE(html.out.find("<tr><th>Log files read</th><td>2</td></tr>"), std::string::npos);
     EXPECT_NE(html.out.find("<tr><th>ACTIVE events</th><td>11</td></tr>"), std::string::npos);
     EXPECT_NE(html.out.find("CAF<span class=\"x\">\\xE9</span>"), std::string::npos);
+}
+
+ProgramRun Scan(const std::vector<std::string>& args);
+
+// --encoding in both programs: how the 8-bit name CAF\xC9 (and a folder of
+// that name) is written as text, and the usage error of an unknown charset.
+TEST(TavrixReportAndScan, EncodingDecodesNamesForTextOutputs) {
+    const TestFolder folder;
+    folder.MakeFolder("CAF\xC9");
+    folder.Write("CAF\xC9/a.log", EventLine("Active", "caf\xc9"));
+    const std::string logs = folder / "CAF\xC9";
+    struct Case {
+        std::string encoding, text;
+    };
+    for (const Case& c : {Case{"", "CAF\xC3\x89"}, Case{"auto", "CAF\xC3\x89"}, Case{"utf-8", "CAF\xEF\xBF\xBD"},
+                          Case{"CP1251", "CAF\xD0\x99"}, Case{"ISO-8859-2", "CAF\xC3\x89"}}) {
+        SCOPED_TRACE(c.encoding);
+        std::vector<std::string> encoding;
+        if (!c.encoding.empty()) encoding = {"--encoding", c.encoding};
+        std::vector<std::string> args = {"--format", "csv"};
+        args.insert(args.end(), encoding.begin(), encoding.end());
+        args.push_back(logs);
+        const ProgramRun csv = Report(args);
+        EXPECT_EQ(csv.status, 0) << csv.err;
+        EXPECT_EQ(csv.out, "tag,inactive,active,acknowledged\n" + c.text + ",0,1,0\n");
+
+        args = {"-q", "--stdout", "--format", "json"};
+        args.insert(args.end(), encoding.begin(), encoding.end());
+        args.insert(args.end(), {logs, logs});
+        const ProgramRun json = Scan(args);
+        EXPECT_EQ(json.status, 0) << json.err;
+        const std::vector<test::JsonRecord> records = test::ReadJsonWithPython(json.out);
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].at("tag"), c.text);
+        EXPECT_EQ(records[0].at("tag_hex"), "434146c9");
+        EXPECT_EQ(records[0].at("folder"), folder.Path() + "/" + c.text + "/");
+
+        // Result.skv and --format skv keep the bytes whatever the encoding.
+        args = {"--format", "skv"};
+        args.insert(args.end(), encoding.begin(), encoding.end());
+        args.push_back(logs);
+        EXPECT_EQ(Report(args).out, "'CAF\xC9;0;1;0\r\n");
+    }
+    for (const std::string& unknown : {"NO-SUCH-CHARSET", "utf-9", ""}) {
+        const ProgramRun report = Report({"--encoding", unknown, "--format", "csv", logs});
+        EXPECT_EQ(report.status, 2);
+        EXPECT_EQ(report.out, "");
+        EXPECT_EQ(report.err, "tavrix-report: unknown encoding '" + unknown +
+                                  "': use auto, utf-8 or a charset that iconv knows (see iconv --list)\n"
+                                  "Try 'tavrix-report --help' for more information.\n");
+        const ProgramRun scan = Scan({"--stdout", "--format", "csv", "--encoding", unknown, logs});
+        EXPECT_EQ(scan.status, 2);
+        EXPECT_EQ(scan.out, "");
+        EXPECT_EQ(scan.err.rfind("tavrix-scan: unknown encoding '" + unknown + "'", 0), 0u) << scan.err;
+    }
 }
 
 TEST(TavrixReport, DashReadsAResultFromStandardInput) {
@@ -259,6 +317,10 @@ TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {
              {r, ""},
              {"-o", "", r},
              {"-o"},
+             // "--output=" with an empty variable names no file, and never the source after it.
+             {"--output=", r, r},
+             {"--jobs=", r},
+             {"--top=", r},
          }) {
         SCOPED_TRACE(testing::PrintToString(args));
         const ProgramRun run = Report(args);
@@ -267,12 +329,14 @@ TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {
         EXPECT_EQ(run.err.rfind("tavrix-report: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find("Try 'tavrix-report --help'"), std::string::npos) << run.err;
     }
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"r.skv"});
+    EXPECT_EQ(folder.Read("r.skv"), "'A;1;2;3\r\n");
 }
 
 TEST(TavrixReport, HelpAndVersionGoToStandardOutput) {
     const ProgramRun version = Report({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind(std::string("tavrix-report ") + TAVRIX_VERSION_TEXT +
+    EXPECT_EQ(version.out.rfind("tavrix-report " + std::string(kVersionText) +
                                     "\nCopyright 2026 The Tavrix Event Statistics authors\n"
                                     "License Apache-2.0: <https://www.apache.org/licenses/LICENSE-2.0>\n",
                                 0),
@@ -322,6 +386,54 @@ TEST(TavrixReport, StandardOutputThatCannotBeWrittenFails) {
     EXPECT_EQ(run.err, "tavrix-report: cannot write to standard output: No space left on device\n");
 }
 
+// The names of sources and of the output are bytes, whatever their
+// encoding, and each reaches the file system as it was given.
+TEST(TavrixReport, FileNamesAreTakenAsBytes) {
+    const TestFolder folder;
+    const std::string source = folder / "s\xff.skv";
+    folder.Write("s\xff.skv", "'A;1;2;3\r\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-o", folder / "s\xfe.skv", source},
+             {"--output=" + folder / "out\xff.skv", source},
+             {"--output", folder / "caf\xc3\xa9.skv", source},
+         }) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        std::vector<std::string> withFormat = {"--format", "skv"};
+        withFormat.insert(withFormat.end(), args.begin(), args.end());
+        const ProgramRun run = Report(withFormat);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"caf\xc3\xa9.skv", "out\xff.skv", "s\xfe.skv", "s\xff.skv"}));
+    for (const char* name : {"caf\xc3\xa9.skv", "out\xff.skv", "s\xfe.skv", "s\xff.skv"}) {
+        EXPECT_EQ(folder.Read(name), "'A;1;2;3\r\n") << testing::PrintToString(std::string(name));
+    }
+}
+
+// A closed standard output is told before any source is opened; with -o it
+// is not needed.
+TEST(TavrixReport, ClosedStandardOutputIsToldBeforeAnythingIsOpened) {
+    const TestFolder folder;
+    folder.Write("r.skv", "'A;1;2;3\r\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {folder / "r.skv"},
+             {folder / "missing.skv"},
+             {"--format=csv", folder.Path()},
+             {"--help"},
+             {"--version"},
+         }) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ProgramRun run = RunProgram(TAVRIX_REPORT_EXECUTABLE, args, ErrorsTo::Pipe, "", OutputTo::Closed);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tavrix-report: cannot write to standard output: Bad file descriptor\n");
+    }
+    const ProgramRun toFile =
+        RunProgram(TAVRIX_REPORT_EXECUTABLE, {"--format=skv", "-o", folder / "out.skv", folder / "r.skv"},
+                   ErrorsTo::Pipe, "", OutputTo::Closed);
+    EXPECT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_EQ(folder.Read("out.skv"), "'A;1;2;3\r\n");
+}
+
 // ---------------------------------------------------------------------------
 // tavrix-scan --stdout --format.
 
@@ -346,13 +458,12 @@ TEST(TavrixScanFormat, SeveralFoldersCarryTheirFolderInCsvAndJson) {
 
     const ProgramRun json = Scan({"-q", "--stdout", "--format", "json", m1, folder / "missing", m2});
     EXPECT_EQ(json.status, 1);
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.out));
-    ASSERT_TRUE(document.isArray()) << json.out;
-    const QJsonArray array = document.array();
-    ASSERT_EQ(array.size(), 5);
-    EXPECT_EQ(array[0].toObject()["folder"].toString().toStdString(), m1);
-    EXPECT_EQ(array[4].toObject()["folder"].toString().toStdString(), m2);
-    EXPECT_EQ(array[4].toObject()["tag"].toString(), "=CMD");
+    const std::vector<JsonRecord> records = test::ReadJsonWithPython(json.out);
+    ASSERT_EQ(records.size(), 5u) << json.out;
+    EXPECT_EQ(records[0],
+              (JsonRecord{{"folder", m1}, {"tag", "T1"}, {"inactive", "0"}, {"active", "2"}, {"acknowledged", "1"}}));
+    EXPECT_EQ(records[4],
+              (JsonRecord{{"folder", m2}, {"tag", "=CMD"}, {"inactive", "0"}, {"active", "1"}, {"acknowledged", "0"}}));
 
     const ProgramRun none = Scan({"-q", "--stdout", "--format", "json", folder / "missing"});
     EXPECT_EQ(none.status, 1);

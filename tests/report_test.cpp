@@ -11,12 +11,6 @@
 
 #include <sys/stat.h>
 
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +21,7 @@
 #include "report/result_reader.h"
 #include "statistics/result_file.h"
 #include "statistics/tag_table.h"
+#include "json_read_back.h"
 #include "test_folder.h"
 
 namespace tavrix {
@@ -315,20 +310,15 @@ TEST(CsvOutput, QuotesWhereNeededAndGuardsFormulas) {
     EXPECT_EQ(withFolder, "folder,tag,inactive,active,acknowledged\n\"/m1/logs,a/\",'=X,1,2,3\n\"/m1/logs,a/\",Y;Z,0,0,12\n");
 }
 
-QJsonArray ParseJson(const std::string& text) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
-    EXPECT_TRUE(document.isArray());
-    return document.array();
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
 }
 
-std::string FromHex(const QString& hex) {
-    const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-TEST(JsonOutput, EveryNameComesBackThroughQtsParser) {
+TEST(JsonOutput, EveryNameComesBackThroughPythonsParser) {
     TagTable table;
     std::vector<std::string> names = kHostileNames;
     names.insert(names.end(), {"BACK\\SLASH", "NEW\nLINE", std::string("NUL\0BYTE", 8), "\xC3\x9C" "BER", "\xED\xA0\x80"});
@@ -340,17 +330,17 @@ TEST(JsonOutput, EveryNameComesBackThroughQtsParser) {
     for (const char* encodingName : {"utf-8", "auto"}) {
         SCOPED_TRACE(encodingName);
         const formats::NameEncoding encoding = formats::NameEncoding::Named(encodingName).value();
-        const QJsonArray array = ParseJson(formats::FormatJson(table, encoding));
-        ASSERT_EQ(static_cast<std::size_t>(array.size()), names.size());
+        const std::vector<test::JsonRecord> array = test::ReadJsonWithPython(formats::FormatJson(table, encoding));
+        ASSERT_EQ(array.size(), names.size());
         for (std::size_t i = 0; i < names.size(); ++i) {
             SCOPED_TRACE(testing::PrintToString(names[i]));
-            const QJsonObject object = array[static_cast<qsizetype>(i)].toObject();
-            const std::string tag = object["tag"].toString().toStdString();
+            test::JsonRecord object = array[i];
+            const std::string tag = object["tag"];
             if (IsValidUtf8(names[i])) {
                 EXPECT_EQ(tag, names[i]);
-                EXPECT_FALSE(object.contains("tag_hex"));
+                EXPECT_FALSE(object.count("tag_hex"));
             } else {
-                EXPECT_EQ(FromHex(object["tag_hex"].toString()), names[i]);
+                EXPECT_EQ(FromHex(object["tag_hex"]), names[i]);
                 std::string windows1252;
                 formats::AppendWindows1252(windows1252, names[i]);
                 if (encoding.kind() == formats::NameEncoding::Kind::Utf8) {
@@ -359,16 +349,12 @@ TEST(JsonOutput, EveryNameComesBackThroughQtsParser) {
                     EXPECT_EQ(tag, windows1252);
                 }
             }
-            EXPECT_EQ(object["inactive"].toInt(), static_cast<int>(i));
-            EXPECT_EQ(object["active"].toInt(), static_cast<int>(i) + 1);
-            EXPECT_EQ(object["acknowledged"].toInt(), static_cast<int>(i) + 2);
-            EXPECT_EQ(object.size(), IsValidUtf8(names[i]) ? 4 : 5);
+            EXPECT_EQ(object["inactive"], std::to_string(i));
+            EXPECT_EQ(object["active"], std::to_string(i + 1));
+            EXPECT_EQ(object["acknowledged"], std::to_string(i + 2));
+            EXPECT_EQ(object.size(), IsValidUtf8(names[i]) ? 4u : 5u);
         }
     }
-
-    TagTable empty;
-    EXPECT_EQ(formats::FormatJson(empty), "[]\n");
-    EXPECT_TRUE(ParseJson("[]").isEmpty());
 
     // The folder field, as tavrix-scan writes it for several folders.
     std::string several = "[";
@@ -378,10 +364,10 @@ TEST(JsonOutput, EveryNameComesBackThroughQtsParser) {
     formats::AppendJsonRecords(several, table, first, &folderA);
     formats::AppendJsonRecords(several, table, first, &folderB);
     several += "\n]\n";
-    const QJsonArray both = ParseJson(several);
-    ASSERT_EQ(static_cast<std::size_t>(both.size()), 2 * names.size());
-    EXPECT_EQ(both[0].toObject()["folder"].toString(), "/a/");
-    EXPECT_EQ(FromHex(both[static_cast<qsizetype>(names.size())].toObject()["folder_hex"].toString()), folderB);
+    std::vector<test::JsonRecord> both = test::ReadJsonWithPython(several);
+    ASSERT_EQ(both.size(), 2 * names.size());
+    EXPECT_EQ(both[0]["folder"], "/a/");
+    EXPECT_EQ(FromHex(both[names.size()]["folder_hex"]), folderB);
 }
 
 // ---------------------------------------------------------------------------

@@ -38,14 +38,16 @@ using test::kOldResult;
 using test::Event;
 using test::kStamp;
 using test::ErrorsTo;
+using test::OutputTo;
 using test::ProgramRun;
 using test::RecordingFrontEnd;
 using test::RunProgram;
 using test::TestFolder;
 
 // tavrix-scan, run as a program.
-ProgramRun RunCli(const std::vector<std::string>& args, ErrorsTo errorsTo = ErrorsTo::Pipe, std::string outPath = "") {
-    return RunProgram(TAVRIX_SCAN_EXECUTABLE, args, errorsTo, std::move(outPath));
+ProgramRun RunCli(const std::vector<std::string>& args, ErrorsTo errorsTo = ErrorsTo::Pipe, std::string outPath = "",
+                  OutputTo outputTo = OutputTo::File) {
+    return RunProgram(TAVRIX_SCAN_EXECUTABLE, args, errorsTo, std::move(outPath), outputTo);
 }
 
 
@@ -391,7 +393,8 @@ TEST(TavrixScan, ProgressOnADumbTerminalSendsNoControlSequence) {
     WriteMixedLogs(folder);
     for (const std::string term : {"dumb", ""}) {
         SCOPED_TRACE("TERM=" + term);
-        const ProgramRun run = RunProgram(TAVRIX_SCAN_EXECUTABLE, {folder.Path()}, ErrorsTo::Terminal, "", term);
+        const ProgramRun run = RunProgram(TAVRIX_SCAN_EXECUTABLE, {folder.Path()}, ErrorsTo::Terminal, "",
+                                          test::OutputTo::File, term);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err.rfind("\rfile 1 of 2, 0 B of ", 0), 0u) << run.err;
         EXPECT_EQ(run.err.find('\033'), std::string::npos) << run.err;
@@ -479,6 +482,50 @@ TEST(TavrixScan, StandardOutputThatCannotBeWrittenFailsTheScan) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tavrix-scan: cannot write to standard output: No space left on device\n");
     EXPECT_FALSE(folder.Exists("Result.skv"));
+}
+
+// A closed standard output is told as such before any folder is opened:
+// the first folder opened would get its number, and the result would go
+// into the folder's descriptor. "@" stands for a folder with a log file,
+// "?" for one that is missing (whose scan would say so).
+TEST(TavrixScan, ClosedStandardOutputIsToldBeforeAnythingIsOpened) {
+    const TestFolder folder;
+    folder.Write("a.log", Event("Active", "t") + "\n");
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"--stdout", "@"}, {"--stdout", "?", "@"}, {"--stdout", "--format=json", "@", "@"}, {"--help"},
+             {"--version"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        std::replace(args.begin(), args.end(), std::string("@"), folder.Path());
+        std::replace(args.begin(), args.end(), std::string("?"), folder / "missing");
+        const ProgramRun run = RunCli(args, ErrorsTo::Pipe, "", OutputTo::Closed);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tavrix-scan: cannot write to standard output: Bad file descriptor\n");
+    }
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"a.log"});
+
+    // Without --stdout the result files are written as ever.
+    const ProgramRun toFile = RunCli({folder.Path()}, ErrorsTo::Pipe, "", OutputTo::Closed);
+    EXPECT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_EQ(folder.Read("Result.skv"), "'T;0;1;0\r\n");
+}
+
+// With SIGPIPE ignored, a reader that has gone makes every write fail: the
+// run stops at the first failure with one message, and the folders after it
+// (a missing one among them) are not scanned.
+TEST(TavrixScan, StandardOutputThatFailsEndsTheRunAtTheFirstFailure) {
+    const TestFolder folder;
+    WriteMixedLogs(folder, "a");
+    WriteMixedLogs(folder, "b");
+    for (const char* format : {"skv", "csv", "json"}) {
+        SCOPED_TRACE(format);
+        const ProgramRun run = RunCli({"--stdout", "-v", std::string("--format=") + format, folder / "a",
+                                       folder / "missing", folder / "b"},
+                                      ErrorsTo::Pipe, "", OutputTo::PipeWithoutReader);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tavrix-scan: cannot write to standard output: Broken pipe\n");
+    }
+    EXPECT_FALSE(folder.Exists("a/Result.skv"));
+    EXPECT_FALSE(folder.Exists("b/Result.skv"));
 }
 
 }  // namespace

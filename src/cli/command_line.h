@@ -4,57 +4,85 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <QCommandLineOption>
-#include <QStringList>
-
-class QCommandLineParser;
+#include <CLI/CLI.hpp>
 
 namespace tavrix::cli {
-
-/// The bytes of the command-line arguments that Qt gave as `arguments`:
-/// Qt decodes the command line as UTF-8, which turns the bytes of a name in
-/// another encoding into replacement characters, so each is taken from
-/// `argv` itself: the next argument, in order, that decodes to it. An option
-/// that decodes the same holds the same bytes, so a mismatch in position
-/// never changes the result. An argument not found keeps Qt's text.
-std::vector<std::string> ArgumentBytes(const QStringList& arguments, int argc, char* argv[]);
 
 /// The width of the terminal on standard error, or 80 when it has none.
 std::size_t TerminalColumns();
 
-/// -j, --jobs N: the threads that read log files, as tavrix-scan and
-/// tavrix-report take it.
-QCommandLineOption JobsOption();
+/// The command line of tavrix-scan and tavrix-report on CLI11, which takes
+/// the arguments as the bytes they are: a name in any encoding reaches the
+/// program unchanged. Has -h, --help and --version; the program adds its own
+/// options to App() and parses once.
+class CommandLine {
+public:
+    /// `description` is printed under the usage line as it is (wrapped by hand).
+    CommandLine(std::string_view program, std::string description);
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
 
-/// The threads that `jobs` (made by JobsOption) asks for in `parser`: the
-/// processors available when it is not given, 0 when its value is no number
-/// from 1 to 1024 (a usage error).
-unsigned JobsAsked(const QCommandLineParser& parser, const QCommandLineOption& jobs);
+    CLI::App& App() { return m_App; }
 
-/// The options that every program has, added to a parser in place of Qt's
-/// addHelpOption() and addVersionOption(), which would list --help-all (it
-/// only adds Qt's own debugging options) and take -v for the version.
-/// --help-all is still understood, as --help, but not listed.
-struct StandardOptions {
-    QCommandLineOption help;     ///< -h, --help
-    QCommandLineOption helpAll;  ///< --help-all, hidden
-    QCommandLineOption version;  ///< --version
+    /// -j, --jobs N: the threads that read log files, the same in both programs.
+    void AddJobsOption();
 
-    bool HelpAsked(const QCommandLineParser& parser) const;
+    /// Parses argv; the problem of a usage error, as the message after
+    /// "program: " shows it, or nothing when the arguments are good.
+    std::optional<std::string> Parse(int argc, char* argv[]);
+
+    bool HelpAsked() const { return m_Help || m_HelpAll; }
+    bool VersionAsked() const { return m_Version; }
+
+    /// The threads that -j asks for: the processors available when it is not
+    /// given, 0 when its value is no number from 1 to 1024 (a usage error).
+    unsigned Jobs() const;
+
+    /// The help: "Usage: program [options] ARGUMENT...", the description, and
+    /// the options and arguments, their texts wrapped to fit 80 columns.
+    std::string Help() const;
+
+private:
+    // The problem of a CLI11 ArgumentMismatch in the words these programs have
+    // always used: a value given to a flag, or none after the last option.
+    std::string Mismatch(const std::vector<std::string>& arguments, const CLI::ParseError& error) const;
+
+    CLI::App m_App;
+    bool m_Help = false;
+    bool m_HelpAll = false;  // understood as --help, not listed
+    bool m_Version = false;
+    CLI::Option* m_Jobs = nullptr;
+    std::string m_JobsValue;
 };
-StandardOptions AddStandardOptions(QCommandLineParser& parser);
 
-/// The parser's help with the usage line naming the program by the
-/// application's name, not by the path it was started with
-/// ("Usage: tavrix-scan", never "Usage: build/tavrix-scan").
-std::string HelpText(const QCommandLineParser& parser);
+/// `option`, a value option, made to keep the last of its values when given
+/// more than once, as getopt programs do (CLI11 would refuse the second).
+CLI::Option* LastValueWins(CLI::Option* option);
+
+/// The usage error of an --encoding that iconv does not know, naming it.
+std::string UnknownEncodingProblem(std::string_view name);
 
 /// What `--version` prints, as GNU programs do: the program and its version,
 /// the copyright and the licence, each line ended.
 std::string VersionText(std::string_view program, std::string_view version);
+
+/// Opens /dev/null on each of standard input, output and error that is
+/// closed, so that no file the program opens later gets its number (and
+/// output meant for the terminal lands in it). Call first thing in main.
+/// Returns whether standard output was closed.
+bool StandardOutputWasClosed();
+
+/// Prints "program: cannot write to standard output: <strerror(errnoValue)>"
+/// to standard error; returns 1, the exit status of a failed run.
+int StandardOutputFailure(std::string_view program, int errnoValue);
+
+/// What main does when the program runs out of memory: prints
+/// "program: out of memory" without allocating and returns 1.
+int OutOfMemory(std::string_view program) noexcept;
 
 }  // namespace tavrix::cli

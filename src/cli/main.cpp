@@ -3,23 +3,19 @@
 
 // tavrix-scan: the window's scan for scripts, timers and remote shells.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
-
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QString>
-#include <QStringList>
 
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
@@ -30,6 +26,7 @@
 #include "scan/scan_run.h"
 #include "statistics/result_file.h"
 #include "statistics/tag_table.h"
+#include "tavrix/version.h"
 
 namespace {
 
@@ -38,8 +35,8 @@ using tavrix::cli::kProgramName;
 constexpr int kExitScanFailed = 1;
 constexpr int kExitUsage = 2;
 
-int UsageError(const QString& problem) {
-    std::cerr << kProgramName << ": " << problem.toStdString() << "\nTry '" << kProgramName
+int UsageError(const std::string& problem) {
+    std::cerr << kProgramName << ": " << problem << "\nTry '" << kProgramName
               << " --help' for more information.\n";
     return kExitUsage;
 }
@@ -60,121 +57,135 @@ void WriteToStandardOutput(const std::string& content) {
 // array, and with several folders each record names its folder.
 class StandardOutputResults {
 public:
-    StandardOutputResults(tavrix::formats::ReportFormat format, bool withFolder)
-        : m_Format(format), m_WithFolder(withFolder) {}
+    StandardOutputResults(tavrix::formats::ReportFormat format, bool withFolder, tavrix::formats::NameEncoding encoding)
+        : m_Format(format), m_WithFolder(withFolder), m_Encoding(std::move(encoding)) {}
 
     /// Before the first folder: the csv header, or the opening of the array.
     void Begin() {
-        if (m_Format == tavrix::formats::ReportFormat::Csv) WriteToStandardOutput(tavrix::formats::CsvHeader(m_WithFolder));
-        if (m_Format == tavrix::formats::ReportFormat::Json) WriteToStandardOutput("[");
+        if (m_Format == tavrix::formats::ReportFormat::Csv) Put(tavrix::formats::CsvHeader(m_WithFolder));
+        if (m_Format == tavrix::formats::ReportFormat::Json) Put("[");
     }
 
     void Write(const tavrix::TagTable& table, const std::string& scanPath) {
         std::string content;
         const std::string* folder = m_WithFolder ? &scanPath : nullptr;
         switch (m_Format) {
-            case tavrix::formats::ReportFormat::Csv: tavrix::formats::AppendCsvRecords(content, table, folder); break;
+            case tavrix::formats::ReportFormat::Csv: tavrix::formats::AppendCsvRecords(content, table, folder, m_Encoding); break;
             case tavrix::formats::ReportFormat::Json:
-                tavrix::formats::AppendJsonRecords(content, table, m_FirstObject, folder);
+                tavrix::formats::AppendJsonRecords(content, table, m_FirstObject, folder, m_Encoding);
                 break;
             default: content = tavrix::FormatResult(table);
         }
-        WriteToStandardOutput(content);
+        Put(content);
     }
 
     /// After the last folder, whether or not each was scanned.
     void End() {
-        if (m_Format == tavrix::formats::ReportFormat::Json) WriteToStandardOutput(m_FirstObject ? "]\n" : "\n]\n");
+        if (m_Format == tavrix::formats::ReportFormat::Json) Put(m_FirstObject ? "]\n" : "\n]\n");
     }
+
+    /// Whether a write has failed: nothing more can reach the reader then
+    /// (a closed pipe, a full disk), so the run stops after telling it once.
+    bool Failed() const { return m_Failed; }
 
 private:
+    void Put(const std::string& content) {
+        try {
+            WriteToStandardOutput(content);
+        } catch (const OutputFailure&) {
+            m_Failed = true;
+            throw;
+        }
+    }
+
     tavrix::formats::ReportFormat m_Format;
     bool m_WithFolder;
+    tavrix::formats::NameEncoding m_Encoding;
     bool m_FirstObject = true;
+    bool m_Failed = false;
 };
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QString::fromUtf8(kProgramName.data(), kProgramName.size()));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIX_VERSION_TEXT));
-
-    QCommandLineParser parser;
-    // Wrapped by hand: the parser wraps the options' texts but not this one.
-    parser.setApplicationDescription(QStringLiteral(
+// The program without its last resort (see main).
+int Run(int argc, char* argv[]) {
+    const bool outputClosed = tavrix::cli::StandardOutputWasClosed();
+    tavrix::cli::CommandLine commandLine(
+        kProgramName,
+        // Wrapped by hand: the help wraps the options' texts but not this one.
         "Counts, per tag, how often it became INACTIVE, ACTIVE and ACKNOWLEDGED in the\n"
         "*.log files of each FOLDER, and writes the totals to Result.skv in that folder,\n"
-        "as the Tavrix_Statistics window does."));
-    const tavrix::cli::StandardOptions standard = tavrix::cli::AddStandardOptions(parser);
-    const QCommandLineOption stdoutOption(
-        QStringLiteral("stdout"), QStringLiteral("Write the result lines to standard output; no file is written."));
-    const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
-                                         QStringLiteral("Print neither progress nor the closing lines; errors still."));
-    const QCommandLineOption formatOption(
-        QStringLiteral("format"),
-        QStringLiteral("With --stdout: skv (the Result.skv lines, the default), csv or json; with several folders, "
-                       "csv and json name each record's folder."),
-        QStringLiteral("FORMAT"), QStringLiteral("skv"));
-    const QCommandLineOption verboseOption(
-        QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
-        QStringLiteral("Print each folder's closing line even when standard error is no terminal."));
-    const QCommandLineOption jobsOption = tavrix::cli::JobsOption();
-    for (const QCommandLineOption& option :
-         {stdoutOption, formatOption, quietOption, verboseOption, jobsOption}) {
-        parser.addOption(option);
-    }
-    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
-                                 QStringLiteral("FOLDER..."));
+        "as the Tavrix_Statistics window does.");
+    CLI::App& app = commandLine.App();
+    bool toStdout = false;
+    std::string formatName = "skv";
+    std::string encodingName = "auto";
+    bool quiet = false;
+    bool verboseAsked = false;
+    std::vector<std::string> folders;
+    app.add_flag("--stdout", toStdout, "Write the result lines to standard output; no file is written.")
+        ->disable_flag_override();
+    CLI::Option* formatOption = tavrix::cli::LastValueWins(app.add_option(
+        "--format", formatName,
+        "With --stdout: skv (the Result.skv lines, the default), csv or json; with several folders, csv and json "
+        "name each record's folder."));
+    formatOption->type_name("FORMAT");
+    tavrix::cli::LastValueWins(app.add_option(
+        "--encoding", encodingName,
+        "How tag and folder names become text in csv and json: auto (valid UTF-8 as it is, any other name as "
+        "Windows-1252; the default), utf-8 (strict), or a charset that iconv knows (CP1250, CP1251, ISO-8859-2, "
+        "SHIFT_JIS, ...)."))
+        ->type_name("NAME");
+    app.add_flag("-q,--quiet", quiet, "Print neither progress nor the closing lines; errors still.")
+        ->disable_flag_override();
+    app.add_flag("-v,--verbose", verboseAsked,
+                 "Print each folder's closing line even when standard error is no terminal.")
+        ->disable_flag_override();
+    commandLine.AddJobsOption();
+    app.add_option("FOLDER", folders, "A folder to scan.");
 
-    if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
-    if (standard.HelpAsked(parser)) {
-        std::cout << tavrix::cli::HelpText(parser) << std::flush;
+    if (const std::optional<std::string> problem = commandLine.Parse(argc, argv)) return UsageError(*problem);
+    if (commandLine.HelpAsked() || commandLine.VersionAsked()) {
+        if (outputClosed) return tavrix::cli::StandardOutputFailure(kProgramName, EBADF);
+        std::cout << (commandLine.HelpAsked() ? commandLine.Help()
+                                              : tavrix::cli::VersionText(kProgramName, tavrix::kVersionText))
+                  << std::flush;
         return 0;
     }
-    if (parser.isSet(standard.version)) {
-        std::cout << tavrix::cli::VersionText(kProgramName, TAVRIX_VERSION_TEXT) << std::flush;
-        return 0;
-    }
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) return UsageError(QStringLiteral("no folder given"));
+    if (folders.empty()) return UsageError("no folder given");
     // The window scans the root folder for an empty text; from a script, an
     // empty argument is far more likely an unset variable than that wish.
-    if (positional.contains(QString()))
-        return UsageError(QStringLiteral("empty folder name; write / for the root folder"));
+    if (std::find(folders.begin(), folders.end(), std::string()) != folders.end())
+        return UsageError("empty folder name; write / for the root folder");
 
-    const std::optional<tavrix::formats::ReportFormat> format =
-        tavrix::formats::ParseReportFormat(parser.value(formatOption).toStdString());
+    const std::optional<tavrix::formats::ReportFormat> format = tavrix::formats::ParseReportFormat(formatName);
     if (!format || *format == tavrix::formats::ReportFormat::Html) {
-        return UsageError(QStringLiteral("unknown format '%1': use skv, csv or json (html is made by tavrix-report)")
-                              .arg(parser.value(formatOption)));
+        return UsageError("unknown format '" + formatName + "': use skv, csv or json (html is made by tavrix-report)");
     }
-    if (parser.isSet(formatOption) && !parser.isSet(stdoutOption)) {
-        return UsageError(QStringLiteral("--format needs --stdout: Result.skv is always written as it is"));
+    if (formatOption->count() > 0 && !toStdout) {
+        return UsageError("--format needs --stdout: Result.skv is always written as it is");
     }
-    const unsigned jobs = tavrix::cli::JobsAsked(parser, jobsOption);
-    if (jobs == 0) return UsageError(QStringLiteral("--jobs takes a number of threads from 1 to 1024"));
+    const std::optional<tavrix::formats::NameEncoding> encoding = tavrix::formats::NameEncoding::Named(encodingName);
+    if (!encoding) return UsageError(tavrix::cli::UnknownEncodingProblem(encodingName));
+    const unsigned jobs = commandLine.Jobs();
+    if (jobs == 0) return UsageError("--jobs takes a number of threads from 1 to 1024");
+    // Told before any folder is opened, which would otherwise take its number.
+    if (toStdout && outputClosed) return tavrix::cli::StandardOutputFailure(kProgramName, EBADF);
 
-    const bool quiet = parser.isSet(quietOption);
     // Like progress, the closing lines are for someone watching: a script or a
     // timer that wants them asks with --verbose.
-    const bool showClosingLines = !quiet && (parser.isSet(verboseOption) || isatty(STDERR_FILENO) == 1);
+    const bool showClosingLines = !quiet && (verboseAsked || isatty(STDERR_FILENO) == 1);
     tavrix::cli::ConsoleFrontEnd::Options options;
     options.showProgress = !quiet && isatty(STDERR_FILENO) == 1;
-    options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
     if (options.showProgress) options.columns = tavrix::cli::TerminalColumns();
-    const bool toStdout = parser.isSet(stdoutOption);
+    options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
 
     int status = 0;
-    StandardOutputResults results(*format, positional.size() > 1);
+    StandardOutputResults results(*format, folders.size() > 1, *encoding);
     const auto output = [&](const auto& write) {
         if (!toStdout) return;
         try {
             write();
         } catch (const OutputFailure& failure) {
-            std::cerr << kProgramName << ": cannot write to standard output: " << std::strerror(failure.error) << '\n'
-                      << std::flush;
-            status = kExitScanFailed;
+            status = tavrix::cli::StandardOutputFailure(kProgramName, failure.error);
         }
     };
     output([&] { results.Begin(); });
@@ -184,7 +195,8 @@ int main(int argc, char* argv[]) {
     // erased its progress line from a terminal that standard output may share.
     const tavrix::ResultStore store = toStdout ? tavrix::ResultStore() : tavrix::ResultStore(tavrix::StoreResultFile);
     tavrix::TagTable tagNames;
-    for (const std::string& folder : tavrix::cli::ArgumentBytes(positional, argc, argv)) {
+    for (const std::string& folder : folders) {
+        if (results.Failed()) break;
         tavrix::cli::ConsoleFrontEnd frontEnd(std::cerr, options);
         const auto start = std::chrono::steady_clock::now();
         const tavrix::ScanSummary summary = tavrix::RunScan(frontEnd, folder, counting, {tagNames}, store);
@@ -192,7 +204,8 @@ int main(int argc, char* argv[]) {
         if (summary.outcome == tavrix::ScanOutcome::Finished) {
             output([&] { results.Write(tagNames, tavrix::MakeScanPath(folder)); });
         }
-        if (summary.outcome != tavrix::ScanOutcome::Finished) {
+        // A result that standard output did not take fails the folder: no closing line.
+        if (summary.outcome != tavrix::ScanOutcome::Finished || results.Failed()) {
             status = kExitScanFailed;
         } else if (showClosingLines) {
             std::cerr << tavrix::cli::FormatSummaryLine(tavrix::MakeScanPath(folder), summary, tagNames.size(),
@@ -201,6 +214,16 @@ int main(int argc, char* argv[]) {
                       << std::flush;
         }
     }
-    output([&] { results.End(); });
+    if (!results.Failed()) output([&] { results.End(); });
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return tavrix::cli::OutOfMemory(kProgramName);
+    }
 }

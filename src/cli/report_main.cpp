@@ -3,23 +3,20 @@
 
 // tavrix-report: the alarm-load report over the results of one or many scans.
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
-
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QString>
-#include <QStringList>
 
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
@@ -31,17 +28,18 @@
 #include "scan/scan_error.h"
 #include "statistics/result_file.h"
 #include "statistics/tag_table.h"
+#include "tavrix/version.h"
 
 namespace {
 
 constexpr std::string_view kProgramName = "tavrix-report";
-constexpr std::string_view kVersion = TAVRIX_VERSION_TEXT;
+constexpr std::string_view kVersion = tavrix::kVersionText;
 constexpr int kExitSourceFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr long kMostTop = 1000;
 
-int UsageError(const QString& problem) {
-    std::cerr << kProgramName << ": " << problem.toStdString() << "\nTry '" << kProgramName
+int UsageError(const std::string& problem) {
+    std::cerr << kProgramName << ": " << problem << "\nTry '" << kProgramName
               << " --help' for more information.\n";
     return kExitUsage;
 }
@@ -71,80 +69,90 @@ std::string SourceFailureMessage(const tavrix::report::SourceFailure& failure) {
     return message;
 }
 
-}  // namespace
+// --top N: the whole number, or 0 when the text is none.
+long TopAsked(const std::string& text) {
+    long top = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, top);
+    return error == std::errc() && stop == end ? top : 0;
+}
 
-int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QString::fromUtf8(kProgramName.data(), kProgramName.size()));
-    QCoreApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), kVersion.size()));
-
-    QCommandLineParser parser;
-    // Wrapped by hand: the parser wraps the options' texts but not this one.
-    parser.setApplicationDescription(QStringLiteral(
+// The program without its last resort (see main).
+int Run(int argc, char* argv[]) {
+    const bool outputClosed = tavrix::cli::StandardOutputWasClosed();
+    tavrix::cli::CommandLine commandLine(
+        kProgramName,
+        // Wrapped by hand: the help wraps the options' texts but not this one.
         "Merges the tag counts of each SOURCE, in the order given, and reports the alarm\n"
         "load: the tags with the most ACTIVE events, those never acknowledged, those that\n"
         "went active more often than they returned to normal. A SOURCE that is a folder\n"
         "is scanned as the Tavrix_Statistics window scans it, without writing into it;\n"
-        "any other SOURCE is read as a Result.skv file."));
-    const tavrix::cli::StandardOptions standard = tavrix::cli::AddStandardOptions(parser);
-    const QCommandLineOption formatOption(
-        QStringLiteral("format"),
-        QStringLiteral("The output: html (a page for people, the default), skv (the merged Result.skv), csv or json."),
-        QStringLiteral("FORMAT"), QStringLiteral("html"));
-    const QCommandLineOption topOption(QStringLiteral("top"),
-                                       QStringLiteral("How many tags the html top list shows, 1 to 1000 (default 20)."),
-                                       QStringLiteral("N"), QStringLiteral("20"));
-    const QCommandLineOption outputOption(
-        QStringList{QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write to FILE, replacing it only once complete, instead of to standard output."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption jobsOption = tavrix::cli::JobsOption();
-    parser.addOption(formatOption);
-    parser.addOption(topOption);
-    parser.addOption(outputOption);
-    parser.addOption(jobsOption);
-    parser.addPositionalArgument(QStringLiteral("SOURCE"), QStringLiteral("A folder to scan or a Result.skv file."),
-                                 QStringLiteral("SOURCE..."));
+        "any other SOURCE is read as a Result.skv file.");
+    CLI::App& app = commandLine.App();
+    std::string formatName = "html";
+    std::string encodingName = "auto";
+    std::string topText = "20";
+    std::string output;
+    std::vector<std::string> positional;
+    tavrix::cli::LastValueWins(app.add_option(
+        "--format", formatName,
+        "The output: html (a page for people, the default), skv (the merged Result.skv), csv or json."))
+        ->type_name("FORMAT");
+    tavrix::cli::LastValueWins(app.add_option(
+        "--encoding", encodingName,
+        "How tag and folder names become text in html, csv and json: auto (valid UTF-8 as it is, any other name as "
+        "Windows-1252; the default), utf-8 (strict), or a charset that iconv knows (CP1250, CP1251, ISO-8859-2, "
+        "SHIFT_JIS, ...)."))
+        ->type_name("NAME");
+    tavrix::cli::LastValueWins(
+        app.add_option("--top", topText, "How many tags the html top list shows, 1 to 1000 (default 20)."))
+        ->type_name("N");
+    CLI::Option* outputOption = tavrix::cli::LastValueWins(app.add_option(
+        "-o,--output", output, "Write to FILE, replacing it only once complete, instead of to standard output."));
+    outputOption->type_name("FILE");
+    commandLine.AddJobsOption();
+    app.add_option("SOURCE", positional, "A folder to scan or a Result.skv file.");
 
-    if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
-    if (standard.HelpAsked(parser)) {
-        std::cout << tavrix::cli::HelpText(parser) << std::flush;
+    if (const std::optional<std::string> problem = commandLine.Parse(argc, argv)) return UsageError(*problem);
+    if (commandLine.HelpAsked() || commandLine.VersionAsked()) {
+        if (outputClosed) return tavrix::cli::StandardOutputFailure(kProgramName, EBADF);
+        std::cout << (commandLine.HelpAsked() ? commandLine.Help() : tavrix::cli::VersionText(kProgramName, kVersion))
+                  << std::flush;
         return 0;
     }
-    if (parser.isSet(standard.version)) {
-        std::cout << tavrix::cli::VersionText(kProgramName, kVersion) << std::flush;
-        return 0;
+    const std::optional<tavrix::formats::ReportFormat> format = tavrix::formats::ParseReportFormat(formatName);
+    if (!format) return UsageError("unknown format '" + formatName + "': use html, skv, csv or json");
+    const std::optional<tavrix::formats::NameEncoding> encoding = tavrix::formats::NameEncoding::Named(encodingName);
+    if (!encoding) return UsageError(tavrix::cli::UnknownEncodingProblem(encodingName));
+    const long top = TopAsked(topText);
+    if (top < 1 || top > kMostTop) {
+        return UsageError("--top takes a whole number from 1 to " + std::to_string(kMostTop) + ", not '" + topText +
+                          "'");
     }
-    const std::optional<tavrix::formats::ReportFormat> format =
-        tavrix::formats::ParseReportFormat(parser.value(formatOption).toStdString());
-    if (!format) return UsageError(QStringLiteral("unknown format '%1': use html, skv, csv or json").arg(parser.value(formatOption)));
-    bool numeric = false;
-    const long top = parser.value(topOption).toLong(&numeric);
-    if (!numeric || top < 1 || top > kMostTop) {
-        return UsageError(QStringLiteral("--top takes a whole number from 1 to %1, not '%2'").arg(kMostTop).arg(parser.value(topOption)));
+    const unsigned jobs = commandLine.Jobs();
+    if (jobs == 0) return UsageError("--jobs takes a number of threads from 1 to 1024");
+    if (positional.empty()) return UsageError("no source given");
+    if (std::find(positional.begin(), positional.end(), std::string()) != positional.end()) {
+        return UsageError("empty source name");
     }
-    const unsigned jobs = tavrix::cli::JobsAsked(parser, jobsOption);
-    if (jobs == 0) return UsageError(QStringLiteral("--jobs takes a number of threads from 1 to 1024"));
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) return UsageError(QStringLiteral("no source given"));
-    if (positional.contains(QString())) return UsageError(QStringLiteral("empty source name"));
-    if (parser.isSet(outputOption) && parser.value(outputOption).isEmpty()) {
-        return UsageError(QStringLiteral("empty output file name"));
-    }
+    const bool toFile = outputOption->count() > 0;
+    if (toFile && output.empty()) return UsageError("empty output file name");
+    // Told before any source is opened, which would otherwise take its number.
+    if (!toFile && outputClosed) return tavrix::cli::StandardOutputFailure(kProgramName, EBADF);
 
     // A folder's scan shows its progress as tavrix-scan's does, on a terminal only.
     tavrix::cli::ConsoleFrontEnd::Options options;
     options.programName = kProgramName;
     options.showProgress = isatty(STDERR_FILENO) == 1;
-    options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
     if (options.showProgress) options.columns = tavrix::cli::TerminalColumns();
+    options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
     const auto makeFrontEnd = [&options](const std::string&) {
         return std::make_unique<tavrix::cli::ConsoleFrontEnd>(std::cerr, options);
     };
     tavrix::TagTable merged;
     std::vector<tavrix::report::ReportSource> sources;
     try {
-        for (const std::string& source : tavrix::cli::ArgumentBytes(positional, argc, argv)) {
+        for (const std::string& source : positional) {
             sources.push_back(tavrix::report::MergeSource(source, merged, makeFrontEnd,
                                                          jobs == 1 ? tavrix::CountingStrategy::OneFileAfterTheOther()
                                                                    : tavrix::CountingStrategy::InPieces(jobs)));
@@ -164,21 +172,32 @@ int main(int argc, char* argv[]) {
             break;
         }
         case tavrix::formats::ReportFormat::Skv: content = tavrix::FormatResult(merged); break;
-        case tavrix::formats::ReportFormat::Csv: content = tavrix::formats::FormatCsv(merged); break;
-        case tavrix::formats::ReportFormat::Json: content = tavrix::formats::FormatJson(merged); break;
+        case tavrix::formats::ReportFormat::Csv: content = tavrix::formats::FormatCsv(merged, *encoding); break;
+        case tavrix::formats::ReportFormat::Json: content = tavrix::formats::FormatJson(merged, *encoding); break;
     }
 
-    if (parser.isSet(outputOption)) {
-        const std::vector<std::string> output = tavrix::cli::ArgumentBytes(QStringList{parser.value(outputOption)}, argc, argv);
+    if (toFile) {
         try {
-            tavrix::WriteFileSafely(output.front(), content);
+            tavrix::WriteFileSafely(output, content);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& error) {
-            return Failure(Prefixed("cannot write " + tavrix::cli::QuoteName(output.front()) + ": " + error.what()));
+            return Failure(Prefixed("cannot write " + tavrix::cli::QuoteName(output) + ": " + error.what()));
         }
         return 0;
     }
     if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
-        return Failure(Prefixed(std::string("cannot write to standard output: ") + std::strerror(errno)));
+        return tavrix::cli::StandardOutputFailure(kProgramName, errno);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return tavrix::cli::OutOfMemory(kProgramName);
+    }
 }

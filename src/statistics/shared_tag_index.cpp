@@ -25,6 +25,13 @@ struct SharedTagIndex::Name {
 
 namespace {
 
+// Room for one more element, made ahead so that the push_back that follows
+// cannot fail; grown by doubling, as push_back would.
+template <class Vector>
+void ReserveOneMore(Vector& vector) {
+    if (vector.size() == vector.capacity()) vector.reserve(std::max<std::size_t>(16, vector.capacity() * 2));
+}
+
 constexpr std::size_t kFirstIndexSize = 64;
 // Up to this many names (some 100 KiB of index and names) lookups are made
 // one by one, without fetching ahead.
@@ -176,7 +183,7 @@ std::uint32_t SharedTagIndex::Add(Shard& shard, std::uint64_t hash, std::string_
         if (const Name* name = Probe(*index, hash, rawName)) return name->id;  // added meanwhile
     }
     // Everything that may fail comes before the name is published.
-    shard.names.reserve(shard.names.size() + 1);
+    ReserveOneMore(shard.names);
     const std::size_t size = index == nullptr ? 0 : index->mask + 1;
     if ((shard.names.size() + 1) * 2 > size) {
         // At most half full; the new index is filled before readers see it.
@@ -187,22 +194,24 @@ std::uint32_t SharedTagIndex::Add(Shard& shard, std::uint64_t hash, std::string_
             grown->slots[i].hash.store(name->hash, std::memory_order_relaxed);
             grown->slots[i].name.store(name, std::memory_order_relaxed);
         }
-        shard.indexes.reserve(shard.indexes.size() + 1);
+        ReserveOneMore(shard.indexes);
         index = grown.get();
         shard.indexes.push_back(std::move(grown));
         shard.index.store(index, std::memory_order_release);
     }
     const std::size_t bytes = (sizeof(Name) + rawName.size() + 7) / 8 * 8;
     char* place = nullptr;
-    shard.arena.reserve(shard.arena.size() + 1);
+    ReserveOneMore(shard.arena);
     if (bytes > kLargestArenaChunk / 4) {
-        shard.arena.push_back(std::make_unique<char[]>(bytes));  // a long name: a piece of its own
+        shard.arena.push_back(std::make_unique_for_overwrite<char[]>(bytes));  // a long name: a piece of its own
         place = shard.arena.back().get();
     } else {
         if (shard.arenaLeft < bytes) {
             // Chunks grow from a page, so that a few names cost little.
-            const std::size_t chunk = std::min(kLargestArenaChunk, kFirstArenaChunk << shard.arena.size());
-            shard.arena.push_back(std::make_unique<char[]>(chunk));
+            // Never smaller than the name: one of 4 to 16 KiB outgrows the first chunks.
+            const std::size_t chunk =
+                std::max(bytes, std::min(kLargestArenaChunk, kFirstArenaChunk << shard.arena.size()));
+            shard.arena.push_back(std::make_unique_for_overwrite<char[]>(chunk));
             shard.arenaNext = shard.arena.back().get();
             shard.arenaLeft = chunk;
         }

@@ -3,12 +3,14 @@
 
 #include <QApplication>
 
+#include "tavrix/version.h"
 #include "window/main_window.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(tavrix::kApplicationTitle));
-    QApplication::setApplicationVersion(QStringLiteral(TAVRIX_VERSION_TEXT));
+    QApplication::setApplicationVersion(
+        QString::fromUtf8(tavrix::kVersionText.data(), static_cast<qsizetype>(tavrix::kVersionText.size())));
     // Docks and task bars match the window to its launcher by this name (on
     // Wayland) and by WM_CLASS "Tavrix_Statistics", the desktop file's
     // StartupWMClass (on X11).

@@ -4,6 +4,7 @@
 #include "program_run.h"
 
 #include <cerrno>
+#include <csignal>
 #include <string_view>
 
 #include <fcntl.h>
@@ -36,7 +37,7 @@ std::string ReadAll(int fd) {
 }  // namespace
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, ErrorsTo errorsTo,
-                      std::string outPath, const std::string& term) {
+                      std::string outPath, OutputTo outputTo, const std::string& term) {
     const TestFolder capture;
     if (outPath.empty()) outPath = capture / "out";
     std::vector<char*> argv;
@@ -55,7 +56,18 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipeEnds[2] = {-1, -1};
+    switch (outputTo) {
+        case OutputTo::File:
+            posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            break;
+        case OutputTo::Closed: posix_spawn_file_actions_addclose(&actions, 1); break;
+        case OutputTo::PipeWithoutReader:
+            EXPECT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+            close(pipeEnds[0]);
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+            break;
+    }
     int master = -1;
     int slave = -1;
     const bool terminal = errorsTo != ErrorsTo::Pipe;
@@ -72,7 +84,16 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         posix_spawn_file_actions_addopen(&actions, 2, (capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     pid_t pid = -1;
+    // An ignored signal stays ignored in the program started.
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    if (outputTo == OutputTo::PipeWithoutReader) sigaction(SIGPIPE, &ignore, &before);
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
+    if (outputTo == OutputTo::PipeWithoutReader) {
+        sigaction(SIGPIPE, &before, nullptr);
+        close(pipeEnds[1]);
+    }
     posix_spawn_file_actions_destroy(&actions);
     ProgramRun run;
     if (terminal) {
@@ -88,7 +109,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (outPath == capture / "out") run.out = capture.Read("out");
+    if (outputTo == OutputTo::File && outPath == capture / "out") run.out = capture.Read("out");
     if (!terminal) run.err = capture.Read("err");
     return run;
 }

@@ -13,6 +13,11 @@ namespace tavrix::test {
 /// both wrote.
 enum class ErrorsTo { Pipe, Terminal, TerminalSharedWithOutput };
 
+/// What a program's standard output is: the file `outPath` of RunProgram,
+/// closed, or a pipe whose reader has gone, with SIGPIPE ignored, so that
+/// every write fails with EPIPE.
+enum class OutputTo { File, Closed, PipeWithoutReader };
+
 /// How a program run ended and what it wrote.
 struct ProgramRun {
     int status = -1;  ///< the exit status, or 128 + the signal that ended it
@@ -21,13 +26,13 @@ struct ProgramRun {
 };
 
 /// Runs `program` with `args` as raw bytes and standard input empty; standard
-/// output goes to `outPath` (captured into ProgramRun::out when empty),
-/// standard error to a capture file or to a terminal 200 columns wide. TERM
-/// is `term` (unset when empty), so that a run does not depend on the shell
-/// that started the tests. Fails the current test when the program cannot be
-/// started.
+/// output goes to `outPath` (captured into ProgramRun::out when empty) unless
+/// `outputTo` says otherwise, standard error to a capture file or to a
+/// terminal 200 columns wide. TERM is `term` (unset when empty), so that a run
+/// does not depend on the shell that started the tests. Fails the current
+/// test when the program cannot be started.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       ErrorsTo errorsTo = ErrorsTo::Pipe, std::string outPath = "",
-                      const std::string& term = "xterm");
+                      OutputTo outputTo = OutputTo::File, const std::string& term = "xterm");
 
 }  // namespace tavrix::test
