@@ -18,7 +18,7 @@
 
 #include "line/event_line.h"
 #include "line/line_splitter.h"
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 #include "statistics/tag_table.h"
 
 namespace {

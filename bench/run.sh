@@ -5,21 +5,25 @@
 #
 #   bench/run.sh [--size 1G] [--rounds 5] [--quick]
 #
-# Builds the benchmarks into build/ and generates three folders into a
-# temporary folder (removed at the end), each of --size bytes:
-#   g16  16 files, 1,000 tags, lines of 50 bytes, 1 line in 5 not an event
-#   p8    8 files, 1,000 tags, lines of 52 bytes
-#   one   a single file, 1,000 tags, lines of 50 bytes
+# Builds the benchmarks into build/ and generates folders into a temporary
+# folder (removed at the end), each of --size bytes:
+#   g16   16 files, 1,000 tags, lines of 50 bytes, 1 line in 5 not an event
+#   p8     8 files, 1,000 tags, lines of 52 bytes
+#   one    a single file, 1,000 tags, lines of 50 bytes
+#   t100k  as g16 with 100,000 tags (wc -l, core scan, -j 1 and all only)
 # For each, with the page cache warm, round after round so that noise hits
 # all alike: wc -l, the read-only loop (bench/read_loop.cpp, 1 MiB aligned
 # buffer), the core scan on one thread (x86-64 baseline, SSE2; there is no
-# AVX2 path, see bench/RESULTS.md), the window's scan, and
-# tavrix-scan with -j 1, 2, 4, 8 and all processors. Prints the median of
-# each in GB/s and as ratios to wc -l and to the read loop, checks that every
-# scan wrote the same Result.skv (and, for g16, the same as the awk count).
-# Then, unless --quick: 100,000 tags against 1,000 (core scan and tavrix-scan
-# on all processors), the peak resident memory of a 2 GiB scan on all
-# processors, single lines of 50, 100 and 200 MB, and the micro-benchmarks.
+# AVX2 path, see bench/RESULTS.md), the window's scan, and tavrix-scan with
+# -j 1, 2, 4, 8 and all processors. Prints the median of each in GB/s, as
+# ratios to wc -l and to the read loop, and its peak resident memory (GNU
+# time); checks that every scan wrote the same Result.skv (and, for g16, the
+# same as the awk count). Then g16 with a cold page cache (dropped before each
+# run where /proc/sys/vm/drop_caches is writable): cat against tavrix-scan on
+# all processors. Unless --quick (which also leaves out t100k and the cold
+# cache): the peak resident memory of a 2 GiB scan on all processors, single
+# lines of 50, 100 and 200 MB, and the micro-benchmarks. Last, the table of
+# the targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -83,13 +87,17 @@ run() {
   esac
 }
 
-declare -A figures  # "set|tool" -> median seconds
+declare -A figures  # "set|tool" -> median seconds; "set|tool|peak" -> median peak MB
+# measureSet SET FOLDER [TOOL...]: the tools of `tools` unless named.
 measureSet() {
   local set=$1 folder=$2 name round result
+  shift 2
+  local -a these=("${tools[@]}")
+  (($#)) && these=("$@")
   local -A seconds peaks
   warm "$folder"
   for ((round = 0; round < rounds; round++)); do
-    for name in "${tools[@]}"; do
+    for name in "${these[@]}"; do
       rm -f "$folder/Result.skv"
       result=$(run "$folder" "$name")
       seconds[$name]+="${result% *} "
@@ -106,14 +114,16 @@ measureSet() {
   local bytes wc loop s
   bytes=$(logBytes "$folder")
   wc=$(median ${seconds["wc -l"]})
-  loop=$(median ${seconds["read loop"]})
+  loop=
+  [ -n "${seconds["read loop"]:-}" ] && loop=$(median ${seconds["read loop"]})
   echo "== $set: $(ratio "$bytes" 1e9) GB in $(ls "$folder"/*.log | wc -l) files, $(wc -l <"$work/$set.skv") tags; medians of $rounds"
   printf '%-16s %9s %7s %8s %11s %9s\n' tool seconds GB/s "x wc -l" "x read loop" "peak MB"
-  for name in "${tools[@]}"; do
+  for name in "${these[@]}"; do
     s=$(median ${seconds[$name]})
     figures["$set|$name"]=$s
-    printf '%-16s %9.3f %7s %8s %11s %9.1f\n' "$name" "$s" "$(gbps "$bytes" "$s")" "$(ratio "$wc" "$s")" \
-      "$(ratio "$loop" "$s")" "$(awk -v m="$(median ${peaks[$name]})" 'BEGIN { print m / 1024 }')"
+    figures["$set|$name|peak"]=$(awk -v m="$(median ${peaks[$name]})" 'BEGIN { printf "%.1f", m / 1024 }')
+    printf '%-16s %9.3f %7s %8s %11s %9s\n' "$name" "$s" "$(gbps "$bytes" "$s")" "$(ratio "$wc" "$s")" \
+      "$( [ -n "$loop" ] && ratio "$loop" "$s" || echo -)" "${figures["$set|$name|peak"]}"
   done
   figures["$set|bytes"]=$bytes
   echo
@@ -126,6 +136,11 @@ echo
 "$bin/generate_logs" "$work/p8" --size "$size" --files 8 --line-length 52
 "$bin/generate_logs" "$work/one" --size "$size" --files 1
 for set in g16 p8 one; do measureSet "$set" "$work/$set"; done
+if ((quick == 0)); then
+  "$bin/generate_logs" "$work/t100k" --size "$size" --files 16 --tags 100000
+  measureSet t100k "$work/t100k" "wc -l" core "-j 1" "-j $all"
+  rm -rf "$work/t100k"
+fi
 
 mawk -f bench/count_tags.awk "$work/g16"/*.log >"$work/awk.skv"
 if cmp -s "$work/awk.skv" "$work/g16.skv"; then
@@ -134,37 +149,37 @@ else
   echo "g16: awk and the scan DISAGREE" >&2
   exit 1
 fi
+
+# The cold page cache: every file read from the disk. Dropping the cache
+# needs root; elsewhere this says so and measures nothing.
+echo
+echo "== g16 with a cold page cache: cat against tavrix-scan -j $all"
+cold=
+if (echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null; then
+  coldCat=() coldScan=() coldPeak=()
+  for ((round = 0; round < (rounds < 3 ? rounds : 3); round++)); do
+    sync; echo 3 >/proc/sys/vm/drop_caches
+    result=$(timed sh -c 'cat "$0"/*.log' "$work/g16") coldCat+=("${result% *}")
+    sync; echo 3 >/proc/sys/vm/drop_caches
+    rm -f "$work/g16/Result.skv"
+    result=$(timed "$scanner" -q -j "$all" "$work/g16") coldScan+=("${result% *}") coldPeak+=("${result#* }")
+    cmp -s "$work/g16.skv" "$work/g16/Result.skv" || { echo "g16 cold: another result" >&2; exit 1; }
+  done
+  c=$(median "${coldCat[@]}") s=$(median "${coldScan[@]}")
+  coldPeakMb=$(awk -v m="$(median "${coldPeak[@]}")" 'BEGIN { printf "%.1f", m / 1024 }')
+  echo "cat $c s ($(gbps "${figures["g16|bytes"]}" "$c") GB/s), tavrix-scan -j $all $s s ($(gbps "${figures["g16|bytes"]}" "$s") GB/s, peak $coldPeakMb MB): $(ratio "$c" "$s") x cat"
+  cold="$(ratio "$c" "$s") x cat ($s s against $c s), peak $coldPeakMb MB"
+else
+  echo "not measured: /proc/sys/vm/drop_caches is not writable on this machine"
+  cold="not measured (the page cache cannot be dropped here)"
+fi
 rm -rf "$work/g16" "$work/p8" "$work/one"
 
 # Speed of the tool `name` on `set` in GB/s.
 speed() { gbps "${figures["$1|bytes"]}" "${figures["$1|$2"]}"; }
-# Seconds of one tool alone on a folder, median of the rounds.
-alone() {
-  local folder=$1 name=$2 values=() result
-  for ((round = 0; round < rounds; round++)); do
-    rm -f "$folder/Result.skv"
-    result=$(run "$folder" "$name")
-    values+=("${result% *}")
-  done
-  median "${values[@]}"
-}
-
+# GB/s of `tool` with 100,000 tags as a part of its GB/s with 1,000 (g16).
+against1k() { ratio "$(speed t100k "$1")" "$(speed g16 "$1")"; }
 if ((quick == 0)); then
-  echo
-  echo "== 100,000 tags against 1,000 (g16 layout)"
-  declare -A core many
-  for count in 1000 100000; do
-    "$bin/generate_logs" "$work/tags" --size "$size" --files 16 --tags "$count"
-    warm "$work/tags"
-    b=$(logBytes "$work/tags")
-    core[$count]=$(alone "$work/tags" core)
-    many[$count]=$(alone "$work/tags" "-j $all")
-    echo "$count tags: core $(gbps "$b" "${core[$count]}") GB/s, -j $all $(gbps "$b" "${many[$count]}") GB/s"
-    rm -rf "$work/tags"
-  done
-  echo "100,000 against 1,000 tags: core $(ratio "${core[1000]}" "${core[100000]}"), -j $all $(ratio "${many[1000]}" "${many[100000]}")"
-  tagsCore=$(ratio "${core[1000]}" "${core[100000]}") tagsMany=$(ratio "${many[1000]}" "${many[100000]}")
-
   echo
   echo "== resident memory, tavrix-scan -j $all over 2 GiB, 1,000 tags"
   "$bin/generate_logs" "$work/big" --size 2G --files 16 --tags 1000
@@ -211,9 +226,27 @@ row "window scan: within 5% of the core scan" "$(each windowGap)"
 row "tavrix-scan -j $all: >= 2x wc -l" "$(each allAgainstWc) x"
 row "scaling: -j N >= 0.8 N x -j 1" "$(each scaling)"
 if ((quick == 0)); then
-  row "100,000 tags: >= 0.5 of 1,000 tags" "core $tagsCore, -j $all $tagsMany"
+  row "100,000 tags: >= 0.5 of 1,000 tags" "core $(against1k core), -j $all $(against1k "-j $all")"
   row "2 GiB, -j $all: peak RSS <= 64 MB above rest" "$memoryAbove MB"
 fi
+
+# The table of the speed issue: one thread and all processors, 1,000 and
+# 100,000 tags, the cold cache, the window.
+echo
+echo "== speed issue (g16 / p8 / one; 100,000 tags in the g16 layout)"
+wcTimes() { ratio "${figures["$1|-j $2"]}" "${figures["$1|wc -l"]}"; }
+peakOf() { echo "${figures["$1|-j $2|peak"]}"; }
+jOne() { wcTimes "$1" 1; }
+jAll() { wcTimes "$1" "$all"; }
+jAllPeak() { peakOf "$1" "$all"; }
+row "-j 1, 1,000 tags: x the time of wc -l (<= 3.5)" "$(each jOne)"
+row "-j $all, 1,000 tags: x the time of wc -l; peak MB" "$(each jAll); $(each jAllPeak) MB"
+if ((quick == 0)); then
+  row "-j 1, 100,000 tags: x the 1,000-tag GB/s (>= 0.8)" "$(against1k "-j 1") (peak $(peakOf t100k 1) MB)"
+  row "-j $all, 100,000 tags: x the 1,000-tag GB/s; peak" "$(against1k "-j $all") (peak $(peakOf t100k "$all") MB)"
+fi
+row "cold cache, -j $all against cat" "$cold"
+row "window against the core scan" "$(each windowGap)"
 
 if ((quick == 0)); then
   echo

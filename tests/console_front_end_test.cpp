@@ -159,7 +159,7 @@ ScanSummary ReadSoFar(std::uint64_t bytes) {
 }
 
 LogListing Listing(std::initializer_list<LogFile> files) {
-    LogListing listing{files, 0, {}};
+    LogListing listing{files, 0};
     for (const LogFile& file : listing.files) listing.totalBytes += file.size;
     return listing;
 }

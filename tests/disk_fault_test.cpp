@@ -22,7 +22,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -34,8 +33,9 @@
 
 #include "front_ends.h"
 #include "log_text.h"
+#include "mounts.h"
 #include "scan_in_child.h"
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 #include "test_folder.h"
 
 extern char** environ;
@@ -48,8 +48,11 @@ using test::ChildScanHooks;
 using test::EntriesOf;
 using test::EventLine;
 using test::kOldResult;
+using test::MountTmpfs;
+using test::PrivateMounts;
 using test::ScanInChild;
 using test::TestFolder;
+using test::Unmount;
 using Names = std::vector<std::string>;
 
 // A failed scan whose error names `path` and one of `reasons`.
@@ -81,32 +84,6 @@ int RunProgram(std::vector<std::string> args) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// Gives the test process a mount namespace of its own. Returns the reason
-// when the machine does not allow it, else the empty text.
-std::string PrivateMounts() {
-    if (geteuid() != 0) return "mounting needs root";
-    if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return std::string("cannot make the mounts private: ") + std::strerror(errno);
-    }
-    return {};
-}
-
-std::string MountTmpfs(const std::string& at, const std::string& options) {
-    if (mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-        return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-    }
-    return {};
-}
-
-// A mount that goes when the test ends, before its folder is removed.
-struct Unmount {
-    std::string at;
-    ~Unmount() {
-        if (!at.empty()) umount2(at.c_str(), MNT_DETACH);
-    }
-};
 
 // Writes zero bytes into `path` until the file system holding it is full.
 void FillUp(const std::string& path) {

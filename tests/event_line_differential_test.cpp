@@ -97,7 +97,7 @@ TEST(InterpretEventLineDifferential, AgreesAtEveryOffsetAndLength) {
 // (CarryMode::EventOnly). Lines with long runs of the bytes that it drops
 // (spaces, bytes before the first colon, bytes between the word and the time
 // mark), cut into blocks of random sizes, must stand for the same event and
-// tag as the whole line.
+// tag and the same first 19 bytes as the whole line.
 TEST(InterpretEventLineDifferential, CondensedLinesAgreeWithThePlainRule) {
     std::mt19937 random(20261219);
     const auto run = [&](char c) {
@@ -127,10 +127,12 @@ TEST(InterpretEventLineDifferential, CondensedLinesAgreeWithThePlainRule) {
             const EventKind expected = static_cast<EventKind>(model::InterpretEventLine(lines.at(index), expectedTag));
             const EventKind kind = InterpretEventLine(got, tag);
             EXPECT_EQ(kind, expected) << "line \"" << lines[index] << "\"";
+            const bool sameStamp = got.substr(0, 19) == std::string_view(lines[index]).substr(0, 19);
             if (expected != kNoEvent) {
                 EXPECT_EQ(tag, expectedTag) << "line \"" << lines[index] << "\"";
+                EXPECT_TRUE(sameStamp) << "line \"" << lines[index] << "\"";
             }
-            agreed = agreed && kind == expected && (expected == kNoEvent || tag == expectedTag);
+            agreed = agreed && kind == expected && (expected == kNoEvent || (tag == expectedTag && sameStamp));
             ++index;
             return agreed;
         };

@@ -68,7 +68,19 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"StampIsCutBeforeAnySearch", "12:00:07 ab: Active 12:00:07 t7", kNoEvent, ""},
         LineCase{"EightBitBytesKept", kStamp + " ab: Active 12:00:07 v\xe4lve\xc3\xa9", kActive, "V\xe4LVE\xc3\xa9"},
         LineCase{"NulBytesAreCharacters", kStamp + " ab: Active 12:00:07 a\0b"s, kActive,
-                 "A\0B"s}),
+                 "A\0B"s},
+        // The word is told by its length and one compare with the word of
+        // that length: a wrong last byte, a byte that differs only in its top
+        // bit, words of a state word's length or of another that begin with
+        // one, sixteen bytes without an end, a word ended by a colon.
+        LineCase{"LastByteOfActiveWrong", kStamp + " ab: ACTIVF 12:00:07 t7", kNoEvent, ""},
+        LineCase{"LastByteOfAcknowledgedWrong", kStamp + " ab: ACKNOWLEDGEE 12:00:07 t7", kNoEvent, ""},
+        LineCase{"TopBitSetInAWordByte", kStamp + " ab: INACT\xc9VE 12:00:07 t7", kNoEvent, ""},
+        LineCase{"TwelveBytesNotAcknowledged", kStamp + " ab: ACTIVEACTIVE 12:00:07 t7", kNoEvent, ""},
+        LineCase{"SevenBytesStartingWithActive", kStamp + " ab: ACTIVEE 12:00:07 t7", kNoEvent, ""},
+        LineCase{"SixteenBytesWithoutAnEnd", kStamp + " ab: ACTIVEACTIVEACTI 12:00:07 t7", kNoEvent, ""},
+        LineCase{"WordEndedByColon", kStamp + " ab: Inactive:12:00:07 t7", kInactive, ":07 T7"},
+        LineCase{"WordAtTheLineEnd", kStamp + " ab: acknowledged", kNoEvent, ""}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(InterpretEventLineLong, PositionsPastSixteenBitsWork) {

@@ -21,7 +21,7 @@
 #include "log_text.h"
 #include "front_ends.h"
 #include "scan_in_child.h"
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 #include "statistics/tag_table.h"
 #include "test_folder.h"
 

@@ -4,9 +4,12 @@
 #include "line/line_splitter.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "line/event_line.h"
 
 namespace tavrix {
 namespace {
@@ -79,6 +82,53 @@ TEST(LineSplitter, LineSpanningManyBlocksIsWhole) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], longLine);
     EXPECT_EQ(lines[1], "end");
+}
+
+// A carried line reaches the rule as a condensed stand-in. Whatever block
+// boundaries cut the stream, even inside the first 19 bytes, the stand-in of
+// an event line has the line's kind, its tag and its own first 19 bytes (the
+// event's time); a line that is no event stays none.
+TEST(LineSplitter, CondensedLineKeepsTheEventAndTheFirstNineteenBytes) {
+    const std::vector<std::string> lines = {
+        "2026-12-18 10:00:07 unit7: ACTIVE 10:00:07 PUMP.1",
+        "2026-12-18T23:59:59:x:inactive 23:59:59   tag with spaces  ",
+        "19 bytes, colons::: : Acknowledged  12:34:56",  // a tag that is empty
+        "::::::::::::::::::::ACTIVE 1:2:3:4:5:6 t",      // colons in the first 19 bytes
+        "short: ACTIVE 10:00:07 T",                     // its first colon among the 19: none
+        "2026-12-18 10:00:07 no colon at all",
+        "2026-12-18 10:00:07 x: ACTIVEX 10:00:07 T",
+        "2026-12-18 10:00:07",
+        "",
+    };
+    std::string stream;
+    for (const std::string& line : lines) stream += line + "\r\n";
+    for (std::size_t blockSize = 1; blockSize <= 23; ++blockSize) {
+        for (std::size_t shift = 0; shift < blockSize; ++shift) {
+            // A first line of `shift` bytes moves every cut by that much.
+            const std::string shifted = std::string(shift, 'p') + "\n" + stream;
+            std::vector<std::string> got;
+            LineSplitter splitter(CarryMode::EventOnly);
+            const auto collect = [&](std::string_view line) {
+                got.emplace_back(line);
+                return true;
+            };
+            for (std::size_t at = 0; at < shifted.size(); at += blockSize) {
+                splitter.Feed(std::string_view(shifted).substr(at, blockSize), collect);
+            }
+            splitter.Finish(collect);
+            ASSERT_EQ(got.size(), lines.size() + 1) << "block size " << blockSize << ", shift " << shift;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                std::string_view tag;
+                std::string_view expectedTag;
+                const EventKind expected = FindEvent(lines[i], expectedTag);
+                ASSERT_EQ(FindEvent(got[i + 1], tag), expected) << lines[i] << "; block size " << blockSize;
+                if (expected == kNoEvent) continue;
+                EXPECT_EQ(tag, expectedTag) << lines[i] << "; block size " << blockSize;
+                EXPECT_EQ(std::string_view(got[i + 1]).substr(0, 19), std::string_view(lines[i]).substr(0, 19))
+                    << "block size " << blockSize << ", shift " << shift;
+            }
+        }
+    }
 }
 
 }  // namespace

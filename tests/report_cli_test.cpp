@@ -13,6 +13,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,9 +25,10 @@
 #include "front_ends.h"
 #include "json_read_back.h"
 #include "log_text.h"
+#include "mounts.h"
 #include "program_run.h"
 #include "scan/scan_run.h"
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 #include "tavrix/version.h"
 #include "test_folder.h"
 
@@ -375,6 +379,170 @@ TEST(TavrixReport, OutputFileIsReplacedWholeOrNotAtAll) {
     const ProgramRun missing = Report({folder / "r.skv", "--output", folder / "no/where.html"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err.rfind("tavrix-report: cannot write " + folder / "no/where.html" + ": ", 0), 0u) << missing.err;
+}
+
+// ---------------------------------------------------------------------------
+// -o FILE on what is no regular file: written into, never replaced. As root
+// the test gets a /dev of its own (a tmpfs in a private mount namespace), so
+// that a program that replaced what it names could not harm the system's.
+
+// Runs tavrix-report with `out` as its standard output; returns the exit
+// status and, through `err`, its standard error.
+int ReportInto(const std::vector<std::string>& args, int out, std::string& err) {
+    const TestFolder capture;
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv{const_cast<char*>(TAVRIX_REPORT_EXECUTABLE)};
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, (capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    err = test::ReadFile(capture / "err");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ReadAvailable(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+}
+
+struct stat Lstat(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+TEST(TavrixReportOutput, NodesAreWrittenIntoAndLinksKept) {
+    const std::string why = test::PrivateMounts();
+    const bool ownDev = why.empty();
+    if (ownDev) {
+        ASSERT_EQ(test::MountTmpfs("/dev", "size=1m,mode=755"), "");
+        ASSERT_EQ(mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)), 0);
+        ASSERT_EQ(symlink("/proc/self/fd/1", "/dev/stdout"), 0);
+        ASSERT_EQ(mknod("/dev/loop-test", S_IFBLK | 0660, makedev(7, 0)), 0);
+    } else {
+        std::cout << "the system's own /dev (" << why << ")\n";
+    }
+    const test::Unmount devGoes{ownDev ? "/dev" : ""};
+    const TestFolder folder;
+    folder.Write("r.skv", "'A;1;2;3\r\n");
+    const std::string content = "'A;1;2;3\r\n";
+    const std::vector<std::string> skv = {folder / "r.skv", "--format", "skv", "-o"};
+    const auto args = [&](const std::string& target) {
+        std::vector<std::string> all = skv;
+        all.push_back(target);
+        return all;
+    };
+    std::string err;
+
+    // /dev/stdout, a link to the magic /proc/self/fd/1, on a pipe, a socket
+    // and a regular file.
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    EXPECT_EQ(ReportInto(args("/dev/stdout"), ends[1], err), 0) << err;
+    close(ends[1]);
+    EXPECT_EQ(ReadAvailable(ends[0]), content);
+    close(ends[0]);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    EXPECT_EQ(ReportInto(args("/dev/stdout"), ends[1], err), 0) << err;
+    close(ends[1]);
+    EXPECT_EQ(ReadAvailable(ends[0]), content);
+    close(ends[0]);
+    const ProgramRun toFile = Report(args("/dev/stdout"));
+    EXPECT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_EQ(toFile.out, content);
+    EXPECT_TRUE(S_ISLNK(Lstat("/dev/stdout").st_mode)) << "/dev/stdout was replaced";
+
+    // A character device.
+    const struct stat null = Lstat("/dev/null");
+    EXPECT_EQ(Report(args("/dev/null")).status, 0);
+    const struct stat nullAfter = Lstat("/dev/null");
+    EXPECT_TRUE(S_ISCHR(nullAfter.st_mode));
+    EXPECT_EQ(nullAfter.st_ino, null.st_ino);
+
+    // A FIFO, with its reader already there.
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);
+    const int reader = open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const ProgramRun toFifo = Report(args(folder / "fifo"));
+    EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+    EXPECT_EQ(ReadAvailable(reader), content);
+    close(reader);
+    EXPECT_TRUE(S_ISFIFO(Lstat(folder / "fifo").st_mode));
+
+    // A block device is refused and left as it is.
+    if (ownDev) {
+        const ProgramRun toBlock = Report(args("/dev/loop-test"));
+        EXPECT_EQ(toBlock.status, 1);
+        EXPECT_EQ(toBlock.err, "tavrix-report: cannot write /dev/loop-test: it is a block device\n");
+        EXPECT_TRUE(S_ISBLK(Lstat("/dev/loop-test").st_mode));
+    }
+    EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{folder / "fifo", folder / "r.skv"}));
+}
+
+// A link at -o: the file it leads to is replaced beside itself, and the link
+// stays; through a chain of links, and when the file is not there yet.
+TEST(TavrixReportOutput, LinkLeadsToTheFileReplacedAndStays) {
+    const TestFolder folder;
+    folder.Write("r.skv", "'A;1;2;3\r\n");
+    folder.MakeFolder("site");
+    folder.MakeFolder("web");
+    folder.Write("site/load.csv", "old");
+    ASSERT_EQ(symlink("../site/load.csv", (folder / "web/load.csv").c_str()), 0);
+    ASSERT_EQ(symlink("load.csv", (folder / "web/again.csv").c_str()), 0);
+    ASSERT_EQ(symlink("../site/new.csv", (folder / "web/new.csv").c_str()), 0);
+    for (const std::string link : {"web/load.csv", "web/again.csv", "web/new.csv"}) {
+        folder.Write("r.skv", "'" + link + ";1;2;3\r\n");
+        const ProgramRun run = Report({folder / "r.skv", "--format", "csv", "-o", folder / link});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(S_ISLNK(Lstat(folder / link).st_mode)) << link;
+        const std::string file = link == "web/new.csv" ? "site/new.csv" : "site/load.csv";
+        EXPECT_EQ(folder.Read(file), "tag,inactive,active,acknowledged\n" + link + ",1,2,3\n");
+        EXPECT_TRUE(S_ISREG(Lstat(folder / file).st_mode));
+    }
+    EXPECT_EQ(Entries(folder.Path()),
+              (std::vector<std::string>{folder / "r.skv", folder / "site", folder / "site/load.csv",
+                                        folder / "site/new.csv", folder / "web", folder / "web/again.csv",
+                                        folder / "web/load.csv", folder / "web/new.csv"}));
+
+    // A link to a folder is refused, as a folder is.
+    ASSERT_EQ(symlink("../site", (folder / "web/dir").c_str()), 0);
+    const ProgramRun onFolder = Report({folder / "r.skv", "-o", folder / "web/dir"});
+    EXPECT_EQ(onFolder.status, 1);
+    EXPECT_EQ(onFolder.err, "tavrix-report: cannot write " + folder / "web/dir" + ": it is not a regular file\n");
+}
+
+// Files of a user's named like a backup of the result or the report are
+// never taken for a killed writer's leftovers.
+TEST(TavrixReportOutput, UsersFilesBesideTheOutputStay) {
+    const TestFolder folder;
+    folder.MakeFolder("f");
+    folder.Write("f/a.log", EventLine("Active", "t1"));
+    folder.Write("f/.Result.skv.backup", "precious\n");
+    folder.Write("f/.Result.skv.2026-1", "precious\n");
+    folder.MakeFolder("web");
+    folder.Write("web/.load.html.backup", "precious\n");
+    const ProgramRun scan = RunProgram(TAVRIX_SCAN_EXECUTABLE, {folder / "f"});
+    EXPECT_EQ(scan.status, 0) << scan.err;
+    const ProgramRun report = Report({folder / "f/Result.skv", "-o", folder / "web/load.html"});
+    EXPECT_EQ(report.status, 0) << report.err;
+    for (const std::string name : {"f/.Result.skv.backup", "f/.Result.skv.2026-1", "web/.load.html.backup"}) {
+        EXPECT_EQ(folder.Read(name), "precious\n") << name;
+    }
+    EXPECT_EQ(folder.Entries("f"), (std::vector<std::string>{".Result.skv.2026-1", ".Result.skv.backup", "Result.skv", "a.log"}));
+    EXPECT_EQ(folder.Entries("web"), (std::vector<std::string>{".load.html.backup", "load.html"}));
 }
 
 TEST(TavrixReport, StandardOutputThatCannotBeWrittenFails) {

@@ -4,12 +4,18 @@
 // The report's core: merging counts, the strict result reader, the alarm-load
 // figures, and the escaping of untrusted tag names in every output format.
 
+#include <csignal>
 #include <limits>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 
 #include <gtest/gtest.h>
@@ -18,9 +24,10 @@
 #include "formats/table_text.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
-#include "report/result_reader.h"
-#include "statistics/result_file.h"
+#include "formats/result_reader.h"
+#include "formats/result_file.h"
 #include "statistics/tag_table.h"
+#include "child_process.h"
 #include "json_read_back.h"
 #include "test_folder.h"
 
@@ -226,6 +233,85 @@ TEST(ResultReader, FilesThatCannotBeReadNameThePathAndTheReason) {
         }
     }
     EXPECT_EQ(Dump(table), "'A;1;2;3\r\n");
+}
+
+// A result file is read a block at a time: a line past 1 MiB is refused,
+// whatever the source holds after it, so neither a sparse file of a
+// terabyte nor an endless pipe makes the reader take more memory. Each case
+// runs in a child whose address space is limited to 256 MiB (but under
+// AddressSanitizer, whose shadow memory alone takes more).
+TEST(ResultReader, LineLongerThanTheLimitIsRefusedWithoutHoldingTheSource) {
+    const TestFolder folder;
+    const std::string longest = "'" + std::string(report::kLongestResultLine - 9, 'N') + ";1;2;3\r\n";
+    ASSERT_EQ(longest.size(), report::kLongestResultLine);
+    const std::string tooLong = "'" + std::string(report::kLongestResultLine - 8, 'N') + ";1;2;3\r\n";
+    folder.Write("longest.skv", "'A;1;2;3\r\n" + longest);
+    folder.Write("too-long.skv", "'A;1;2;3\r\n" + tooLong + "'B;1;2;3\r\n");
+    folder.Write("too-long-at-end.skv", "'A;1;2;3\r\n" + std::string(report::kLongestResultLine + 1, 'N'));
+    {
+        const int fd = open((folder / "sparse.skv").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t{1} << 40), 0);
+        close(fd);
+    }
+    // The pipe's writer stops when its reader goes, with EPIPE rather than the signal.
+    const auto pipeSignal = signal(SIGPIPE, SIG_IGN);
+    int zeros[2];
+    ASSERT_EQ(pipe2(zeros, O_CLOEXEC), 0);
+    std::thread endless([out = zeros[1]] {
+        const std::string block(1 << 16, '\0');
+        while (write(out, block.data(), block.size()) > 0) {
+        }
+        close(out);
+    });
+    const std::string pipePath = "/proc/self/fd/" + std::to_string(zeros[0]);
+
+    struct Case {
+        std::string path;
+        std::string message;  // empty: read whole
+    };
+    const std::string prefix = "Cannot read the result file \"";
+    const Case cases[] = {
+        {folder / "longest.skv", ""},
+        {folder / "too-long.skv", prefix + folder / "too-long.skv" + "\": line 2 is longer than 1 MiB (1,048,576 bytes)"},
+        {folder / "too-long-at-end.skv",
+         prefix + folder / "too-long-at-end.skv" + "\": line 2 is longer than 1 MiB (1,048,576 bytes)"},
+        {folder / "sparse.skv", prefix + folder / "sparse.skv" + "\": line 1 is longer than 1 MiB (1,048,576 bytes)"},
+        {pipePath, prefix + pipePath + "\": line 1 is longer than 1 MiB (1,048,576 bytes)"},
+    };
+    for (const Case& c : cases) {
+        int report[2];
+        ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit memory{rlim_t{256} << 20, rlim_t{256} << 20};
+            if (!test::BuiltWithAddressSanitizer()) setrlimit(RLIMIT_AS, &memory);
+            std::string message = "read whole";
+            try {
+                TagTable table;
+                report::MergeResultFile(c.path, table);
+            } catch (const std::exception& error) {
+                message = error.what();
+            }
+            if (write(report[1], message.data(), message.size()) < 0) _exit(2);
+            _exit(0);
+        }
+        close(report[1]);
+        std::string message;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = read(report[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<std::size_t>(got));
+        close(report[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.path << ": " << status;
+        EXPECT_EQ(message, c.message.empty() ? "read whole" : c.message) << c.path;
+    }
+    close(zeros[0]);
+    endless.join();
+    signal(SIGPIPE, pipeSignal);
 }
 
 // ---------------------------------------------------------------------------

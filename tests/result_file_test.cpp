@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
 // SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "fsutil/safe_replace.h"
 #include "log_text.h"
 
 #include "test_folder.h"
@@ -115,6 +121,73 @@ TEST(WriteResultFile, UnwritableFolderKeepsTheOldFile) {
     table.RecordTagEvent(kActive, "T7");
     EXPECT_THROW(WriteResultFile(table, folder.Path() + "/ro/"), std::runtime_error);
     EXPECT_EQ(folder.Read("ro/Result.skv"), kOldResult);
+}
+
+// What the writer removes beside the result is only what a killed writer
+// left: a name no person types, a regular file of this user's with one
+// link, that no live writer holds. A user's own files named like a backup
+// of the result stay, whatever they are called.
+TEST(WriteResultFile, RemovesOnlyWhatAKilledWriterLeft) {
+    const TestFolder folder;
+    const std::string ours = ".Result.skv.tavrix-partial.";
+    const std::string letters(24, 'a');
+    const bool root = geteuid() == 0;
+    const std::vector<std::string> users = {
+        ".Result.skv.backup", ".Result.skv.2026-1", ".Result.skv.AAAAAA", ".Result.skv.tavrix-partial.",
+        ours + std::string(23, 'a'), ours + std::string(25, 'a'), ours + std::string(23, 'a') + ".",
+        ".Result.skv.tavrix-partia." + letters + "x", ".Other.skv.tavrix-partial." + letters};
+    for (const std::string& name : users) {
+        EXPECT_FALSE(IsTemporaryNameOf(name, "Result.skv")) << name;
+        folder.Write(name, "precious");
+    }
+    // Names of ours that are not leftovers: a second link, a FIFO, a folder,
+    // and (for root) a file of another user's.
+    folder.Write("linked", "precious");
+    ASSERT_EQ(link((folder / "linked").c_str(), (folder / (ours + std::string(24, 'L'))).c_str()), 0);
+    ASSERT_EQ(mkfifo((folder / (ours + std::string(24, 'F'))).c_str(), 0644), 0);
+    folder.MakeFolder(ours + std::string(24, 'D'));
+    if (root) {
+        folder.Write(ours + std::string(24, 'U'), "another user's");
+        ASSERT_EQ(chown((folder / (ours + std::string(24, 'U'))).c_str(), 65534, 65534), 0);
+    }
+    const std::vector<std::string> before = folder.Entries();
+
+    // A writer killed while it writes leaves its temporary file.
+    std::fflush(nullptr);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int folderFd = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        try {
+            ReplaceFileSafely(folderFd, "Result.skv", [](int fd) {
+                WriteAll(fd, "half");
+                raise(SIGKILL);
+            });
+        } catch (...) {
+        }
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    std::vector<std::string> left;
+    for (const std::string& name : folder.Entries()) {
+        if (IsTemporaryNameOf(name, "Result.skv") && std::find(before.begin(), before.end(), name) == before.end()) {
+            left.push_back(name);
+        }
+    }
+    ASSERT_EQ(left.size(), 1u) << "the killed writer left no temporary file";
+    EXPECT_EQ(folder.Read(left.front()), "half");
+
+    TagTable table;
+    table.RecordTagEvent(kActive, "T7");
+    WriteResultFile(table, folder.Path() + "/");
+    std::vector<std::string> expected = before;
+    expected.push_back("Result.skv");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.Entries(), expected);
+    for (const std::string& name : users) EXPECT_EQ(folder.Read(name), "precious") << name;
+    EXPECT_EQ(folder.Read("Result.skv"), "'T7;0;1;0\r\n");
 }
 
 }  // namespace

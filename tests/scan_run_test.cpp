@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "line/event_line.h"
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 #include "log_text.h"
 #include "front_ends.h"
 #include "test_folder.h"
@@ -317,14 +317,18 @@ TEST(ScanRun, KeepsResponsiveBetweenFilesAndInsideALongLine) {
 // A temporary file that no writer holds is what a killed writer left: the
 // next scan removes it. One that a writer holds (its lock), or that is no
 // regular file or has another name, stays.
+// A name that the result writer gives its temporary files.
+std::string TemporaryName(char letter) { return ".Result.skv.tavrix-partial." + std::string(24, letter); }
+
 TEST(ScanRun, RemovesTheTemporaryFileOfAKilledWriterOnly) {
     const TestFolder folder;
     folder.Write("a.log", Event("Active", "t1") + "\n");
-    folder.Write(".Result.skv.AAAAAA", "left by a killed writer");
-    folder.Write(".Result.skv.BBBBBB", "being written");
-    folder.Write(".Result.skv.CCCCCCC", "not a name of ours");
-    ASSERT_EQ(symlink("a.log", (folder / ".Result.skv.DDDDDD").c_str()), 0);
-    const int held = open((folder / ".Result.skv.BBBBBB").c_str(), O_RDONLY | O_CLOEXEC);
+    folder.Write(TemporaryName('A'), "left by a killed writer");
+    folder.Write(TemporaryName('B'), "being written");
+    const std::string notOurs = ".Result.skv.tavrix-partial." + std::string(25, 'C');
+    folder.Write(notOurs, "not a name of ours");
+    ASSERT_EQ(symlink("a.log", (folder / TemporaryName('D')).c_str()), 0);
+    const int held = open((folder / TemporaryName('B')).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
 
@@ -336,8 +340,7 @@ TEST(ScanRun, RemovesTheTemporaryFileOfAKilledWriterOnly) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".Result.skv.BBBBBB", ".Result.skv.CCCCCCC", ".Result.skv.DDDDDD",
-                                               "Result.skv", "a.log"}));
+    EXPECT_EQ(names, (std::vector<std::string>{TemporaryName('B'), notOurs, TemporaryName('D'), "Result.skv", "a.log"}));
     EXPECT_EQ(folder.Read("a.log"), Event("Active", "t1") + "\n");
 }
 

@@ -4,7 +4,9 @@
 #include "statistics/tag_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,7 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "statistics/result_file.h"
+#include "colliding_names.h"
+#include "formats/result_file.h"
 
 namespace tavrix {
 namespace {
@@ -162,8 +165,17 @@ TEST_P(TagTableUpperCased, SameRecordsAsUpperCasingFirst) {
             events.push_back(event);
         }
     }
-    batched.RecordUpperCasedTagEvents(events.data(), events.size());
+    std::vector<std::uint32_t> positions(events.size(), 0xFFFFFFFFu);
+    batched.RecordUpperCasedTagEvents(events.data(), events.size(), positions.data());
     EXPECT_EQ(FormatResult(oneAtATime), FormatResult(upperFirst));
+    // Each event's position is that of the record it was counted into.
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        std::string upper(events[i].rawName);
+        for (char& c : upper) c = UpperAscii(c);
+        ASSERT_LT(positions[i], batched.size());
+        EXPECT_EQ(batched.Records()[positions[i]].m_TagName, upper) << "event " << i;
+        EXPECT_EQ(batched.PositionOf(upper), positions[i]) << "event " << i;
+    }
     EXPECT_EQ(FormatResult(batched), FormatResult(upperFirst));
     // Upper-casing merged the names that differ only in a-z case.
     EXPECT_LT(upperFirst.size(), names.size() + (GetParam() ? 5000 : 0));
@@ -184,10 +196,13 @@ TEST_P(TagTableUpperCased, OverflowInABatchStopsAtThatEvent) {
     TagTable& table = Table(tableOf);
     table.AddTagCounts("T", 0, kMost, 0);
     const std::vector<TagTable::RawEvent> events = {{kInactive, "a"}, {kActive, "t"}, {kInactive, "b"}};
-    EXPECT_THROW(table.RecordUpperCasedTagEvents(events.data(), events.size()), std::overflow_error);
+    std::uint32_t positions[3] = {7, 7, 7};
+    EXPECT_THROW(table.RecordUpperCasedTagEvents(events.data(), events.size(), positions), std::overflow_error);
     EXPECT_EQ(table.Find("T")->m_ActiveEvents, kMost);
     ASSERT_NE(table.Find("A"), nullptr);
     EXPECT_EQ(table.Find("A")->m_InactiveEvents, 1);
+    EXPECT_EQ(positions[0], table.size() - 1) << "the event before the overflow has its position";
+    EXPECT_EQ(positions[1], 7u);
     EXPECT_EQ(table.Find("B"), nullptr);
 }
 
@@ -216,6 +231,48 @@ TEST(TagTableRawNames, BatchAcrossIndexGrowthKeepsOrder) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(table.Records()[i].m_TagName, "T" + std::to_string(i));
         EXPECT_EQ(table.Records()[i].m_ActiveEvents, 2);
+    }
+}
+
+TEST(TagTablePositions, PositionOfIsTheIndexInRecords) {
+    TagTable table;
+    EXPECT_EQ(table.PositionOf("A"), std::nullopt) << "an empty table";
+    for (int i = 0; i < 3000; ++i) table.RecordTagEvent(kActive, "n" + std::to_string(i % 1500));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        ASSERT_EQ(table.PositionOf(table.Records()[i].m_TagName), i);
+    }
+    EXPECT_EQ(table.PositionOf("N1"), std::nullopt) << "names are exact";
+    EXPECT_EQ(table.PositionOf("n1500"), std::nullopt);
+}
+
+// The hash is keyed, so names made to share one hash without the key spread
+// like any others: a lookup probes a few slots, not one per name. Names
+// alike but for a byte, and long names alike but for their first word, too.
+TEST(TagTableSpread, NoNamesMakeLongProbes) {
+    const std::vector<std::string> crafted = test::NamesOfOneFormerHash(20000, 7);
+    for (const std::string& name : crafted) {
+        ASSERT_EQ(test::FormerHashOf16(name), test::FormerHashOf16(crafted[0])) << "the set is what it claims";
+    }
+    std::vector<std::string> numbered;
+    std::vector<std::string> longAlike;
+    for (int i = 0; i < 20000; ++i) {
+        numbered.push_back("TAG" + std::to_string(i));
+        longAlike.push_back(std::to_string(i) + std::string(40, 'X'));
+    }
+    const std::vector<const std::vector<std::string>*> sets = {&crafted, &numbered, &longAlike};
+    for (const std::vector<std::string>* names : sets) {
+        TagTable exact;
+        TagTable raw;
+        std::vector<TagTable::RawEvent> events;
+        for (const std::string& name : *names) {
+            exact.RecordTagEvent(kActive, name);
+            events.push_back({kInactive, name});
+        }
+        raw.RecordUpperCasedTagEvents(events.data(), events.size());
+        EXPECT_GT(exact.size(), 19000u);
+        EXPECT_LE(exact.LongestProbe(), 32u) << "set of " << names->front();
+        EXPECT_LE(raw.LongestProbe(), 32u) << "set of " << names->front();
+        EXPECT_EQ(exact.Find(names->back())->m_ActiveEvents, 1);
     }
 }
 

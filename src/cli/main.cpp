@@ -24,7 +24,7 @@
 #include "scan/result_store.h"
 #include "scan/scan_error.h"
 #include "scan/scan_run.h"
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 #include "statistics/tag_table.h"
 #include "tavrix/version.h"
 

@@ -24,9 +24,10 @@
 #include "report/report_html.h"
 #include "report/report_kpis.h"
 #include "report/report_sources.h"
-#include "report/result_reader.h"
+#include "formats/result_file.h"
+#include "formats/result_reader.h"
+#include "fsutil/safe_replace.h"
 #include "scan/scan_error.h"
-#include "statistics/result_file.h"
 #include "statistics/tag_table.h"
 #include "tavrix/version.h"
 
@@ -178,7 +179,7 @@ int Run(int argc, char* argv[]) {
 
     if (toFile) {
         try {
-            tavrix::WriteFileSafely(output, content);
+            tavrix::WriteOutputFile(output, content);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& error) {

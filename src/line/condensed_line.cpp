@@ -7,15 +7,11 @@
 #include <cstring>
 
 #include "line/event_line.h"
+#include "line/line_rule.h"
 
 namespace tavrix {
 
 namespace {
-
-constexpr std::size_t kIgnoredPrefix = 19;
-constexpr std::size_t kLongestStateWord = 12;  // ACKNOWLEDGED
-constexpr std::size_t kSecondColonOffset = 3;
-constexpr std::size_t kTagOffset = 6;
 
 // The first place in [p, end) where a ":" has another ":" three places on,
 // both inside the range, or nullptr.

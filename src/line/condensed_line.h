@@ -9,22 +9,17 @@
 
 namespace tavrix {
 
-/// A line that arrives in pieces (it spans read blocks), kept only as far as
-/// FindEvent needs it. Line() is a stand-in for the whole line: FindEvent
-/// gives it the same kind and the same tag bytes as the line itself. A line
-/// that cannot be an event (no ":" after the first 19 bytes, no state word
-/// after it, no time mark after the word) is never held: what is kept is
-/// bounded by a few dozen bytes plus the tag of an event line. Bytes that
-/// cannot matter are dropped as they arrive: the first 19 of the line beyond
-/// a placeholder, the bytes before the first ":", the spaces after it, those
-/// between the word and the time mark, and the spaces that begin the tag.
+/// A line that spans read blocks, kept only as far as FindEvent needs it:
+/// its first 19 bytes, then a few dozen bytes and the tag of an event line.
+/// Line() gets the line's kind and tag from FindEvent; a line that cannot be
+/// an event is never held, so a line without end costs no memory.
 class CondensedLine {
 public:
     /// Takes the next piece of the line, which holds no line end.
     void Append(const char* p, const char* end);
-    /// The stand-in for the line as it stands so far: empty for a line that
-    /// is no event unless the time mark is yet to come, else a short line
-    /// that ends in the tag.
+    /// The stand-in for the line so far: empty until it has a time mark after a
+    /// state word, then a short line that begins with the line's own first 19
+    /// bytes and ends in its tag.
     std::string_view Line() const;
     /// Forgets the line; keeps at most `keptCapacity` bytes of memory.
     void Clear(std::size_t keptCapacity);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "line/line_rule.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -13,16 +15,6 @@
 namespace tavrix {
 
 namespace {
-
-// Characters 1 to 19 of a line hold the logger's own timestamp and are never read.
-constexpr std::size_t kIgnoredPrefix = 19;
-
-// From the hour colon of hh:mm:ss, the colon after the minutes lies three
-// places on and the tag begins six places on.
-constexpr std::size_t kSecondColonOffset = 3;
-constexpr std::size_t kTagOffset = 6;
-
-constexpr std::ptrdiff_t kLongestStateWord = 12;  // ACKNOWLEDGED
 
 bool EqualsUpper(std::string_view word, std::string_view upperWord) {
     if (word.size() != upperWord.size()) return false;
@@ -126,6 +118,32 @@ const char* SkipSpaces(const char* p, const char* end) {
     return p;
 }
 
+#if defined(__SSE2__)
+// A state word of each length, upper-cased and padded with bytes no text
+// upper-cases to; the lengths that name none have a kind of kNoEvent.
+struct alignas(16) StateWordPattern {
+    char bytes[16];
+    EventKind kind;
+};
+
+constexpr StateWordPattern MakePattern(const char* word, EventKind kind) {
+    StateWordPattern pattern{};
+    for (int i = 0; i < 16; ++i) pattern.bytes[i] = '\xFF';
+    for (int i = 0; word[i] != '\0'; ++i) pattern.bytes[i] = word[i];
+    pattern.kind = kind;
+    return pattern;
+}
+
+constexpr StateWordPattern kStateWordPatterns[17] = {
+    MakePattern("", kNoEvent),       MakePattern("", kNoEvent),         MakePattern("", kNoEvent),
+    MakePattern("", kNoEvent),       MakePattern("", kNoEvent),         MakePattern("", kNoEvent),
+    MakePattern("ACTIVE", kActive),  MakePattern("", kNoEvent),         MakePattern("INACTIVE", kInactive),
+    MakePattern("", kNoEvent),       MakePattern("", kNoEvent),         MakePattern("", kNoEvent),
+    MakePattern("ACKNOWLEDGED", kAcknowledged), MakePattern("", kNoEvent), MakePattern("", kNoEvent),
+    MakePattern("", kNoEvent),       MakePattern("", kNoEvent),
+};
+#endif
+
 // The kind named by the state word that begins at `word`, which ends at a
 // space, at the next colon (the end of its field) or at the end of the line;
 // `wordEnd` is set to where it ends whenever it is a state word. The three
@@ -140,24 +158,20 @@ EventKind ReadStateWord(const char* word, const char* end, const char*& wordEnd)
         const unsigned length = static_cast<unsigned>(__builtin_ctz(stops | 0x10000u));
         // Clearing bit 5 maps a-z onto A-Z and no other byte onto a capital
         // letter, so one compare stands for the upper-casing of each byte.
+        // The three words differ in length, so the length picks the one word
+        // to compare with, from a table rather than a branch.
         const __m128i upper = _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xDF)));
-        const auto matches = [&](__m128i expected, unsigned wordLength) {
-            const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(upper, expected)));
-            const unsigned wanted = (1u << wordLength) - 1;
-            return static_cast<int>((length == wordLength) & ((equal & wanted) == wanted));
-        };
-        const int inactive = matches(_mm_setr_epi8('I', 'N', 'A', 'C', 'T', 'I', 'V', 'E', 0, 0, 0, 0, 0, 0, 0, 0), 8);
-        const int active = matches(_mm_setr_epi8('A', 'C', 'T', 'I', 'V', 'E', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 6);
-        const int acknowledged =
-            matches(_mm_setr_epi8('A', 'C', 'K', 'N', 'O', 'W', 'L', 'E', 'D', 'G', 'E', 'D', 0, 0, 0, 0), 12);
+        const StateWordPattern& pattern = kStateWordPatterns[length];
+        const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(upper, _mm_load_si128(reinterpret_cast<const __m128i*>(pattern.bytes)))));
+        const unsigned wanted = (1u << length) - 1;
         wordEnd = word + length;
-        return static_cast<EventKind>(kNoEvent + (kInactive + 1) * inactive + (kActive + 1) * active +
-                                      (kAcknowledged + 1) * acknowledged);
+        return (equal & wanted) == wanted ? pattern.kind : kNoEvent;
     }
 #endif
     // One byte longer than the longest state word is enough to rule it out,
     // so a long field is never read to its end.
-    const char* const limit = word + std::min<std::ptrdiff_t>(end - word, kLongestStateWord + 1);
+    const char* const limit = word + std::min<std::ptrdiff_t>(end - word, static_cast<std::ptrdiff_t>(kLongestStateWord) + 1);
     wordEnd = word;
     while (wordEnd != limit && *wordEnd != ' ' && *wordEnd != ':') ++wordEnd;
     return StateWordKindOf(std::string_view(word, static_cast<std::size_t>(wordEnd - word)));

@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-#include "report/result_reader.h"
+#include "formats/result_reader.h"
 #include "scan/log_folder.h"
 #include "scan/scan_error.h"
 #include "scan/scan_run.h"

@@ -17,7 +17,6 @@
 
 #include "line/event_kind.h"
 #include "scan/scan_error.h"
-#include "statistics/result_file.h"
 
 namespace tavrix {
 
@@ -86,7 +85,6 @@ LogListing ListLogFiles(const ScanFolder& folder, const KeepResponsiveCall& keep
             }
             const std::string_view name = entry->d_name;
             if (name.front() == '.' || !HasLogSuffix(name)) {
-                if (name.front() == '.' && IsResultTemporaryName(name)) listing.resultLeftovers.emplace_back(name);
                 errno = 0;
                 continue;
             }

@@ -26,10 +26,6 @@ struct LogFile {
 struct LogListing {
     std::vector<LogFile> files;
     std::uint64_t totalBytes = 0;  ///< the sum of their listed sizes
-    /// Temporary files of an earlier result write met on the way (see
-    /// IsResultTemporaryName), which the result write of this scan removes
-    /// unless their writers still hold them.
-    std::vector<std::string> resultLeftovers;
 };
 
 /// The folder of one scan, opened once: it is listed, its logs are opened and

@@ -15,7 +15,7 @@
 #include "line/event_time.h"
 #include "scan/scan_error.h"
 #include "scan/scan_run.h"
-#include "statistics/file_descriptor.h"
+#include "fsutil/file_descriptor.h"
 #include "statistics/tag_table.h"
 #include "statistics/timeline.h"
 

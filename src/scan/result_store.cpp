@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "scan/scan_error.h"
-#include "statistics/result_file.h"
+#include "formats/result_file.h"
 
 namespace tavrix {
 

@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
+
+#include <sys/random.h>
+#include <unistd.h>
 
 namespace tavrix {
 
@@ -57,36 +62,73 @@ constexpr std::int32_t cTagName::*kCounters[] = {&cTagName::m_InactiveEvents, &c
 
 constexpr std::size_t kFirstIndexSize = 64;
 
-// A quarter full at most: a lookup then rarely probes a second slot, which
-// matters more than the index's size (16 bytes a slot) next to the records.
+// A quarter full at most while the index fits in cache: a lookup then rarely
+// probes a second slot. A larger index misses the cache anyway, and half
+// full it costs half the memory and half the misses.
 constexpr std::size_t kIndexSlotsPerRecord = 4;
+constexpr std::size_t kLargeIndexSlotsPerRecord = 2;
 
 // Up to this many slots (256 KiB, 4,096 records) a batch is counted event by
 // event without fetching ahead.
 constexpr std::size_t kMostSlotsCountedAtOnce = std::size_t{1} << 14;
 
+// The upper and lower halves of the 128-bit product, folded: every input bit
+// reaches the top bits, and without the key no one can aim at a slot.
+__extension__ typedef unsigned __int128 Product;  // one mul instruction on x86-64 and arm64
+
+inline std::uint64_t Mix(std::uint64_t x, std::uint64_t y) {
+    const Product product = static_cast<Product>(x) * y;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+struct Secret {
+    std::uint64_t words[3];
+};
+
+// Drawn once a process. Should the kernel have no random source, the clock
+// and the addresses the loader chose are the next best thing.
+Secret DrawSecret() {
+    Secret secret{};
+    if (getrandom(secret.words, sizeof secret.words, 0) != static_cast<ssize_t>(sizeof secret.words)) {
+        const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        secret.words[0] = Mix(now ^ 0x9E3779B97F4A7C15ull, reinterpret_cast<std::uintptr_t>(&secret) | 1);
+        secret.words[1] = Mix(secret.words[0] ^ static_cast<std::uint64_t>(getpid()), 0xC2B2AE3D27D4EB4Full);
+        secret.words[2] = Mix(secret.words[1], reinterpret_cast<std::uintptr_t>(&DrawSecret) | 1);
+    }
+    return secret;
+}
+
+const Secret& ProcessSecret() {
+    static const Secret secret = DrawSecret();
+    return secret;
+}
+
 }  // namespace
 
+TagTable::TagTable() {
+    const Secret& secret = ProcessSecret();
+    std::copy(std::begin(secret.words), std::end(secret.words), std::begin(m_Secret));
+}
+
 // Tag names are short: a name of 4 to 16 bytes is read as two words that
-// overlap as far as needed, rather than byte by byte or through a call, once
-// for the hash and the compare both. With kUpperCase the words are
-// upper-cased in the register, so a raw tag hashes and compares as its
-// record's name. The length goes into the hash too, so that overlapping words
-// cannot make two names of different length alike.
+// overlap as far as needed, once for the hash and the compare both; with
+// kUpperCase they are upper-cased in the register. The hash is one keyed
+// multiply of the words (the length in the second), longer names first
+// folded in keyed, sixteen bytes a step.
 template <bool kUpperCase>
-inline TagTable::NameKey TagTable::MakeKey(std::string_view name) {
+inline TagTable::NameKey TagTable::MakeKey(std::string_view name) const {
     const char* const p = name.data();
     const std::size_t n = name.size();
     std::uint64_t a;
     std::uint64_t b;
     if (n >= 8) {
         if (n > 16) {
-            // Long names: fold all but the last sixteen bytes in first.
-            std::uint64_t hash = n;
-            for (std::size_t i = 0; n - i > 16; i += 8) {
-                hash = (hash ^ Load<std::uint64_t, kUpperCase>(p + i)) * 0x9E3779B97F4A7C15ull;
+            std::uint64_t fold = m_Secret[2];
+            for (std::size_t i = 0; n - i > 16; i += 16) {
+                fold = Mix(Load<std::uint64_t, kUpperCase>(p + i) ^ m_Secret[0],
+                           Load<std::uint64_t, kUpperCase>(p + i + 8) ^ fold);
             }
-            a = hash ^ Load<std::uint64_t, kUpperCase>(p + n - 16);
+            a = fold ^ Load<std::uint64_t, kUpperCase>(p + n - 16);
         } else {
             a = Load<std::uint64_t, kUpperCase>(p);
         }
@@ -100,12 +142,10 @@ inline TagTable::NameKey TagTable::MakeKey(std::string_view name) {
                       Byte<kUpperCase>(p[n - 1]));
         b = 0;
     }
-    // Two independent multiplies and one more after a fold: the slot is then
-    // taken from the top bits, which depend on every input bit.
-    std::uint64_t hash = (a * 0x9E3779B97F4A7C15ull) ^ (b + n) * 0xC2B2AE3D27D4EB4Full;
-    hash ^= hash >> 29;
-    hash *= 0xFF51AFD7ED558CCDull;
-    return NameKey{hash, a, b};
+    // Below 8 bytes both words go into the first factor: two factors that
+    // move together (a name of 4 bytes has a == b) would spread badly.
+    if (n < 8) return NameKey{Mix((a << 32 | b) ^ m_Secret[0], m_Secret[1] ^ n), a, b};
+    return NameKey{Mix(a ^ m_Secret[0], b ^ m_Secret[1] ^ n), a, b};
 }
 
 // Whether the record name `stored` equals `name` (upper-cased when
@@ -139,23 +179,26 @@ void TagTable::ClearTagNames() {
 template <bool kUpperCase>
 TagTable::Slot& TagTable::FindSlot(std::string_view name, const NameKey& key) {
     const std::size_t mask = m_Index.size() - 1;
-    for (std::size_t i = key.hash >> m_IndexShift;; i = (i + 1) & mask) {
+    const std::uint32_t check = CheckOf(key);
+    for (std::size_t i = HomeOf(check);; i = (i + 1) & mask) {
         Slot& slot = m_Index[i];
-        if (slot.record == nullptr ||
-            (slot.hash == key.hash && SameName<kUpperCase>(slot.record->m_TagName, name, key))) {
+        if (slot.record == nullptr || (slot.check == check && SameName<kUpperCase>(slot.record->m_TagName, name, key))) {
             return slot;
         }
     }
 }
 
+// The slot's place comes from the check alone, so growing reads no name.
 void TagTable::GrowIndex() {
-    std::vector<Slot> old(m_Index.empty() ? kFirstIndexSize : m_Index.size() * 2);
+    const std::size_t size = m_Index.empty() ? kFirstIndexSize : m_Index.size() * 2;
+    if (size > (std::size_t{1} << 32)) throw std::bad_alloc();
+    std::vector<Slot> old(size);
     old.swap(m_Index);
     m_IndexShift = 64 - std::countr_zero(m_Index.size());
     const std::size_t mask = m_Index.size() - 1;
     for (const Slot& slot : old) {
         if (slot.record == nullptr) continue;
-        std::size_t i = slot.hash >> m_IndexShift;
+        std::size_t i = HomeOf(slot.check);
         while (m_Index[i].record != nullptr) i = (i + 1) & mask;
         m_Index[i] = slot;
     }
@@ -178,16 +221,17 @@ std::optional<std::size_t> TagTable::PositionOf(std::string_view name) const {
     return slot.position;
 }
 
-void TagTable::RecordTagEvent(EventKind kind, std::string_view name) { Record<false>(kind, name); }
-
-void TagTable::RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count, std::uint32_t* positions) {
-    if (m_Index.empty()) GrowIndex();
-    for (std::size_t i = 0; i < count; ++i) {
-        const NameKey key = MakeKey<true>(events[i].rawName);
-        Record<true>(events[i].kind, events[i].rawName, key);
-        positions[i] = FindSlot<true>(events[i].rawName, key).position;
+std::size_t TagTable::LongestProbe() const {
+    const std::size_t mask = m_Index.size() - 1;
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < m_Index.size(); ++i) {
+        if (m_Index[i].record == nullptr) continue;
+        longest = std::max(longest, ((i - HomeOf(m_Index[i].check)) & mask) + 1);
     }
+    return longest;
 }
+
+void TagTable::RecordTagEvent(EventKind kind, std::string_view name) { static_cast<void>(Record<false>(kind, name)); }
 
 // One lookup: the merge of a parallel scan adds every record of every
 // thread's table.
@@ -211,7 +255,7 @@ void TagTable::AddCounts(std::string_view name, const std::int32_t (&counts)[3],
         for (EventKind kind = kInactive; kind <= kAcknowledged; ++kind) found->*kCounters[kind] += counts[kind];
         return;
     }
-    cTagName& record = FindOrAppend<false>(name, key);
+    cTagName& record = *FindOrAppend<false>(name, key).record;
     for (EventKind kind = kInactive; kind <= kAcknowledged; ++kind) record.*kCounters[kind] = counts[kind];
 }
 
@@ -225,7 +269,7 @@ void TagTable::AddRecordsOf(const TagTable& other, std::size_t first, std::size_
         // on the way cannot mislead the adding.
         for (std::size_t i = 0; i < now; ++i) {
             keys[i] = MakeKey<false>(other.m_Records[first + i].m_TagName);
-            __builtin_prefetch(&m_Index[keys[i].hash >> m_IndexShift]);
+            __builtin_prefetch(&m_Index[HomeOf(CheckOf(keys[i]))]);
         }
         for (std::size_t i = 0; i < now; ++i) {
             const cTagName& record = other.m_Records[first + i];
@@ -236,70 +280,91 @@ void TagTable::AddRecordsOf(const TagTable& other, std::size_t first, std::size_
     }
 }
 
-// The common case, inline: the tag is known, in the slot its hash picks
-// first, and its counter has room. Everything else takes Record.
-inline void TagTable::CountEvent(EventKind kind, std::string_view rawName, const NameKey& key) {
-    const Slot& slot = m_Index[key.hash >> m_IndexShift];
-    if (slot.hash == key.hash && slot.record != nullptr && static_cast<std::uint16_t>(kind) <= kAcknowledged &&
-        SameName<true>(slot.record->m_TagName, rawName, key)) {
-        std::int32_t& counter = slot.record->*kCounters[kind];
-        if (counter != std::numeric_limits<std::int32_t>::max()) {
+// The common case, inline: the tag is known and its counter has room; the
+// slots after its first are probed here too, as about one name in ten lies
+// there. Everything else takes Record. Returns the record's position.
+inline std::uint32_t TagTable::CountEvent(EventKind kind, std::string_view rawName, const NameKey& key) {
+    const std::uint32_t check = CheckOf(key);
+    const std::size_t mask = m_Index.size() - 1;
+    for (std::size_t i = HomeOf(check);; i = (i + 1) & mask) {
+        const Slot& slot = m_Index[i];
+        if (slot.record == nullptr) break;
+        if (slot.check == check && SameName<true>(slot.record->m_TagName, rawName, key)) {
+            if (static_cast<std::uint16_t>(kind) > kAcknowledged) break;
+            std::int32_t& counter = slot.record->*kCounters[kind];
+            if (counter == std::numeric_limits<std::int32_t>::max()) break;
             ++counter;
-            return;
+            return slot.position;
         }
     }
-    Record<true>(kind, rawName, key);
+    return Record<true>(kind, rawName, key);
 }
 
-void TagTable::RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count) {
+void TagTable::RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count, std::uint32_t* positions) {
+    // Two loops rather than a test per event.
+    if (positions == nullptr) {
+        CountEvents<false>(events, count, nullptr);
+    } else {
+        CountEvents<true>(events, count, positions);
+    }
+}
+
+template <bool kPositions>
+void TagTable::CountEvents(const RawEvent* events, std::size_t count, std::uint32_t* positions) {
     constexpr std::size_t kMostAtOnce = 16;
     NameKey keys[kMostAtOnce];
     if (m_Index.empty()) GrowIndex();
+    const auto countOne = [&](std::size_t i, const NameKey& key) {
+        const std::uint32_t position = CountEvent(events[i].kind, events[i].rawName, key);
+        if constexpr (kPositions) positions[i] = position;
+    };
     if (m_Index.size() <= kMostSlotsCountedAtOnce) {
         // The index and its records stay in cache: fetching ahead would only
         // cost the passes that keep the keys in memory.
-        for (std::size_t i = 0; i < count; ++i) CountEvent(events[i].kind, events[i].rawName, MakeKey<true>(events[i].rawName));
+        for (std::size_t i = 0; i < count; ++i) countOne(i, MakeKey<true>(events[i].rawName));
         return;
     }
-    while (count != 0) {
-        const std::size_t now = std::min(count, kMostAtOnce);
+    for (std::size_t done = 0; done != count;) {
+        const std::size_t now = std::min(count - done, kMostAtOnce);
         // Only hints: the counting below finds every slot afresh, so an index
         // that grows on the way cannot mislead it.
         for (std::size_t i = 0; i < now; ++i) {
-            keys[i] = MakeKey<true>(events[i].rawName);
-            __builtin_prefetch(&m_Index[keys[i].hash >> m_IndexShift]);
+            keys[i] = MakeKey<true>(events[done + i].rawName);
+            __builtin_prefetch(&m_Index[HomeOf(CheckOf(keys[i]))]);
         }
         for (std::size_t i = 0; i < now; ++i) {
-            if (const cTagName* record = m_Index[keys[i].hash >> m_IndexShift].record) __builtin_prefetch(record);
+            if (const cTagName* record = m_Index[HomeOf(CheckOf(keys[i]))].record) __builtin_prefetch(record);
         }
-        for (std::size_t i = 0; i < now; ++i) CountEvent(events[i].kind, events[i].rawName, keys[i]);
-        events += now;
-        count -= now;
+        for (std::size_t i = 0; i < now; ++i) countOne(done + i, keys[i]);
+        done += now;
     }
 }
 
 template <bool kUpperCase>
-void TagTable::Record(EventKind kind, std::string_view name) {
+std::uint32_t TagTable::Record(EventKind kind, std::string_view name) {
     if (m_Index.empty()) GrowIndex();
-    Record<kUpperCase>(kind, name, MakeKey<kUpperCase>(name));
+    return Record<kUpperCase>(kind, name, MakeKey<kUpperCase>(name));
 }
 
 template <bool kUpperCase>
-void TagTable::Record(EventKind kind, std::string_view name, const NameKey& key) {
+std::uint32_t TagTable::Record(EventKind kind, std::string_view name, const NameKey& key) {
     if (kind != kInactive && kind != kActive && kind != kAcknowledged) ThrowNotAKind(kind);
-    cTagName& record = FindOrAppend<kUpperCase>(name, key);
-    std::int32_t& counter = record.*kCounters[kind];
-    if (counter == std::numeric_limits<std::int32_t>::max()) ThrowOverflow(kind, record.m_TagName);
+    const Slot& slot = FindOrAppend<kUpperCase>(name, key);
+    std::int32_t& counter = slot.record->*kCounters[kind];
+    if (counter == std::numeric_limits<std::int32_t>::max()) ThrowOverflow(kind, slot.record->m_TagName);
     ++counter;
+    return slot.position;
 }
 
-// The record of `name` (upper-cased when kUpperCase), appended when new. The
-// index must not be empty.
+// The slot of `name` (upper-cased when kUpperCase), its record appended when
+// new. The index must not be empty.
 template <bool kUpperCase>
-cTagName& TagTable::FindOrAppend(std::string_view name, const NameKey& key) {
+TagTable::Slot& TagTable::FindOrAppend(std::string_view name, const NameKey& key) {
     Slot* slot = &FindSlot<kUpperCase>(name, key);
     if (slot->record == nullptr) {
-        if ((m_Records.size() + 1) * kIndexSlotsPerRecord > m_Index.size()) {
+        const std::size_t slotsPerRecord =
+            m_Index.size() < kMostSlotsCountedAtOnce ? kIndexSlotsPerRecord : kLargeIndexSlotsPerRecord;
+        if ((m_Records.size() + 1) * slotsPerRecord > m_Index.size()) {
             GrowIndex();
             slot = &FindSlot<kUpperCase>(name, key);
         }
@@ -308,9 +373,9 @@ cTagName& TagTable::FindOrAppend(std::string_view name, const NameKey& key) {
         if constexpr (kUpperCase) {
             for (char& c : record.m_TagName) c = UpperAscii(c);
         }
-        *slot = Slot{key.hash, &record, static_cast<std::uint32_t>(m_Records.size() - 1)};
+        *slot = Slot{&record, static_cast<std::uint32_t>(m_Records.size() - 1), CheckOf(key)};
     }
-    return *slot->record;
+    return *slot;
 }
 
 }  // namespace tavrix

@@ -26,10 +26,11 @@ struct cTagName {
 
 /// The tag table of one scan: records in the order in which their tags first
 /// appeared, found by exact (byte-wise, case-sensitive) name through a hash
-/// index. Records never move once added, so the index can point at them.
+/// index. The hash is keyed by a secret drawn once a process, so that no
+/// choice of names can make the lookups slow.
 class TagTable {
 public:
-    TagTable() = default;
+    TagTable();
     TagTable(const TagTable&) = delete;
     TagTable& operator=(const TagTable&) = delete;
 
@@ -48,16 +49,11 @@ public:
         std::string_view rawName;
     };
 
-    /// RecordTagEvent for each of `count` events, in order, each for its name
-    /// `rawName` with a-z upper-cased, without making that copy first: the
-    /// scan's hot path, fed by FindEvent. The same results and the same
-    /// exception at the same event as one RecordTagEvent after the other;
-    /// faster: a small index is probed inline for each event, and a large one
-    /// has the memory of all the lookups fetched at once.
-    void RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count);
-    /// The same, also setting positions[i] to the position in Records() of the
-    /// record that event i was counted into.
-    void RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count, std::uint32_t* positions);
+    /// RecordTagEvent for each of `count` events, in order, each for `rawName`
+    /// with a-z upper-cased, without that copy: the scan's hot path. Same
+    /// results and exception as one RecordTagEvent after the other. With
+    /// `positions`, positions[i] is set to the index in Records() of event i's record.
+    void RecordUpperCasedTagEvents(const RawEvent* events, std::size_t count, std::uint32_t* positions = nullptr);
 
     /// Adds `inactive`, `active` and `acked` events to the record named
     /// exactly `name`, appending it when the name is new: how tables of several
@@ -75,8 +71,13 @@ public:
 
     /// The record named exactly `name`, or nullptr.
     const cTagName* Find(std::string_view name) const;
-    /// The position in Records() of the record named exactly `name`, or nothing.
+
+    /// The index in Records() of the record named exactly `name`, if any.
     std::optional<std::size_t> PositionOf(std::string_view name) const;
+
+    /// The most slots a lookup of a present name probes (0 when empty): how
+    /// evenly the hash spreads the names, for tests.
+    std::size_t LongestProbe() const;
 
     /// The records in order of first appearance.
     const std::deque<cTagName>& Records() const { return m_Records; }
@@ -88,9 +89,9 @@ private:
     // of a scan looks its tag up here, and a probe that stays within one or
     // two cache lines costs far less than following a chain of nodes.
     struct Slot {
-        std::uint64_t hash = 0;
         cTagName* record = nullptr;  // nullptr: the slot is free
-        std::uint32_t position = 0;  // of `record` in m_Records
+        std::uint32_t position = 0;  // of the record in m_Records
+        std::uint32_t check = 0;     // the hash's top 32 bits
     };
 
     // What a lookup needs of a name besides its bytes: its hash, and for
@@ -101,27 +102,33 @@ private:
         std::uint64_t last;
     };
 
-    void CountEvent(EventKind kind, std::string_view rawName, const NameKey& key);  // Record<true>, inline
+    static std::uint32_t CheckOf(const NameKey& key) { return static_cast<std::uint32_t>(key.hash >> 32); }
+    std::size_t HomeOf(std::uint32_t check) const { return check >> (m_IndexShift - 32); }
+
+    template <bool kPositions>
+    void CountEvents(const RawEvent* events, std::size_t count, std::uint32_t* positions);
+    std::uint32_t CountEvent(EventKind kind, std::string_view rawName, const NameKey& key);  // Record<true>, inline
     void AddCounts(std::string_view name, const std::int32_t (&counts)[3], const NameKey& key);  // the index is not empty
     template <bool kUpperCase>
-    void Record(EventKind kind, std::string_view name);
+    std::uint32_t Record(EventKind kind, std::string_view name);
     template <bool kUpperCase>
-    void Record(EventKind kind, std::string_view name, const NameKey& key);  // the index is not empty
+    std::uint32_t Record(EventKind kind, std::string_view name, const NameKey& key);  // the index is not empty
     template <bool kUpperCase>
     Slot& FindSlot(std::string_view name, const NameKey& key);
     template <bool kUpperCase>
     const Slot& FindSlot(std::string_view name, const NameKey& key) const;
     template <bool kUpperCase>
-    cTagName& FindOrAppend(std::string_view name, const NameKey& key);
+    Slot& FindOrAppend(std::string_view name, const NameKey& key);
     template <bool kUpperCase>
-    static NameKey MakeKey(std::string_view name);
+    NameKey MakeKey(std::string_view name) const;
     template <bool kUpperCase>
     static bool SameName(const std::string& stored, std::string_view name, const NameKey& key);
     void GrowIndex();
 
     std::deque<cTagName> m_Records;
-    std::vector<Slot> m_Index;  // size 0 or a power of two, at most a quarter full
+    std::vector<Slot> m_Index;  // size 0 or a power of two up to 2^32, at most a quarter full
     int m_IndexShift = 64;      // a hash's top bits, shifted down by this, pick its slot
+    std::uint64_t m_Secret[3];  // the hash's key, the process's (see MakeKey)
 };
 
 }  // namespace tavrix

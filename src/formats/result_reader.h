@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -34,24 +35,20 @@ private:
     std::string m_Reason;
 };
 
-/// Adds the records of the result file content `text`, read from `path`, to
-/// `table`, in file order (see TagTable::AddTagCounts): a tag already in the
-/// table keeps its place, a new one is appended. The content must be exactly
-/// what a scan writes: every line an apostrophe, the name, and three counts
-/// separated by ";" and ended by CR LF; the counts are taken from the right,
-/// so a name may hold ";" and "'". A count is decimal digits without sign or
-/// leading zero, at most 2,147,483,647. An empty content holds no record.
-/// Returns the number of lines read. Throws SourceFailure (BadLine),
-/// naming `path`, the line number (from 1) and what is wrong with that line,
-/// for the first line that breaks the form, and SourceFailure (AddCounts)
-/// for the first whose counts would pass 2,147,483,647 when added; the lines
-/// before it have been added by then.
+/// The longest line a result file may hold, CR LF included: 1 MiB, so that
+/// a reader never holds more than one such line.
+inline constexpr std::size_t kLongestResultLine = std::size_t{1} << 20;
+
+/// Adds the records of the result file content `text` (named `path` in
+/// errors) to `table` in file order (TagTable::AddTagCounts). Each line must
+/// be as a scan writes it, counts read from the right; returns the lines read.
+/// Throws SourceFailure for the first bad line (BadLine) or overflow (AddCounts).
 std::uint64_t MergeResultText(std::string_view text, const std::string& path, TagTable& table);
 
-/// Reads the file `path` (a regular file or a pipe; "-" is standard input) and merges it with
-/// MergeResultText. Throws SourceFailure (ReadResult) naming the path and
-/// the system's reason when it cannot be opened or read, or when it is a folder,
-/// a device or a socket.
+/// Reads the file `path` (a regular file or a pipe; "-" is standard input) a block at a time and
+/// merges its lines as MergeResultText does. Throws SourceFailure
+/// (ReadResult) naming the path and the system's reason when it cannot be
+/// opened or read, or when it is a folder, a device or a socket.
 std::uint64_t MergeResultFile(const std::string& path, TagTable& table);
 
 }  // namespace tavrix::report

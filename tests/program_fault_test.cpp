@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+// The built programs under faults that a test can only inject: the shim of
+// tests/fault_shim, preloaded, makes allocations fail from the Nth on, a
+// write make no progress, a lock stay taken or a create be interrupted for
+// ever. Whatever fails, a program ends with status 1 and a message (or
+// succeeds), never aborts or crashes, and leaves the earlier Result.skv and
+// nothing else beside it.
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "log_text.h"
+#include "program_run.h"
+#include "test_folder.h"
+
+namespace tavrix {
+namespace {
+
+using test::EventLine;
+using test::kOldResult;
+using test::ProgramRun;
+using test::TestFolder;
+using Names = std::vector<std::string>;
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs `program` with the shim preloaded and `environment` set for it alone.
+ProgramRun RunWithShim(const std::string& program, const std::vector<std::string>& args,
+                       const Environment& environment) {
+#ifdef TAVRIX_FAULT_SHIM
+    setenv("LD_PRELOAD", TAVRIX_FAULT_SHIM, 1);
+#endif
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    ProgramRun run = test::RunProgram(program, args);
+    unsetenv("LD_PRELOAD");
+    for (const auto& [name, value] : environment) unsetenv(name.c_str());
+    return run;
+}
+
+#ifdef TAVRIX_FAULT_SHIM
+#define SKIP_WITHOUT_SHIM()
+#else
+#define SKIP_WITHOUT_SHIM() GTEST_SKIP() << "no fault shim in a sanitized build (the sanitizer owns malloc)"
+#endif
+
+// ---------------------------------------------------------------------------
+// A fault that stays: each used to spin for ever or to leave a hundred
+// temporary files and say "File exists".
+
+struct StuckCase {
+    const char* name;
+    const char* variable;
+    const char* reason;
+};
+
+void PrintTo(const StuckCase& c, std::ostream* os) { *os << c.name; }
+
+class StuckFaultTest : public testing::TestWithParam<StuckCase> {};
+
+TEST_P(StuckFaultTest, GivesTheRealReasonAndLeavesNothing) {
+    SKIP_WITHOUT_SHIM();
+    const StuckCase& c = GetParam();
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "t1"));
+    folder.Write("Result.skv", kOldResult);
+    folder.Write("load.html", "old page");
+
+    const ProgramRun scan = RunWithShim(TAVRIX_SCAN_EXECUTABLE, {folder.Path()}, {{c.variable, "1"}});
+    EXPECT_EQ(scan.status, 1) << scan.err;
+    EXPECT_EQ(scan.err, "tavrix-scan: cannot write result file " + folder / "Result.skv" + ": " + c.reason + "\n");
+    const ProgramRun report =
+        RunWithShim(TAVRIX_REPORT_EXECUTABLE, {folder / "Result.skv", "-o", folder / "load.html"}, {{c.variable, "1"}});
+    EXPECT_EQ(report.status, 1) << report.err;
+    EXPECT_EQ(report.err, "tavrix-report: cannot write " + folder / "load.html" + ": " + c.reason + "\n");
+
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log", "load.html"}));
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+    EXPECT_EQ(folder.Read("load.html"), "old page");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, StuckFaultTest,
+    testing::Values(StuckCase{"WriteWritesNothing", "TAVRIX_SHIM_WRITE_ZERO", "Input/output error"},
+                    StuckCase{"LockAlwaysTaken", "TAVRIX_SHIM_FLOCK_BUSY", "Resource temporarily unavailable"},
+                    StuckCase{"CreateAlwaysInterrupted", "TAVRIX_SHIM_CREATE_EINTR", "Interrupted system call"}),
+    [](const testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Memory that runs out at every allocation of a small run in turn.
+
+struct SweepCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;  // "@" stands for the folder
+    bool writesResult;              // else Result.skv must stay the old one
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
+
+class OutOfMemoryTest : public testing::TestWithParam<SweepCase> {};
+
+TEST_P(OutOfMemoryTest, EveryAllocationThatFailsEndsTheRunWithAMessage) {
+    SKIP_WITHOUT_SHIM();
+    const SweepCase& c = GetParam();
+    const TestFolder folder;
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(arg == "@" ? folder.Path() : arg == "@r" ? folder / "r.skv" : arg);
+    const auto prepare = [&] {
+        for (const std::string& name : folder.Entries()) std::remove((folder / name).c_str());
+        for (int i = 0; i < 3; ++i) {
+            folder.Write("m" + std::to_string(i) + ".log", EventLine("Active", "pump " + std::to_string(i)) +
+                                                               EventLine("Inactive", "pump 1") + "no event\r\n");
+        }
+        folder.Write("r.skv", "'VALVE;1;2;3\r\n");
+        folder.Write("Result.skv", kOldResult);
+    };
+    const Names entries = {"Result.skv", "m0.log", "m1.log", "m2.log", "r.skv"};
+
+    prepare();
+    const TestFolder counter;
+    const ProgramRun whole = RunWithShim(c.program, args, {{"TAVRIX_SHIM_COUNT_TO", counter / "count"}});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string newResult = folder.Read("Result.skv");
+    const unsigned long allocations = std::stoul(test::ReadFile(counter / "count"));
+    ASSERT_GT(allocations, 10u);
+
+    std::vector<std::string> faults;
+    int failed = 0;
+    // A little past the count: a run on threads may allocate a few more.
+    for (unsigned long n = 1; n <= allocations + 20; ++n) {
+        prepare();
+        const ProgramRun run = RunWithShim(c.program, args, {{"TAVRIX_SHIM_FAIL_ALLOC_FROM", std::to_string(n)}});
+        const std::string result = folder.Read("Result.skv");
+        std::string fault;
+        if (run.status != 0 && run.status != 1) {
+            fault = "status " + std::to_string(run.status);
+        } else if (run.status == 1 && (run.err.empty() || run.err.back() != '\n')) {
+            fault = "status 1 without a message";
+        } else if (result != kOldResult && !(c.writesResult && result == newResult)) {
+            fault = "Result.skv damaged";
+        } else if (folder.Entries() != entries) {
+            fault = "something left beside Result.skv";
+        }
+        if (!fault.empty()) faults.push_back("allocation " + std::to_string(n) + ": " + fault + ": " + run.err);
+        if (run.status == 1) ++failed;
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " runs went wrong, the first: " << faults.front();
+    EXPECT_GT(failed, 0);
+    std::cout << c.name << ": " << allocations << " allocations, " << failed << " runs ended with a message\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, OutOfMemoryTest,
+    testing::Values(SweepCase{"ScanOnFourThreads", TAVRIX_SCAN_EXECUTABLE, {"-q", "-j", "4", "@"}, true},
+                    SweepCase{"ScanToStandardOutput", TAVRIX_SCAN_EXECUTABLE, {"--stdout", "@"}, false},
+                    SweepCase{"ReportPage", TAVRIX_REPORT_EXECUTABLE, {"--format", "html", "@", "@r"}, false}),
+    [](const testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tavrix
