@@ -52,14 +52,13 @@ public:
                 batch.Add(kind, rawTag, line);
                 // A line that spans blocks (its stand-in, see CarryMode) lives
                 // in the splitter only until this call returns, so its event
-                // is counted at once. The batch never fills: a yield empties
-                // it every ten lines.
-                if (static_cast<std::size_t>(line.data() - blockBegin) >= blockSize) count();
+                // is counted at once. A full batch is counted across yields:
+                // with many tags its lookups then wait for memory together.
+                if (batch.full() || static_cast<std::size_t>(line.data() - blockBegin) >= blockSize) count();
             }
             if (++lineCounter < kLinesPerYield) return true;
             lineCounter = 0;
             summary.lines += kLinesPerYield;
-            count();
             return m_Context.frontEnd.YieldToEvents(summary);
         };
 
@@ -119,8 +118,6 @@ private:
     ReadBlock m_Block;
     LineSplitter m_Splitter;
 };
-
-static_assert(EventBatch<true>::kCapacity >= kLinesPerYield, "the events between two yields must fit in the batch");
 
 }  // namespace
 
