@@ -68,7 +68,7 @@ for name in tavrix-scan tavrix-report; do
 done
 expect "tavrix-scan: formats" "$(complete_words _tavrix_scan tavrix-scan --format "" | tr '\n' ' ')" "csv json skv "
 expect "tavrix-report: formats" "$(complete_words _tavrix_report tavrix-report --format "" | tr '\n' ' ')" \
-  "csv html json skv "
+  "csv html json kpi skv "
 
 # Paths: folders for tavrix-scan, folders and files for tavrix-report and -o.
 cd "$work" || exit 1

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "front_ends.h"
+#include "json_paths.h"
 #include "json_read_back.h"
 #include "log_text.h"
 #include "mounts.h"
@@ -96,6 +98,38 @@ TEST(TavrixReport, AFolderIsScannedAsTheWindowScansItAndNothingIsWritten) {
     }
     EXPECT_EQ(Entries(folder.Path()), before);
     EXPECT_EQ(folder.Read("m1/Result.skv"), kOldResult);
+}
+
+// The kpi format: the times of the folders' events, the counts of every source.
+TEST(TavrixReport, KpiTakesTheTimesOfFoldersAndTheCountsOfResultFiles) {
+    const TestFolder folder;
+    WriteLogs(folder, "m1");
+    folder.Write("m2.skv", "'NEW;5;0;0\r\n'T2;0;3;0\r\n'X;'Y;0;0;7\r\n");
+    const ProgramRun run = Report({"--format", "kpi", "-j", "2", folder / "m2.skv", folder / "m1", folder / "m2.skv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> kpi = test::ReadJsonPathsWithPython(run.out);
+    EXPECT_EQ(kpi["events.timed"], "7");
+    EXPECT_EQ(kpi["alarms"], "5");  // of the folder; the result files' 6 have no time
+    EXPECT_EQ(kpi["top10_share_percent"], "100.0");
+    EXPECT_EQ(kpi["period.start"], "2026-12-18T10:00:00");
+    EXPECT_EQ(kpi["period.intervals"], "1");
+    // Every event at one time keeps the order read; the standing alarms are
+    // in the order of the merged table, which the result file began.
+    EXPECT_EQ(kpi["standing"], "4");
+    EXPECT_EQ(kpi["standing[0].tag"], "T2");
+    EXPECT_EQ(kpi["standing[1].tag"], "X;'Y");
+    EXPECT_EQ(kpi["standing[2].tag"], "T1");
+    EXPECT_EQ(kpi["standing[3].tag_hex"], "434146e9");
+    EXPECT_EQ(kpi["acknowledgement.acknowledged"], "1");
+    EXPECT_EQ(kpi["acknowledgement.unacknowledged"], "4");
+    EXPECT_EQ(kpi["acknowledgement.median_seconds"], "0.0");
+
+    const ProgramRun onlyCounts = Report({"--format", "kpi", folder / "m2.skv"});
+    EXPECT_EQ(onlyCounts.status, 0) << onlyCounts.err;
+    std::map<std::string, std::string> counts = test::ReadJsonPathsWithPython(onlyCounts.out);
+    EXPECT_EQ(counts["events.timed"], "0");
+    EXPECT_EQ(counts["period"], "null");
+    EXPECT_EQ(counts["top10_share_percent"], "100.0");
 }
 
 TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
@@ -301,6 +335,70 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "cannot read log file @/logs/b.log: Input/output error"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// The alarm-rate options: a bad value names its option and why, before any
+// source is read; a range keeps the events in it alone, in every format.
+TEST(TavrixReport, AlarmOptionsAreCheckedAndTheRangeCountsInEveryFormat) {
+    const TestFolder folder;
+    folder.MakeFolder("logs");
+    folder.Write("logs/a.log", "2026-12-18 09:59:59 ab: Active 12:00:07 EARLY\r\n"
+                               "2026-12-18 10:00:00 ab: Inactive 12:00:07 IN\r\n"
+                               "18.12.2026 10:30:00 ab: Active 12:00:07 IN\r\n"
+                               "no time in this head: Active 12:00:07 UNTIMED\r\n"
+                               "2026-12-18T11:00:00 ab: Active 12:00:07 LATE\r\n");
+    folder.Write("r.skv", "'A;1;2;3\r\n");
+    const std::string logs = folder / "logs";
+    struct Bad {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    for (const Bad& bad : std::vector<Bad>{
+             {{"--from", "2026-02-29", logs}, "--from '2026-02-29' is not a date and time that exist"},
+             {{"--to", "2026-12-18 25:00", logs}, "--to '2026-12-18 25:00' is not a date and time that exist"},
+             {{"--from", "18.12.2026", logs}, "--from takes a time as YYYY-MM-DD"},
+             {{"--from", "2026-12-18", "--to", "2026-12-18", logs}, "--from (2026-12-18) must be before --to (2026-12-18)"},
+             {{"--flood-start", "0", logs}, "--flood-start takes a whole number from 1"},
+             {{"--flood-end", "11", logs}, "--flood-end (11) must not be more than --flood-start (10)"},
+             {{"--chatter", "-3", logs}, "--chatter takes a whole number from 1"},
+             {{"--stale-hours", "", logs}, "--stale-hours takes a whole number from 1"},
+             {{"--from", "2026-12-18", logs, folder / "r.skv"}, "--from and --to keep timed events only, and the result file"},
+             {{"--to", "2026-12-19", folder / "missing.skv"}, "--from and --to keep timed events only"},
+         }) {
+        SCOPED_TRACE(testing::PrintToString(bad.args));
+        const ProgramRun run = Report(bad.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("tavrix-report: " + bad.message, 0), 0u) << run.err;
+    }
+
+    // [10:00, 11:00): the untimed line and those at 09:59:59 and 11:00:00 count nowhere.
+    const std::vector<std::string> range = {"--from", "2026-12-18 10:00", "--to", "2026-12-18T11:00:00", logs};
+    std::vector<std::string> args = {"--format", "skv"};
+    args.insert(args.end(), range.begin(), range.end());
+    EXPECT_EQ(Report(args).out, "'IN;1;1;0\r\n");
+    args[1] = "csv";
+    EXPECT_EQ(Report(args).out, "tag,inactive,active,acknowledged\nIN,1,1,0\n");
+    args[1] = "json";
+    EXPECT_EQ(test::ReadJsonWithPython(Report(args).out),
+              (std::vector<JsonRecord>{{{"tag", "IN"}, {"inactive", "1"}, {"active", "1"}, {"acknowledged", "0"}}}));
+    args[1] = "kpi";
+    std::map<std::string, std::string> kpi = test::ReadJsonPathsWithPython(Report(args).out);
+    EXPECT_EQ(kpi["events.timed"], "2");
+    EXPECT_EQ(kpi["events.untimed"], "0");
+    EXPECT_EQ(kpi["period.end"], "2026-12-18T11:00:00");
+    EXPECT_EQ(kpi["period.intervals"], "6");
+    args[1] = "html";
+    const ProgramRun html = Report(args);
+    EXPECT_NE(html.out.find("<tr><th>Tags</th><td>1</td></tr>"), std::string::npos) << html.out.substr(0, 3000);
+    EXPECT_EQ(html.out.find("EARLY"), std::string::npos);
+
+    // Without a range every event counts in the table; the untimed one in no time figure.
+    kpi = test::ReadJsonPathsWithPython(Report({"--format", "kpi", "--flood-start", "1", "--flood-end", "1", logs}).out);
+    EXPECT_EQ(kpi["events.timed"], "4");
+    EXPECT_EQ(kpi["events.untimed"], "1");
+    EXPECT_EQ(kpi["intervals_over_threshold"], "0");
+    EXPECT_EQ(kpi["top10_share_percent"], "100.0");
+}
 
 TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {
     const TestFolder folder;

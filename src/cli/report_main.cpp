@@ -20,6 +20,11 @@
 
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
+#include "alarms/alarm_figures.h"
+#include "alarms/alarm_options.h"
+#include "alarms/report_timeline.h"
+#include "report/alarm_section.h"
+#include "report/kpi_json.h"
 #include "formats/table_text.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
@@ -88,7 +93,9 @@ int Run(int argc, char* argv[]) {
         "load: the tags with the most ACTIVE events, those never acknowledged, those that\n"
         "went active more often than they returned to normal. A SOURCE that is a folder\n"
         "is scanned as the Tavrix_Statistics window scans it, without writing into it;\n"
-        "any other SOURCE is read as a Result.skv file.");
+        "any other SOURCE is read as a Result.skv file. The first section of the page,\n"
+        "and --format kpi, give the alarm rate over time from the times that begin the\n"
+        "log lines: floods, chattering, stale and standing alarms, acknowledgement.");
     CLI::App& app = commandLine.App();
     std::string formatName = "html";
     std::string encodingName = "auto";
@@ -97,11 +104,12 @@ int Run(int argc, char* argv[]) {
     std::vector<std::string> positional;
     tavrix::cli::LastValueWins(app.add_option(
         "--format", formatName,
-        "The output: html (a page for people, the default), skv (the merged Result.skv), csv or json."))
+        "The output: html (a page for people, the default), skv (the merged Result.skv), csv, json or kpi (the "
+        "alarm-rate figures as one JSON object)."))
         ->type_name("FORMAT");
     tavrix::cli::LastValueWins(app.add_option(
         "--encoding", encodingName,
-        "How tag and folder names become text in html, csv and json: auto (valid UTF-8 as it is, any other name as "
+        "How tag and folder names become text in csv, json and kpi: auto (valid UTF-8 as it is, any other name as "
         "Windows-1252; the default), utf-8 (strict), or a charset that iconv knows (CP1250, CP1251, ISO-8859-2, "
         "SHIFT_JIS, ...)."))
         ->type_name("NAME");
@@ -111,6 +119,25 @@ int Run(int argc, char* argv[]) {
     CLI::Option* outputOption = tavrix::cli::LastValueWins(app.add_option(
         "-o,--output", output, "Write to FILE, replacing it only once complete, instead of to standard output."));
     outputOption->type_name("FILE");
+    // The alarm-rate options: their text, checked once all are read.
+    tavrix::alarms::AlarmOptionText alarmText;
+    const auto alarmOption = [&](const char* name, std::optional<std::string>& value, const char* type,
+                                 const char* help) {
+        tavrix::cli::LastValueWins(app.add_option_function<std::string>(
+                                       name, [&value](const std::string& text) { value = text; }, help))
+            ->type_name(type);
+    };
+    alarmOption("--from", alarmText.from, "T",
+                "Count only timed events at or after T (YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS, or with "
+                "T between date and time), in every format; folder sources only.");
+    alarmOption("--to", alarmText.to, "T", "Count only timed events before T, as --from.");
+    alarmOption("--flood-start", alarmText.floodStart, "F",
+                "A flood starts at a 10-minute interval with more than F alarms (default 10).");
+    alarmOption("--flood-end", alarmText.floodEnd, "E",
+                "A flood ends at the first interval with fewer than E alarms (default 5; at most F).");
+    alarmOption("--chatter", alarmText.chatter, "C", "A tag chatters with C alarms within 60 seconds (default 3).");
+    alarmOption("--stale-hours", alarmText.staleHours, "S",
+                "An alarm is stale when its tag stays in alarm longer than S hours (default 24).");
     commandLine.AddJobsOption();
     app.add_option("SOURCE", positional, "A folder to scan or a Result.skv file.");
 
@@ -121,8 +148,11 @@ int Run(int argc, char* argv[]) {
                   << std::flush;
         return 0;
     }
-    const std::optional<tavrix::formats::ReportFormat> format = tavrix::formats::ParseReportFormat(formatName);
-    if (!format) return UsageError("unknown format '" + formatName + "': use html, skv, csv or json");
+    // kpi is the report's own: tavrix-scan writes the other formats too.
+    const bool kpiFormat = formatName == "kpi";
+    const std::optional<tavrix::formats::ReportFormat> format =
+        kpiFormat ? tavrix::formats::ReportFormat::Json : tavrix::formats::ParseReportFormat(formatName);
+    if (!format) return UsageError("unknown format '" + formatName + "': use html, skv, csv, json or kpi");
     const std::optional<tavrix::formats::NameEncoding> encoding = tavrix::formats::NameEncoding::Named(encodingName);
     if (!encoding) return UsageError(tavrix::cli::UnknownEncodingProblem(encodingName));
     const long top = TopAsked(topText);
@@ -135,6 +165,18 @@ int Run(int argc, char* argv[]) {
     if (positional.empty()) return UsageError("no source given");
     if (std::find(positional.begin(), positional.end(), std::string()) != positional.end()) {
         return UsageError("empty source name");
+    }
+    tavrix::alarms::AlarmSettings alarmSettings;
+    if (const std::optional<std::string> problem = tavrix::alarms::ApplyAlarmOptions(alarmText, alarmSettings)) {
+        return UsageError(*problem);
+    }
+    if (alarmSettings.range.Limited()) {
+        for (const std::string& source : positional) {
+            if (!tavrix::report::IsFolderSource(source)) {
+                return UsageError("--from and --to keep timed events only, and the result file " +
+                                  tavrix::cli::QuoteName(source) + " has no times");
+            }
+        }
     }
     const bool toFile = outputOption->count() > 0;
     if (toFile && output.empty()) return UsageError("empty output file name");
@@ -152,11 +194,15 @@ int Run(int argc, char* argv[]) {
     };
     tavrix::TagTable merged;
     std::vector<tavrix::report::ReportSource> sources;
+    // The timed events, for the formats that show them and for a range.
+    const bool timed = kpiFormat || *format == tavrix::formats::ReportFormat::Html || alarmSettings.range.Limited();
+    tavrix::alarms::ReportTimeline timeline;
     try {
         for (const std::string& source : positional) {
             sources.push_back(tavrix::report::MergeSource(source, merged, makeFrontEnd,
                                                          jobs == 1 ? tavrix::CountingStrategy::OneFileAfterTheOther()
-                                                                   : tavrix::CountingStrategy::InPieces(jobs)));
+                                                                   : tavrix::CountingStrategy::InPieces(jobs),
+                                                         timed ? &timeline : nullptr));
         }
     } catch (const tavrix::ScanFailure&) {
         return kExitSourceFailed;  // the front end has told it
@@ -164,17 +210,31 @@ int Run(int argc, char* argv[]) {
         return Failure(SourceFailureMessage(failure));
     }
 
+    // With a range, every format counts the events in it alone.
+    tavrix::TagTable inRange;
+    if (alarmSettings.range.Limited()) timeline.KeepRange(alarmSettings.range, merged, inRange);
+    const tavrix::TagTable& table = alarmSettings.range.Limited() ? inRange : merged;
+    tavrix::alarms::AlarmFigures figures;
+    if (timed) {
+        timeline.SortByTime(jobs);
+        figures = tavrix::alarms::ComputeAlarmFigures(table, timeline.Events(), timeline.Untimed(), alarmSettings, jobs);
+    }
+
     std::string content;
     switch (*format) {
         case tavrix::formats::ReportFormat::Html: {
             const tavrix::report::ReportKpis kpis =
-                tavrix::report::ComputeKpis(merged, static_cast<std::size_t>(top), tavrix::report::HtmlLimits{}.listRows);
-            content = tavrix::report::FormatHtmlReport(sources, merged, kpis, static_cast<std::size_t>(top), kVersion);
+                tavrix::report::ComputeKpis(table, static_cast<std::size_t>(top), tavrix::report::HtmlLimits{}.listRows);
+            content = tavrix::report::FormatHtmlReport(sources, table, kpis, static_cast<std::size_t>(top), kVersion, {},
+                                                       tavrix::report::FormatAlarmSection(table, figures, alarmSettings));
             break;
         }
-        case tavrix::formats::ReportFormat::Skv: content = tavrix::FormatResult(merged); break;
-        case tavrix::formats::ReportFormat::Csv: content = tavrix::formats::FormatCsv(merged, *encoding); break;
-        case tavrix::formats::ReportFormat::Json: content = tavrix::formats::FormatJson(merged, *encoding); break;
+        case tavrix::formats::ReportFormat::Skv: content = tavrix::FormatResult(table); break;
+        case tavrix::formats::ReportFormat::Csv: content = tavrix::formats::FormatCsv(table, *encoding); break;
+        case tavrix::formats::ReportFormat::Json:
+            content = kpiFormat ? tavrix::report::FormatKpiJson(table, figures, *encoding)
+                                : tavrix::formats::FormatJson(table, *encoding);
+            break;
     }
 
     if (toFile) {

@@ -113,7 +113,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 namespace {
 
-// "key":"text", and "key_hex":"..." with the exact bytes when `text` is no UTF-8.
+// AppendJsonName with the caller's scratch text, for many names.
 void AppendJsonName(std::string& out, std::string_view key, std::string_view text, const NameEncoding& encoding,
                     std::string& scratch) {
     out += '"';
@@ -134,6 +134,11 @@ void AppendJsonName(std::string& out, std::string_view key, std::string_view tex
 }
 
 }  // namespace
+
+void AppendJsonName(std::string& out, std::string_view key, std::string_view text, const NameEncoding& encoding) {
+    std::string scratch;
+    AppendJsonName(out, key, text, encoding, scratch);
+}
 
 void AppendJsonRecords(std::string& out, const TagTable& table, bool& first, const std::string* folder,
                        const NameEncoding& encoding) {

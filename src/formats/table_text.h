@@ -55,6 +55,14 @@ std::string FormatCsv(const TagTable& table, const NameEncoding& encoding = {});
 /// Appends `text` as a JSON string, broken sequences as U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
 
+/// Appends `"key":"text"` to `out`, and `,"key_hex":"..."` with the exact
+/// bytes of `text` when it is not valid UTF-8.
+void AppendJsonName(std::string& out, std::string_view key, std::string_view text);
+
+/// Appends `"key":"text"` to `out`, `text` decoded by `encoding`, and
+/// `,"key_hex":"..."` with the exact bytes of `text` when it is not valid UTF-8.
+void AppendJsonName(std::string& out, std::string_view key, std::string_view text, const NameEncoding& encoding = {});
+
 /// Appends the objects of the records of `table` to an array being written
 /// in `out`: each is put on a line of its own, preceded by "," unless
 /// `*first`, which then turns false.

@@ -3,6 +3,8 @@
 
 #include "line/event_time.h"
 
+#include <cstring>
+
 namespace tavrix {
 
 namespace {
@@ -42,31 +44,57 @@ std::optional<EventTime> Checked(unsigned year, unsigned month, unsigned day, un
 
 }  // namespace
 
+// The date of the last head read on this thread: the lines of a log come in
+// time order, so most heads repeat the date of the one before, and only
+// their time of day needs reading.
+struct LastDate {
+    char bytes[10] = {};
+    bool iso = false;
+    bool valid = false;
+    EventTime midnight = 0;
+};
+static thread_local LastDate t_LastDate;
+
 // Runs once for every event of a scan: the shape is checked with a few
-// comparisons that do not branch on each other, and no digit is converted
-// by a library call.
-std::optional<EventTime> ParseEventTime(std::string_view head) {
-    if (head.size() < 19) return std::nullopt;
+// comparisons that do not branch on each other, no digit is converted by a
+// library call, and a date that repeats the last one is not read again.
+EventTime EventTimeOrMinusOne(std::string_view head) {
+    if (head.size() < 19) return -1;
     const auto* p = reinterpret_cast<const unsigned char*>(head.data());
     // A digit's value, or something above 9 for any other byte.
     const auto d = [p](int i) { return static_cast<unsigned>(p[i]) - '0'; };
-    const bool clock = (p[13] == ':') & (p[16] == ':');
+    const unsigned h0 = d(11), h1 = d(12), n0 = d(14), n1 = d(15), s0 = d(17), s1 = d(18);
+    const bool clock = (p[13] == ':') & (p[16] == ':') & (h0 <= 9) & (h1 <= 9) & (n0 <= 9) & (n1 <= 9) &
+                       (s0 <= 9) & (s1 <= 9);
+    if (!clock) return -1;
+    const unsigned hour = h0 * 10 + h1, minute = n0 * 10 + n1, second = s0 * 10 + s1;
+    if ((hour > 23) | (minute > 59) | (second > 59)) return -1;
+    const EventTime timeOfDay = hour * 3600 + minute * 60 + second;
+
+    LastDate& last = t_LastDate;
+    if (last.valid && std::memcmp(p, last.bytes, sizeof last.bytes) == 0) {
+        const bool separator = p[10] == ' ' || (last.iso && p[10] == 'T');
+        if (!separator) return -1;
+        return last.midnight + timeOfDay;
+    }
     const bool iso = (p[4] == '-') & (p[7] == '-') & ((p[10] == ' ') | (p[10] == 'T'));
     const bool dotted = (p[2] == '.') & (p[5] == '.') & (p[10] == ' ');
-    if (!clock || !(iso || dotted)) return std::nullopt;
+    if (!(iso || dotted)) return -1;
     unsigned y0, y1, y2, y3, m0, m1, d0, d1;
     if (iso) {
         y0 = d(0), y1 = d(1), y2 = d(2), y3 = d(3), m0 = d(5), m1 = d(6), d0 = d(8), d1 = d(9);
     } else {
         d0 = d(0), d1 = d(1), m0 = d(3), m1 = d(4), y0 = d(6), y1 = d(7), y2 = d(8), y3 = d(9);
     }
-    const unsigned h0 = d(11), h1 = d(12), n0 = d(14), n1 = d(15), s0 = d(17), s1 = d(18);
-    if ((y0 > 9) | (y1 > 9) | (y2 > 9) | (y3 > 9) | (m0 > 9) | (m1 > 9) | (d0 > 9) | (d1 > 9) | (h0 > 9) |
-        (h1 > 9) | (n0 > 9) | (n1 > 9) | (s0 > 9) | (s1 > 9)) {
-        return std::nullopt;
-    }
-    return Checked(((y0 * 10 + y1) * 10 + y2) * 10 + y3, m0 * 10 + m1, d0 * 10 + d1, h0 * 10 + h1, n0 * 10 + n1,
-                   s0 * 10 + s1);
+    if ((y0 > 9) | (y1 > 9) | (y2 > 9) | (y3 > 9) | (m0 > 9) | (m1 > 9) | (d0 > 9) | (d1 > 9)) return -1;
+    const std::optional<EventTime> midnight =
+        Checked(((y0 * 10 + y1) * 10 + y2) * 10 + y3, m0 * 10 + m1, d0 * 10 + d1, 0, 0, 0);
+    if (!midnight) return -1;
+    std::memcpy(last.bytes, p, sizeof last.bytes);
+    last.iso = iso;
+    last.valid = true;
+    last.midnight = *midnight;
+    return *midnight + timeOfDay;
 }
 
 std::optional<EventTime> MakeEventTime(int year, int month, int day, int hour, int minute, int second) {

@@ -20,7 +20,19 @@ inline constexpr std::int64_t kSecondsPerDay = 86400;
 /// HH:MM:SS`, `YYYY-MM-DDTHH:MM:SS` or `DD.MM.YYYY HH:MM:SS`, a real date of
 /// the years 0001 to 9999 and a time from 00:00:00 to 23:59:59. Nothing for
 /// any other text, and when `head` is shorter; bytes past the 19th are not read.
+/// Thread-safe; each thread remembers the last date it read.
 std::optional<EventTime> ParseEventTime(std::string_view head);
+
+/// ParseEventTime as a plain number, -1 for no time. (A std::optional returned
+/// from a function that is not inlined goes through memory on x86-64, which
+/// costs more than the parse: ParseEventTime is this, inlined.)
+EventTime EventTimeOrMinusOne(std::string_view head);
+
+inline std::optional<EventTime> ParseEventTime(std::string_view head) {
+    const EventTime time = EventTimeOrMinusOne(head);
+    if (time < 0) return std::nullopt;
+    return time;
+}
 
 /// The time of the date and time given, or nothing when they do not exist
 /// (year outside 1 to 9999, month 13, 30 February, hour 24, ...).

@@ -163,8 +163,9 @@ footer { margin-top: 2em; color: #777; font-size: 8.5pt; }
 class Page {
 public:
     Page(const std::vector<ReportSource>& sources, const TagTable& table, const ReportKpis& kpis, std::size_t topN,
-         std::string_view version, const HtmlLimits& limits)
-        : m_Sources(sources), m_Table(table), m_Kpis(kpis), m_TopN(topN), m_Version(version), m_Limits(limits) {}
+         std::string_view version, const HtmlLimits& limits, std::string_view sectionsAbove)
+        : m_Sources(sources), m_Table(table), m_Kpis(kpis), m_TopN(topN), m_Version(version), m_Limits(limits),
+          m_SectionsAbove(sectionsAbove) {}
 
     std::string Build() {
         m_Out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
@@ -173,6 +174,7 @@ public:
         m_Out += "<title>Alarm load report</title>\n<style>";
         m_Out += kStyle;
         m_Out += "</style>\n</head>\n<body>\n<h1>Alarm load report</h1>\n";
+        m_Out += m_SectionsAbove;
         Summary();
         Top();
         NeverAcked();
@@ -461,6 +463,7 @@ private:
     std::size_t m_TopN;
     std::string_view m_Version;
     const HtmlLimits& m_Limits;
+    std::string_view m_SectionsAbove;
     std::string m_Out;
 };
 
@@ -486,8 +489,9 @@ void AppendHtmlName(std::string& out, std::string_view name) {
 }
 
 std::string FormatHtmlReport(const std::vector<ReportSource>& sources, const TagTable& table, const ReportKpis& kpis,
-                             std::size_t topN, std::string_view version, const HtmlLimits& limits) {
-    return Page(sources, table, kpis, topN, version, limits).Build();
+                             std::size_t topN, std::string_view version, const HtmlLimits& limits,
+                             std::string_view sectionsAbove) {
+    return Page(sources, table, kpis, topN, version, limits, sectionsAbove).Build();
 }
 
 }  // namespace tavrix::report

@@ -41,8 +41,10 @@ void AppendHtmlName(std::string& out, std::string_view name);
 /// never acknowledged, the tags with more ACTIVE than INACTIVE events, and
 /// the full table; each list is cut at `limits`, and the page says so where
 /// it cuts. `topN` is the number of top tags asked for; `version` names the
-/// program in the footer.
+/// program in the footer. `sectionsAbove` (markup made by the report's own
+/// writers, such as FormatAlarmSection) goes above all the page's sections.
 std::string FormatHtmlReport(const std::vector<ReportSource>& sources, const TagTable& table, const ReportKpis& kpis,
-                             std::size_t topN, std::string_view version, const HtmlLimits& limits = {});
+                             std::size_t topN, std::string_view version, const HtmlLimits& limits = {},
+                             std::string_view sectionsAbove = {});
 
 }  // namespace tavrix::report

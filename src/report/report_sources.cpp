@@ -31,16 +31,22 @@ void AddTable(const TagTable& from, TagTable& into, const std::string& path) {
 
 }  // namespace
 
-ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontEndFactory& makeFrontEnd,
-                         const CountingStrategy& counting) {
-    ReportSource source;
+bool IsFolderSource(const std::string& path) {
+    if (path == "-") return false;  // standard input, even beside a folder named "-"
     struct stat info {};
-    const bool folder = !path.empty() && path.back() == '/';
-    const bool standardInput = path == "-";
-    if (!folder && !standardInput && path.find('\0') == std::string::npos && stat(path.c_str(), &info) != 0) {
-        throw SourceFailure(SourceFailure::Step::OpenSource, path, std::strerror(errno));
-    }
-    if (!folder && (standardInput || path.find('\0') != std::string::npos || !S_ISDIR(info.st_mode))) {
+    if (!path.empty() && path.back() == '/') return true;
+    return path.find('\0') == std::string::npos && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontEndFactory& makeFrontEnd,
+                         const CountingStrategy& counting, alarms::ReportTimeline* timeline) {
+    ReportSource source;
+    if (!IsFolderSource(path)) {
+        // Neither a folder nor a file: there is nothing to read at all.
+        struct stat info {};
+        if (path != "-" && path.find('\0') == std::string::npos && stat(path.c_str(), &info) != 0) {
+            throw SourceFailure(SourceFailure::Step::OpenSource, path, std::strerror(errno));
+        }
         source.path = path;
         source.kind = ReportSource::Kind::ResultFile;
         source.lines = MergeResultFile(path, merged);
@@ -56,7 +62,9 @@ ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontE
     TagTable scanned;
     const bool direct = merged.empty();
     TagTable& target = direct ? merged : scanned;
-    const ScanSummary summary = RunScan(*frontEnd, path, counting, {target});
+    Timeline scannedTimeline;
+    const ScanSummary summary =
+        RunScan(*frontEnd, path, counting, {target, timeline != nullptr ? &scannedTimeline : nullptr});
     if (summary.outcome != ScanOutcome::Finished) {
         throw ScanFailure(summary.error.value_or(OtherError(ScanStep::ListFolder, source.path, "the scan stopped")));
     }
@@ -64,6 +72,7 @@ ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontE
     source.lines = summary.lines;
     source.tags = target.size();
     if (!direct) AddTable(scanned, merged, source.path);
+    if (timeline != nullptr) timeline->AddSource(target, std::move(scannedTimeline), merged);
     return source;
 }
 

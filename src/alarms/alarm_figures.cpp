@@ -1,0 +1,434 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#include "alarms/alarm_figures.h"
+
+#include <algorithm>
+#include <limits>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace tavrix::alarms {
+
+namespace {
+
+constexpr EventTime kNoTime = std::numeric_limits<EventTime>::min();
+
+// The nearest-rank percentile `numerator`/`denominator` of `values`: the
+// ceil(p * n)-th smallest; reorders `values`.
+std::optional<std::int64_t> NearestRank(std::vector<std::int64_t>& values, std::uint64_t numerator,
+                                        std::uint64_t denominator) {
+    if (values.empty()) return std::nullopt;
+    const std::uint64_t n = values.size();
+    const std::uint64_t rank = std::max<std::uint64_t>(1, (numerator * n + denominator - 1) / denominator);
+    const auto nth = values.begin() + static_cast<std::ptrdiff_t>(rank - 1);
+    std::nth_element(values.begin(), nth, values.end());
+    return *nth;
+}
+
+// Walks the 10-minute intervals of the period with alarms, in order, and
+// keeps the rates and the floods (their top tags are counted afterwards).
+// The empty intervals between two with alarms are not visited one by one:
+// an empty interval ends any flood, as it has fewer alarms than floodEnd
+// (at least 1).
+class IntervalWalk {
+public:
+    IntervalWalk(const AlarmSettings& settings, AlarmFigures& figures) : m_Settings(settings), m_Figures(figures) {}
+
+    // The interval starting at `start` with `alarms` alarms.
+    void Interval(EventTime start, std::uint64_t alarms) {
+        if (m_Running && start != m_Previous + kIntervalSeconds) EndFlood();
+        m_Previous = start;
+        if (alarms > m_Figures.peakAlarms) {
+            m_Figures.peakAlarms = alarms;
+            m_Figures.peakStart = start;
+        }
+        if (alarms > m_Settings.floodStart) ++m_Figures.intervalsOverThreshold;
+        if (m_Running && alarms < m_Settings.floodEnd) EndFlood();
+        if (!m_Running && alarms > m_Settings.floodStart) {
+            m_Running = true;
+            m_Flood = Flood{start, start, 0, 0, 0, {}};
+        }
+        if (!m_Running) return;
+        ++m_Flood.intervals;
+        m_Flood.alarms += alarms;
+        m_Flood.peak = std::max(m_Flood.peak, alarms);
+        m_Flood.end = start + kIntervalSeconds;
+    }
+
+    void Finish() {
+        if (m_Running) EndFlood();
+    }
+
+private:
+    // The running flood ends; its end is that of its last interval.
+    void EndFlood() {
+        m_Running = false;
+        m_Figures.floodIntervals += m_Flood.intervals;
+        m_Figures.floods.push_back(std::move(m_Flood));
+    }
+
+    const AlarmSettings& m_Settings;
+    AlarmFigures& m_Figures;
+    bool m_Running = false;
+    EventTime m_Previous = kNoTime;
+    Flood m_Flood{};
+};
+
+// Runs `work(part)` for each part of `parts` on threads, the first here;
+// rethrows the first exception any part threw once all are done.
+template <class Work>
+void OnThreads(std::size_t parts, Work work) {
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto guarded = [&](std::size_t part) {
+        try {
+            work(part);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) {
+        // A thread that cannot be started leaves its part to this one.
+        try {
+            helpers.emplace_back(guarded, part);
+        } catch (...) {  // no thread to be had: no memory, no process slot
+            guarded(part);
+        }
+    }
+    guarded(0);
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// The 10-minute intervals with alarms of the events [first, last), which
+// begin at an interval's start, and their alarms by hour.
+struct RateChunk {
+    std::vector<std::pair<EventTime, std::uint64_t>> intervals;  // start, alarms
+    std::vector<HourAlarms> hourly;
+    std::array<std::uint64_t, 24> byHourOfDay{};
+};
+
+// The events are in time order, so a new interval or hour begins where a
+// time reaches the end of the current one: no division for the others.
+void CountRates(const std::vector<TimedEvent>& events, std::size_t first, std::size_t last, RateChunk& out) {
+    EventTime interval = kNoTime;
+    EventTime intervalEnd = kNoTime;
+    std::uint64_t intervalAlarms = 0;
+    EventTime hourEnd = kNoTime;
+    std::uint64_t* hourOfDay = nullptr;
+    for (std::size_t i = first; i < last; ++i) {
+        const TimedEvent& event = events[i];
+        if (event.kind != kActive) continue;
+        if (event.time >= intervalEnd) {
+            if (intervalAlarms != 0) out.intervals.emplace_back(interval, intervalAlarms);
+            interval = FloorTo(event.time, kIntervalSeconds);
+            intervalEnd = interval + kIntervalSeconds;
+            intervalAlarms = 0;
+        }
+        ++intervalAlarms;
+        if (event.time >= hourEnd) {
+            const EventTime hour = FloorTo(event.time, kHourSeconds);
+            hourEnd = hour + kHourSeconds;
+            out.hourly.push_back({hour, 0});
+            hourOfDay = &out.byHourOfDay[static_cast<std::size_t>(hour / kHourSeconds % 24)];
+        }
+        ++out.hourly.back().alarms;
+        ++*hourOfDay;
+    }
+    if (intervalAlarms != 0) out.intervals.emplace_back(interval, intervalAlarms);
+}
+
+// The 5 tags with the most alarms in the events [first, last), ties in
+// table order. A short flood is counted here into `scratch` (one counter a
+// tag, all zero again on return), keeping a list of the tags it touched, so
+// that many floods do not each walk all tags; a long one in slices on up to
+// `threads` threads, each with counters of its own.
+std::vector<TagAlarms> TopTags(const std::vector<TimedEvent>& events, std::size_t first, std::size_t last,
+                               std::vector<std::uint32_t>& scratch, unsigned threads) {
+    const std::size_t tags = scratch.size();
+    std::vector<TagAlarms> top;
+    const std::size_t slices = last - first >= (1U << 20) ? std::max(1U, std::min(threads, 16U)) : 1;
+    if (slices == 1) {
+        std::vector<std::uint32_t> touched;
+        for (std::size_t i = first; i < last; ++i) {
+            if (events[i].kind == kActive && scratch.at(events[i].tag)++ == 0) touched.push_back(events[i].tag);
+        }
+        for (const std::uint32_t tag : touched) {
+            top.push_back(TagAlarms{tag, scratch[tag]});
+            scratch[tag] = 0;
+        }
+    } else {
+        std::vector<std::vector<std::uint32_t>> counts(slices);
+        OnThreads(slices, [&](std::size_t slice) {
+            std::vector<std::uint32_t>& mine = counts[slice];
+            mine.assign(tags, 0);
+            const std::size_t from = first + (last - first) * slice / slices;
+            const std::size_t to = first + (last - first) * (slice + 1) / slices;
+            for (std::size_t i = from; i < to; ++i) {
+                if (events[i].kind == kActive) ++mine.at(events[i].tag);
+            }
+        });
+        for (std::size_t tag = 0; tag < tags; ++tag) {
+            std::uint64_t alarms = 0;
+            for (const std::vector<std::uint32_t>& slice : counts) alarms += slice[tag];
+            if (alarms != 0) top.push_back(TagAlarms{static_cast<std::uint32_t>(tag), alarms});
+        }
+    }
+    const auto before = [](const TagAlarms& a, const TagAlarms& b) {
+        return a.alarms != b.alarms ? a.alarms > b.alarms : a.tag < b.tag;
+    };
+    const std::size_t shown = std::min<std::size_t>(5, top.size());
+    std::partial_sort(top.begin(), top.begin() + static_cast<std::ptrdiff_t>(shown), top.end(), before);
+    top.resize(shown);
+    return top;
+}
+
+// What one part of the tags gives.
+struct TagShare {
+    std::vector<Episode> stale;
+    std::vector<Episode> standing;
+    std::vector<ChatteringTag> chattering;
+    std::vector<std::int64_t> delays;
+    std::uint64_t unacknowledged = 0;
+};
+
+// The events grouped by tag, each tag's in time order: tag t's are byTag[start[t]]
+// to byTag[start[t + 1]], each its time after the first event's, times 4, plus
+// its kind, so that a tag's events are read one after the other. A counting
+// sort, in slices on threads, each with counters of its own (4 bytes a tag);
+// the groups take 8 bytes an event.
+struct TagGroups {
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint64_t> byTag;
+    EventTime origin = 0;
+    static EventKind KindOf(std::uint64_t packed) { return static_cast<EventKind>(packed & 3); }
+    EventTime TimeOf(std::uint64_t packed) const { return origin + static_cast<EventTime>(packed >> 2); }
+};
+
+TagGroups GroupByTag(const std::vector<TimedEvent>& events, std::size_t tags, unsigned threads) {
+    const std::size_t slices = events.size() >= (1U << 20) ? std::max(1U, std::min(threads, 16U)) : 1;
+    const auto sliceStart = [&](std::size_t slice) { return events.size() * slice / slices; };
+    std::vector<std::vector<std::uint32_t>> next(slices);
+    OnThreads(slices, [&](std::size_t slice) {
+        std::vector<std::uint32_t>& counts = next[slice];
+        counts.assign(tags, 0);
+        for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) {
+            if (events[i].tag >= tags) throw std::out_of_range("a timed event names a tag that the table does not hold");
+            if (events[i].kind != kActive && events[i].kind != kInactive && events[i].kind != kAcknowledged) {
+                throw std::invalid_argument("a timed event of no known kind");
+            }
+            ++counts[events[i].tag];
+        }
+    });
+    TagGroups groups;
+    groups.start.assign(tags + 1, 0);
+    std::uint32_t total = 0;
+    for (std::size_t tag = 0; tag < tags; ++tag) {
+        groups.start[tag] = total;
+        for (std::vector<std::uint32_t>& counts : next) {
+            const std::uint32_t count = counts[tag];
+            counts[tag] = total;  // where this slice's events of the tag go
+            total += count;
+        }
+    }
+    groups.start[tags] = total;
+    groups.byTag.resize(total);
+    groups.origin = events.front().time;
+    OnThreads(slices, [&](std::size_t slice) {
+        std::vector<std::uint32_t>& at = next[slice];
+        for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) {
+            const TimedEvent& event = events[i];
+            groups.byTag[at[event.tag]++] = static_cast<std::uint64_t>(event.time - groups.origin) << 2 |
+                                            static_cast<std::uint64_t>(event.kind);
+        }
+    });
+    return groups;
+}
+
+// Episodes, acknowledgements and chattering of the tags [first, last),
+// each walked over its own events in time order.
+void WalkTags(const std::vector<TimedEvent>& events, const TagGroups& groups, std::size_t first, std::size_t last,
+              const AlarmSettings& settings, TagShare& out) {
+    const auto staleSeconds = static_cast<std::int64_t>(settings.staleHours) * kHourSeconds;
+    const EventTime lastTime = events.back().time;
+    const std::uint64_t* const byTag = groups.byTag.data();
+    for (std::size_t tag = first; tag < last; ++tag) {
+        const auto position = static_cast<std::uint32_t>(tag);
+        EventTime episodeSince = kNoTime;
+        EventTime waitingAlarm = kNoTime;
+        std::uint64_t alarms = 0;
+        std::uint64_t inWindow = 0;  // alarms in [time of `low`, time + 60 s)
+        std::uint64_t most = 0;
+        std::uint32_t low = groups.start[tag];
+        for (std::uint32_t at = groups.start[tag]; at < groups.start[tag + 1]; ++at) {
+            const EventTime time = groups.TimeOf(byTag[at]);
+            switch (TagGroups::KindOf(byTag[at])) {
+                case kActive:
+                    ++alarms;
+                    if (episodeSince == kNoTime) episodeSince = time;
+                    if (waitingAlarm != kNoTime) ++out.unacknowledged;
+                    waitingAlarm = time;
+                    ++inWindow;
+                    while (TagGroups::KindOf(byTag[low]) != kActive || time - groups.TimeOf(byTag[low]) >= 60) {
+                        if (TagGroups::KindOf(byTag[low]) == kActive) --inWindow;
+                        ++low;
+                    }
+                    most = std::max(most, inWindow);
+                    break;
+                case kInactive:
+                    if (episodeSince == kNoTime) break;
+                    if (time - episodeSince > staleSeconds) {
+                        out.stale.push_back(Episode{position, episodeSince, time, time - episodeSince});
+                    }
+                    episodeSince = kNoTime;
+                    break;
+                default:  // kAcknowledged
+                    if (waitingAlarm == kNoTime) break;
+                    out.delays.push_back(time - waitingAlarm);
+                    waitingAlarm = kNoTime;
+                    break;
+            }
+        }
+        if (waitingAlarm != kNoTime) ++out.unacknowledged;
+        if (episodeSince != kNoTime) {
+            out.standing.push_back(Episode{position, episodeSince, std::nullopt, lastTime - episodeSince});
+            if (lastTime - episodeSince > staleSeconds) out.stale.push_back(out.standing.back());
+        }
+        if (alarms != 0 && most >= settings.chatter) out.chattering.push_back(ChatteringTag{position, most, alarms});
+    }
+}
+
+}  // namespace
+
+std::optional<double> AlarmFigures::AveragePer10Min() const {
+    if (!hasPeriod) return std::nullopt;
+    return static_cast<double>(alarms) / static_cast<double>(intervals);
+}
+
+std::optional<double> AlarmFigures::AveragePerHour() const {
+    if (!hasPeriod) return std::nullopt;
+    return 6.0 * static_cast<double>(alarms) / static_cast<double>(intervals);
+}
+
+std::optional<double> AlarmFigures::PercentIntervalsOverThreshold() const {
+    if (!hasPeriod) return std::nullopt;
+    return static_cast<double>(intervalsOverThreshold) / static_cast<double>(intervals) * 100.0;
+}
+
+std::optional<double> AlarmFigures::PercentTimeInFlood() const {
+    if (!hasPeriod) return std::nullopt;
+    return static_cast<double>(floodIntervals) / static_cast<double>(intervals) * 100.0;
+}
+
+std::uint64_t AlarmFigures::Hours() const {
+    return hasPeriod ? static_cast<std::uint64_t>((lastHour - firstHour) / kHourSeconds + 1) : 0;
+}
+
+AlarmFigures ComputeAlarmFigures(const TagTable& table, const std::vector<TimedEvent>& events, std::uint64_t untimed,
+                                 const AlarmSettings& settings, unsigned threads) {
+    if (events.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("more timed events than the figures can take");
+    }
+    AlarmFigures figures;
+    figures.timedEvents = events.size();
+    figures.untimedEvents = untimed;
+    if (events.empty()) return figures;
+
+    const std::size_t tags = table.size();
+    const EventTime firstTime = events.front().time;
+    const EventTime lastTime = events.back().time;
+    figures.hasPeriod = true;
+    figures.periodStart = FloorTo(settings.range.from.value_or(firstTime), kIntervalSeconds);
+    figures.periodEnd = FloorTo(settings.range.to ? *settings.range.to - 1 : lastTime, kIntervalSeconds) + kIntervalSeconds;
+    figures.intervals = static_cast<std::uint64_t>((figures.periodEnd - figures.periodStart) / kIntervalSeconds);
+    figures.peakStart = figures.periodStart;
+    figures.firstHour = FloorTo(figures.periodStart, kHourSeconds);
+    figures.lastHour = FloorTo(figures.periodEnd - 1, kHourSeconds);
+
+    // The tags' figures over the events grouped by tag, in parts of about
+    // equal events on threads; the rates meanwhile, in chunks of whole hours
+    // on threads of their own.
+    const std::size_t workers = events.size() >= (1U << 20) ? std::max(1U, std::min(threads, 16U)) : 1;
+    std::vector<TagShare> parts(workers);
+    std::vector<RateChunk> chunks;
+    OnThreads(2, [&](std::size_t job) {
+        if (job == 1) {
+            const TagGroups groups = GroupByTag(events, tags, threads);
+            std::vector<std::size_t> firstTag{0};
+            for (std::size_t w = 1; w < workers; ++w) {
+                const std::uint64_t wanted = groups.byTag.size() * w / workers;
+                const auto at = std::lower_bound(groups.start.begin(), groups.start.end() - 1, wanted);
+                firstTag.push_back(std::max(firstTag.back(), static_cast<std::size_t>(at - groups.start.begin())));
+            }
+            firstTag.push_back(tags);
+            OnThreads(workers, [&](std::size_t w) { WalkTags(events, groups, firstTag[w], firstTag[w + 1], settings, parts[w]); });
+            return;
+        }
+        std::vector<std::size_t> bounds{0};
+        for (std::size_t c = 1; c < workers; ++c) {
+            const EventTime hour = FloorTo(events[events.size() * c / workers].time, kHourSeconds);
+            const auto at = std::lower_bound(events.begin(), events.end(), hour,
+                                             [](const TimedEvent& e, EventTime t) { return e.time < t; });
+            const auto bound = static_cast<std::size_t>(at - events.begin());
+            if (bound > bounds.back()) bounds.push_back(bound);
+        }
+        bounds.push_back(events.size());
+        chunks.resize(bounds.size() - 1);
+        OnThreads(chunks.size(), [&](std::size_t c) { CountRates(events, bounds[c], bounds[c + 1], chunks[c]); });
+    });
+
+    IntervalWalk walk(settings, figures);
+    for (RateChunk& chunk : chunks) {
+        for (const auto& [start, alarms] : chunk.intervals) walk.Interval(start, alarms);
+        figures.hourly.insert(figures.hourly.end(), chunk.hourly.begin(), chunk.hourly.end());
+        for (std::size_t h = 0; h < 24; ++h) figures.byHourOfDay[h] += chunk.byHourOfDay[h];
+        chunk = RateChunk{};
+    }
+    walk.Finish();
+    // A flood's intervals follow each other, so its events are one run of the timeline.
+    const auto firstAt = [&](EventTime time) {
+        return static_cast<std::size_t>(
+            std::lower_bound(events.begin(), events.end(), time,
+                             [](const TimedEvent& e, EventTime t) { return e.time < t; }) -
+            events.begin());
+    };
+    std::vector<std::uint32_t> scratch(tags, 0);
+    for (Flood& flood : figures.floods) {
+        flood.top = TopTags(events, firstAt(flood.start), firstAt(flood.end), scratch, threads);
+    }
+    for (const HourAlarms& hour : figures.hourly) figures.alarms += hour.alarms;
+
+    std::vector<std::int64_t> delays;
+    for (TagShare& part : parts) {
+        figures.unacknowledged += part.unacknowledged;
+        figures.stale.insert(figures.stale.end(), part.stale.begin(), part.stale.end());
+        figures.standing.insert(figures.standing.end(), part.standing.begin(), part.standing.end());
+        figures.chattering.insert(figures.chattering.end(), part.chattering.begin(), part.chattering.end());
+        if (delays.empty()) {
+            delays = std::move(part.delays);
+        } else {
+            delays.insert(delays.end(), part.delays.begin(), part.delays.end());
+        }
+        part = TagShare{};
+    }
+    figures.acknowledged = delays.size();
+    const auto byStart = [](const Episode& a, const Episode& b) {
+        return a.start != b.start ? a.start < b.start : a.tag < b.tag;
+    };
+    std::sort(figures.stale.begin(), figures.stale.end(), byStart);
+    std::sort(figures.standing.begin(), figures.standing.end(), byStart);
+    std::sort(figures.chattering.begin(), figures.chattering.end(), [](const ChatteringTag& a, const ChatteringTag& b) {
+        if (a.mostIn60s != b.mostIn60s) return a.mostIn60s > b.mostIn60s;
+        return a.alarms != b.alarms ? a.alarms > b.alarms : a.tag < b.tag;
+    });
+    figures.medianAckSeconds = NearestRank(delays, 1, 2);
+    figures.p90AckSeconds = NearestRank(delays, 9, 10);
+    return figures;
+}
+
+}  // namespace tavrix::alarms

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "alarms/report_timeline.h"
+#include "line/event_time.h"
+#include "statistics/tag_table.h"
+#include "statistics/timeline.h"
+
+namespace tavrix::alarms {
+
+inline constexpr std::int64_t kIntervalSeconds = 600;
+inline constexpr std::int64_t kHourSeconds = 3600;
+
+/// The thresholds of the figures (each at least 1; floodEnd at most floodStart).
+struct AlarmSettings {
+    std::uint64_t floodStart = 10;  ///< a flood starts at an interval with more alarms than this
+    std::uint64_t floodEnd = 5;     ///< and ends at the first interval with fewer than this
+    std::uint64_t chatter = 3;      ///< a tag chatters with this many alarms within 60 s
+    std::uint64_t staleHours = 24;  ///< an episode is stale when strictly longer than this
+    TimeRange range;                ///< the times that count; it widens the period
+};
+
+/// A tag with a number of alarms; `tag` is a position in the tag table.
+struct TagAlarms {
+    std::uint32_t tag;
+    std::uint64_t alarms;
+};
+
+struct Flood {
+    EventTime start;  ///< start of its first interval
+    EventTime end;    ///< end of its last interval
+    std::uint64_t intervals = 0;
+    std::uint64_t alarms = 0;
+    std::uint64_t peak = 0;      ///< most alarms in one of its intervals
+    std::vector<TagAlarms> top;  ///< at most 5, most first, ties in table order
+};
+
+struct ChatteringTag {
+    std::uint32_t tag;
+    std::uint64_t mostIn60s;
+    std::uint64_t alarms;
+};
+
+/// An episode of a tag: from an alarm while not in alarm to its next INACTIVE.
+struct Episode {
+    std::uint32_t tag;
+    EventTime start;
+    std::optional<EventTime> end;  ///< nothing while open
+    std::int64_t seconds;          ///< up to the end, or the last timed event when open
+};
+
+/// The alarms of one clock hour that has any.
+struct HourAlarms {
+    EventTime start;
+    std::uint64_t alarms;
+};
+
+/// The alarm-rate figures of a timeline (see ComputeAlarmFigures).
+struct AlarmFigures {
+    std::uint64_t timedEvents = 0;
+    std::uint64_t untimedEvents = 0;
+
+    bool hasPeriod = false;      ///< false without a timed event; then the rest is zero or empty
+    EventTime periodStart = 0;   ///< aligned to an interval
+    EventTime periodEnd = 0;     ///< exclusive, aligned to an interval
+    std::uint64_t intervals = 0; ///< of 10 minutes in the period
+
+    std::uint64_t alarms = 0;
+    EventTime peakStart = 0;
+    std::uint64_t peakAlarms = 0;
+    std::uint64_t intervalsOverThreshold = 0;
+
+    std::vector<Flood> floods;
+    std::uint64_t floodIntervals = 0;
+
+    std::vector<ChatteringTag> chattering;  ///< most_in_60s, then alarms descending, then table order
+    std::vector<Episode> stale;             ///< by start, then table order
+    std::vector<Episode> standing;          ///< open at the end, by start, then table order
+
+    std::uint64_t acknowledged = 0;
+    std::uint64_t unacknowledged = 0;
+    std::optional<std::int64_t> medianAckSeconds;
+    std::optional<std::int64_t> p90AckSeconds;
+
+    EventTime firstHour = 0;          ///< the hour holding the period's start
+    EventTime lastHour = 0;           ///< the hour holding its last second
+    std::vector<HourAlarms> hourly;   ///< only the hours with alarms, in order
+    std::array<std::uint64_t, 24> byHourOfDay{};
+
+    /// alarms / intervals, 6 alarms / intervals, and the percentages of the
+    /// intervals over the threshold and in flood; nothing without a period.
+    std::optional<double> AveragePer10Min() const;
+    std::optional<double> AveragePerHour() const;
+    std::optional<double> PercentIntervalsOverThreshold() const;
+    std::optional<double> PercentTimeInFlood() const;
+    /// The number of clock hours from firstHour to lastHour (0 without a period).
+    std::uint64_t Hours() const;
+};
+
+/// The figures of `events`, which must be in time order (ReportTimeline after
+/// SortByTime) with tags as positions in `table`; `untimed` is carried into
+/// the figures as it is. One pass over the events for the intervals and
+/// floods; besides it, on up to `threads` threads (16 at most), each share of
+/// the tags walks the events for episodes and acknowledgements and groups its
+/// alarm times for chattering (4 bytes an alarm, 8 past 136 years).
+AlarmFigures ComputeAlarmFigures(const TagTable& table, const std::vector<TimedEvent>& events,
+                                 std::uint64_t untimed, const AlarmSettings& settings, unsigned threads = 1);
+
+}  // namespace tavrix::alarms

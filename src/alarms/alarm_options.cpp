@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#include "alarms/alarm_options.h"
+
+#include <charconv>
+
+namespace tavrix::alarms {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `text` has digits where `shape` has '9' and the same byte elsewhere;
+// 'T' in `shape` stands for a space or a T.
+bool HasShape(std::string_view text, std::string_view shape) {
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = text[i];
+        const bool ok = shape[i] == '9' ? IsDigit(c) : shape[i] == 'T' ? (c == ' ' || c == 'T') : c == shape[i];
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> Threshold(const std::optional<std::string>& text, std::string_view option,
+                                     std::uint64_t& value) {
+    if (!text) return std::nullopt;
+    std::uint64_t parsed = 0;
+    const char* begin = text->data();
+    const char* end = begin + text->size();
+    const bool digits = !text->empty() && IsDigit(text->front());
+    const auto [stop, ec] = std::from_chars(begin, end, parsed);
+    if (!digits || ec != std::errc() || stop != end || parsed < 1 || parsed > kMostThreshold) {
+        return std::string(option) + " takes a whole number from 1 to " + std::to_string(kMostThreshold) +
+               (digits && ec == std::errc() && stop == end && parsed < 1 ? ", a threshold below 1 is no threshold" : "") +
+               ", not '" + *text + "'";
+    }
+    value = parsed;
+    return std::nullopt;
+}
+
+std::optional<std::string> Time(const std::optional<std::string>& text, std::string_view option,
+                                std::optional<EventTime>& value) {
+    if (!text) return std::nullopt;
+    std::string why;
+    value = ParseTimeArgument(*text, why);
+    if (!value) return std::string(option) + " " + why;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<EventTime> ParseTimeArgument(std::string_view text, std::string& why) {
+    std::string head;
+    if (HasShape(text, "9999-99-99")) {
+        head = std::string(text) + " 00:00:00";
+    } else if (HasShape(text, "9999-99-99T99:99")) {
+        head = std::string(text) + ":00";
+    } else if (HasShape(text, "9999-99-99T99:99:99")) {
+        head = std::string(text);
+    } else {
+        why = "takes a time as YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS (or with T between date and "
+              "time), not '" + std::string(text) + "'";
+        return std::nullopt;
+    }
+    const std::optional<EventTime> time = ParseEventTime(head);
+    if (!time) {
+        why = "'" + std::string(text) +
+              "' is not a date and time that exist (years 0001 to 9999, months 01 to 12, the days of that month, "
+              "00:00:00 to 23:59:59)";
+    }
+    return time;
+}
+
+std::optional<std::string> ApplyAlarmOptions(const AlarmOptionText& text, AlarmSettings& settings) {
+    AlarmSettings parsed = settings;
+    if (auto problem = Time(text.from, "--from", parsed.range.from)) return problem;
+    if (auto problem = Time(text.to, "--to", parsed.range.to)) return problem;
+    if (parsed.range.from && parsed.range.to && *parsed.range.from >= *parsed.range.to) {
+        return "--from (" + *text.from + ") must be before --to (" + *text.to + ")";
+    }
+    if (auto problem = Threshold(text.floodStart, "--flood-start", parsed.floodStart)) return problem;
+    if (auto problem = Threshold(text.floodEnd, "--flood-end", parsed.floodEnd)) return problem;
+    if (auto problem = Threshold(text.chatter, "--chatter", parsed.chatter)) return problem;
+    if (auto problem = Threshold(text.staleHours, "--stale-hours", parsed.staleHours)) return problem;
+    if (parsed.floodEnd > parsed.floodStart) {
+        return "--flood-end (" + std::to_string(parsed.floodEnd) + ") must not be more than --flood-start (" +
+               std::to_string(parsed.floodStart) + ")";
+    }
+    settings = parsed;
+    return std::nullopt;
+}
+
+}  // namespace tavrix::alarms

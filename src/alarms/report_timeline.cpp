@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#include "alarms/report_timeline.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace tavrix::alarms {
+
+namespace {
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// For each record of `from`, the position of the record of the same name in `into`.
+std::vector<std::uint32_t> PositionsIn(const TagTable& from, const TagTable& into) {
+    std::vector<std::uint32_t> positions;
+    positions.reserve(from.size());
+    for (const cTagName& record : from.Records()) {
+        const std::optional<std::size_t> position = into.PositionOf(record.m_TagName);
+        if (!position) throw std::logic_error("a source's tag is missing from the merged table");
+        positions.push_back(static_cast<std::uint32_t>(*position));
+    }
+    return positions;
+}
+
+}  // namespace
+
+void ReportTimeline::AddSource(const TagTable& sourceTable, Timeline&& source, const TagTable& merged) {
+    if (merged.size() >= kNone) throw std::length_error("more tags than a timeline can name");
+    std::vector<TimedEvent> events = std::move(source.events);
+    source.events = {};
+    m_Untimed += source.untimed;
+    source.untimed = 0;
+    if (&sourceTable != &merged) {
+        const std::vector<std::uint32_t> positions = PositionsIn(sourceTable, merged);
+        for (TimedEvent& event : events) event.tag = positions.at(event.tag);
+    }
+    if (!events.empty()) m_Parts.push_back(std::move(events));
+}
+
+// One source's array is kept as it is; several are copied into one array of
+// their total size, each freed once copied.
+void ReportTimeline::Join() {
+    if (m_Parts.empty()) return;
+    if (m_Events.empty() && m_Parts.size() == 1) {
+        m_Events = std::move(m_Parts.front());
+        m_Parts.clear();
+        return;
+    }
+    std::size_t total = m_Events.size();
+    for (const std::vector<TimedEvent>& part : m_Parts) total += part.size();
+    m_Events.reserve(total);
+    for (std::vector<TimedEvent>& part : m_Parts) {
+        m_Events.insert(m_Events.end(), part.begin(), part.end());
+        std::vector<TimedEvent>().swap(part);
+    }
+    m_Parts.clear();
+}
+
+const std::vector<TimedEvent>& ReportTimeline::Events() {
+    Join();
+    return m_Events;
+}
+
+void ReportTimeline::KeepRange(const TimeRange& range, const TagTable& merged, TagTable& filtered) {
+    Join();
+    // New positions in order of first appearance, and the counts of each.
+    std::vector<std::uint32_t> renumbered(merged.size(), kNone);
+    std::vector<std::uint32_t> order;  // old positions, in new order
+    std::vector<std::array<std::int32_t, 3>> counts;
+    std::size_t kept = 0;
+    for (const TimedEvent& event : m_Events) {
+        if (!range.Holds(event.time)) continue;
+        std::uint32_t& position = renumbered.at(event.tag);
+        if (position == kNone) {
+            position = static_cast<std::uint32_t>(order.size());
+            order.push_back(event.tag);
+            counts.push_back({0, 0, 0});
+        }
+        // Each count is at most the unfiltered one, which fits.
+        ++counts[position][static_cast<std::size_t>(event.kind)];
+        m_Events[kept++] = TimedEvent{event.time, position, event.kind};
+    }
+    m_Events.resize(kept);
+    m_Untimed = 0;
+    filtered.ClearTagNames();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        filtered.AddTagCounts(merged.Records()[order[i]].m_TagName, counts[i][kInactive], counts[i][kActive],
+                              counts[i][kAcknowledged]);
+    }
+}
+
+namespace {
+
+// Merges the runs [first, middle) and [middle, last), each in time order,
+// in place and stably, through `buffer`, which must hold the shorter run:
+// that run is copied out and the two are merged from the end it is on.
+// (std::inplace_merge does the same but takes a fresh buffer for each merge,
+// whose pages cost more than the merge on a large timeline.)
+void MergeRuns(TimedEvent* first, TimedEvent* middle, TimedEvent* last, TimedEvent* buffer) {
+    const auto earlier = [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; };
+    if (middle - first <= last - middle) {
+        TimedEvent* const bufferEnd = std::copy(first, middle, buffer);
+        std::merge(buffer, bufferEnd, middle, last, first, earlier);
+        return;
+    }
+    // From the back: an event of the right run goes behind an equal one of the left.
+    TimedEvent* const bufferEnd = std::copy(middle, last, buffer);
+    using Back = std::reverse_iterator<TimedEvent*>;
+    std::merge(Back(bufferEnd), Back(buffer), Back(middle), Back(first), Back(last),
+               [](const TimedEvent& a, const TimedEvent& b) { return a.time > b.time; });
+}
+
+}  // namespace
+
+// Each log is mostly written in time order, so the timeline is a few long
+// runs in order, one or more a file: they are found and merged pairwise,
+// level by level, the merges of a level on up to `threads` threads, through
+// one buffer of half the events (8 bytes an event). Many short runs (logs out
+// of order) go to the library's stable sort, which takes as much.
+void ReportTimeline::SortByTime(unsigned threads) {
+    Join();
+    const auto earlier = [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; };
+    std::vector<std::size_t> bounds{0};
+    for (auto at = m_Events.begin(); at != m_Events.end();) {
+        at = std::is_sorted_until(at, m_Events.end(), earlier);
+        bounds.push_back(static_cast<std::size_t>(at - m_Events.begin()));
+    }
+    if (bounds.size() <= 2) return;
+    if (bounds.size() - 1 > m_Events.size() / 4096 + 64) {
+        std::stable_sort(m_Events.begin(), m_Events.end(), earlier);
+        return;
+    }
+    // A pair's share of the buffer starts at half its first position: the
+    // pairs of a level are apart, so are their shares.
+    const std::unique_ptr<TimedEvent[]> buffer(new TimedEvent[m_Events.size() / 2 + 1]);
+    TimedEvent* const events = m_Events.data();
+    while (bounds.size() > 2) {
+        const std::size_t pairs = (bounds.size() - 1) / 2;
+        std::atomic<std::size_t> nextPair{0};
+        const auto merge = [&] {
+            for (std::size_t pair; (pair = nextPair.fetch_add(1)) < pairs;) {
+                const std::size_t first = bounds[2 * pair];
+                MergeRuns(events + first, events + bounds[2 * pair + 1], events + bounds[2 * pair + 2],
+                          buffer.get() + first / 2);
+            }
+        };
+        std::vector<std::thread> helpers;
+        const std::size_t helping = std::min<std::size_t>(std::max(threads, 1U), pairs) - 1;
+        // A helper that cannot be started leaves its merges to this thread.
+        try {
+            for (std::size_t i = 0; i < helping; ++i) helpers.emplace_back(merge);
+        } catch (...) {  // no thread to be had: no memory, no process slot
+        }
+        merge();
+        for (std::thread& helper : helpers) helper.join();
+        std::vector<std::size_t> merged;
+        for (std::size_t i = 0; i < bounds.size(); i += 2) merged.push_back(bounds[i]);
+        if (merged.back() != bounds.back()) merged.push_back(bounds.back());
+        bounds = std::move(merged);
+    }
+}
+
+}  // namespace tavrix::alarms

@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#include "report/kpi_json.h"
+
+#include <charconv>
+#include <optional>
+
+#include "formats/table_text.h"
+#include "report/report_kpis.h"
+
+namespace tavrix::report {
+
+namespace {
+
+class KpiWriter {
+public:
+    KpiWriter(const TagTable& table, const formats::NameEncoding& encoding, std::string& out)
+        : m_Table(table), m_Encoding(encoding), m_Out(out) {}
+
+    void Count(std::uint64_t value) {
+        char digits[24];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+        m_Out.append(digits, end);
+    }
+
+    // The shortest text that reads back as `value`, always with a fraction
+    // or an exponent so that a reader takes it for a real number.
+    void Real(double value) {
+        char digits[32];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+        const std::string_view text(digits, static_cast<std::size_t>(end - digits));
+        m_Out += text;
+        if (text.find_first_of(".e") == std::string_view::npos) m_Out += ".0";
+    }
+
+    void Real(const std::optional<double>& value) {
+        if (value) {
+            Real(*value);
+        } else {
+            m_Out += "null";
+        }
+    }
+
+    void Seconds(const std::optional<std::int64_t>& value) {
+        if (value) {
+            Real(static_cast<double>(*value));
+        } else {
+            m_Out += "null";
+        }
+    }
+
+    void Time(EventTime time) {
+        char text[19];
+        WriteEventTime(time, text);
+        m_Out += '"';
+        m_Out.append(text, sizeof text);
+        m_Out += '"';
+    }
+
+    void Key(std::string_view key) {
+        m_Out += '"';
+        m_Out += key;
+        m_Out += "\":";
+    }
+
+    void Tag(std::uint32_t position) {
+        formats::AppendJsonName(m_Out, "tag", m_Table.Records()[position].m_TagName, m_Encoding);
+    }
+
+    // `items` as a JSON array, each written by `write`, one a line.
+    template <class List, class Write>
+    void Array(const List& items, Write write) {
+        m_Out += '[';
+        bool first = true;
+        for (const auto& item : items) {
+            m_Out += first ? "\n  " : ",\n  ";
+            first = false;
+            write(item);
+        }
+        m_Out += first ? "]" : "\n]";
+    }
+
+private:
+    const TagTable& m_Table;
+    const formats::NameEncoding& m_Encoding;
+    std::string& m_Out;
+};
+
+}  // namespace
+
+std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& figures,
+                          const formats::NameEncoding& encoding) {
+    std::string out;
+    KpiWriter w(table, encoding, out);
+    out += "{\"events\":{\"timed\":";
+    w.Count(figures.timedEvents);
+    out += ",\"untimed\":";
+    w.Count(figures.untimedEvents);
+    out += "},\n";
+
+    const ReportKpis kpis = ComputeKpis(table, 10, 0);
+    w.Key("top10_share_percent");
+    w.Real(kpis.activeEvents == 0 ? std::nullopt : std::optional<double>(kpis.top10Share * 100.0));
+    out += ",\n";
+
+    w.Key("period");
+    if (figures.hasPeriod) {
+        out += "{\"start\":";
+        w.Time(figures.periodStart);
+        out += ",\"end\":";
+        w.Time(figures.periodEnd);
+        out += ",\"intervals\":";
+        w.Count(figures.intervals);
+        out += '}';
+    } else {
+        out += "null";
+    }
+    out += ",\n";
+    w.Key("alarms");
+    w.Count(figures.alarms);
+    out += ",\n";
+    w.Key("average_per_10min");
+    w.Real(figures.AveragePer10Min());
+    out += ",\n";
+    w.Key("average_per_hour");
+    w.Real(figures.AveragePerHour());
+    out += ",\n";
+    w.Key("peak_10min");
+    if (figures.hasPeriod) {
+        out += "{\"start\":";
+        w.Time(figures.peakStart);
+        out += ",\"alarms\":";
+        w.Count(figures.peakAlarms);
+        out += '}';
+    } else {
+        out += "null";
+    }
+    out += ",\n";
+    w.Key("intervals_over_threshold");
+    w.Count(figures.intervalsOverThreshold);
+    out += ",\n";
+    w.Key("percent_intervals_over_threshold");
+    w.Real(figures.PercentIntervalsOverThreshold());
+    out += ",\n";
+
+    w.Key("floods");
+    w.Array(figures.floods, [&](const alarms::Flood& flood) {
+        out += "{\"start\":";
+        w.Time(flood.start);
+        out += ",\"end\":";
+        w.Time(flood.end);
+        out += ",\"intervals\":";
+        w.Count(flood.intervals);
+        out += ",\"alarms\":";
+        w.Count(flood.alarms);
+        out += ",\"peak\":";
+        w.Count(flood.peak);
+        out += ",\"top\":[";
+        bool first = true;
+        for (const alarms::TagAlarms& tag : flood.top) {
+            out += first ? "{" : ",{";
+            first = false;
+            w.Tag(tag.tag);
+            out += ",\"alarms\":";
+            w.Count(tag.alarms);
+            out += '}';
+        }
+        out += "]}";
+    });
+    out += ",\n";
+    w.Key("percent_time_in_flood");
+    w.Real(figures.PercentTimeInFlood());
+    out += ",\n";
+
+    w.Key("chattering");
+    w.Array(figures.chattering, [&](const alarms::ChatteringTag& tag) {
+        out += '{';
+        w.Tag(tag.tag);
+        out += ",\"most_in_60s\":";
+        w.Count(tag.mostIn60s);
+        out += ",\"alarms\":";
+        w.Count(tag.alarms);
+        out += '}';
+    });
+    out += ",\n";
+    w.Key("stale");
+    w.Array(figures.stale, [&](const alarms::Episode& episode) {
+        out += '{';
+        w.Tag(episode.tag);
+        out += ",\"start\":";
+        w.Time(episode.start);
+        out += ",\"end\":";
+        if (episode.end) {
+            w.Time(*episode.end);
+        } else {
+            out += "null";
+        }
+        out += ",\"hours\":";
+        w.Real(static_cast<double>(episode.seconds) / 3600.0);
+        out += '}';
+    });
+    out += ",\n";
+    w.Key("standing");
+    w.Array(figures.standing, [&](const alarms::Episode& episode) {
+        out += '{';
+        w.Tag(episode.tag);
+        out += ",\"since\":";
+        w.Time(episode.start);
+        out += '}';
+    });
+    out += ",\n";
+
+    w.Key("acknowledgement");
+    out += "{\"alarms\":";
+    w.Count(figures.alarms);
+    out += ",\"acknowledged\":";
+    w.Count(figures.acknowledged);
+    out += ",\"unacknowledged\":";
+    w.Count(figures.unacknowledged);
+    out += ",\"median_seconds\":";
+    w.Seconds(figures.medianAckSeconds);
+    out += ",\"p90_seconds\":";
+    w.Seconds(figures.p90AckSeconds);
+    out += "},\n";
+
+    // Every hour of the period, those without alarms too.
+    w.Key("hourly");
+    out += '[';
+    std::size_t next = 0;
+    const std::uint64_t hours = figures.Hours();
+    for (std::uint64_t i = 0; i < hours; ++i) {
+        const EventTime start = figures.firstHour + static_cast<EventTime>(i) * alarms::kHourSeconds;
+        std::uint64_t count = 0;
+        if (next < figures.hourly.size() && figures.hourly[next].start == start) count = figures.hourly[next++].alarms;
+        out += i == 0 ? "\n  {\"start\":" : ",\n  {\"start\":";
+        w.Time(start);
+        out += ",\"alarms\":";
+        w.Count(count);
+        out += '}';
+    }
+    out += hours == 0 ? "]}\n" : "\n]}\n";
+    return out;
+}
+
+}  // namespace tavrix::report

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#include "hand_timeline.h"
+
+#include <stdexcept>
+#include <string_view>
+
+#include "alarms/report_timeline.h"
+#include "line/event_time.h"
+
+namespace tavrix::test {
+
+std::vector<HandSource> MakeHandSources(const std::vector<std::string>& lines) {
+    std::vector<HandSource> sources(1);
+    for (const std::string& line : lines) {
+        if (line == "--") {
+            sources.emplace_back();
+            continue;
+        }
+        if (line.size() < 22 || line[19] != ' ' || line[21] != ' ' || std::string_view("AIK").find(line[20]) == std::string_view::npos) {
+            throw std::invalid_argument("not a hand-made line: " + line);
+        }
+        const std::string head = line.substr(0, 19);
+        const char k = line.at(20);
+        const EventKind kind = k == 'A' ? kActive : k == 'I' ? kInactive : kAcknowledged;
+        const std::string tag = line.substr(22);
+        HandSource& source = sources.back();
+        source.table->RecordTagEvent(kind, tag);
+        std::uint32_t position = 0;
+        while (source.table->Records()[position].m_TagName != tag) ++position;
+        if (const std::optional<EventTime> time = ParseEventTime(head)) {
+            source.timeline.events.push_back(TimedEvent{*time, position, kind});
+        } else {
+            ++source.timeline.untimed;
+        }
+    }
+    return sources;
+}
+
+std::unique_ptr<HandFigures> ComputeHandFigures(const std::vector<std::string>& lines,
+                                                const alarms::AlarmSettings& settings) {
+    auto computed = std::make_unique<HandFigures>();
+    alarms::ReportTimeline timeline;
+    for (HandSource& source : MakeHandSources(lines)) {
+        for (const cTagName& r : source.table->Records()) {
+            computed->merged.AddTagCounts(r.m_TagName, r.m_InactiveEvents, r.m_ActiveEvents, r.m_AckedEvents);
+        }
+        timeline.AddSource(*source.table, std::move(source.timeline), computed->merged);
+    }
+    computed->limited = settings.range.Limited();
+    if (computed->limited) timeline.KeepRange(settings.range, computed->merged, computed->filtered);
+    // On threads, as the report runs it: each share of the tags must give the same as one.
+    timeline.SortByTime(4);
+    computed->figures =
+        alarms::ComputeAlarmFigures(computed->table(), timeline.Events(), timeline.Untimed(), settings, 4);
+    return computed;
+}
+
+std::vector<std::string> ManyLines(const std::string& first, int count, int step, const std::string& kind,
+                                   const std::string& tag) {
+    std::vector<std::string> lines;
+    const EventTime start = *ParseEventTime(first);
+    for (int i = 0; i < count; ++i) {
+        std::string head = EventTimeText(start + static_cast<EventTime>(i) * step);
+        head[10] = ' ';
+        lines.push_back(head + " " + kind + " " + tag);
+    }
+    return lines;
+}
+
+}  // namespace tavrix::test

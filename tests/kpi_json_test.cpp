@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+// The kpi format and the page's Alarm rate section, written from hand-made
+// timelines: the keys and types read back by Python's json module, the
+// numbers as the figures give them, names as the other formats write them.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "alarms/alarm_options.h"
+#include "hand_timeline.h"
+#include "json_paths.h"
+#include "program_run.h"
+#include "report/alarm_section.h"
+#include "report/kpi_json.h"
+#include "test_folder.h"
+
+namespace tavrix {
+namespace {
+
+using test::ComputeHandFigures;
+using test::ManyLines;
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> lines;
+    for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+}
+
+// A day with a bit of everything: a flood, a chattering tag, a stale and a
+// standing alarm, acknowledgements, a name that is not UTF-8 and untimed lines.
+std::vector<std::string> Busy() {
+    return Join({ManyLines("2026-03-01 08:00:00", 12, 20, "A", "PUMP\xFF"),
+                 ManyLines("2026-03-01 08:10:00", 6, 30, "A", "VALVE 2"),
+                 {"2026-03-01 08:30:00 K PUMP\xFF", "2026-02-27 23:00:00 A OLD", "2026-03-01 09:00:00 I OLD",
+                  "2026-03-01 12:00:00 A OPEN", "no time in the head A OPEN", "2026-03-01 12:30:00 K OPEN"}});
+}
+
+TEST(KpiJson, KeysAndTypesAreThoseOfTheSchema) {
+    const test::TestFolder folder;
+    const auto busy = ComputeHandFigures(Busy(), {});
+    const auto none = ComputeHandFigures({"no time in the head A T1"}, {});
+    alarms::AlarmSettings ranged;
+    alarms::AlarmOptionText range;
+    range.from = "2026-03-01 08:05";
+    range.to = "2026-03-01 08:20";
+    ASSERT_FALSE(alarms::ApplyAlarmOptions(range, ranged));
+    const auto part = ComputeHandFigures(Busy(), ranged);
+    folder.Write("busy.json", report::FormatKpiJson(busy->table(), busy->figures));
+    folder.Write("none.json", report::FormatKpiJson(none->table(), none->figures));
+    folder.Write("part.json", report::FormatKpiJson(part->table(), part->figures));
+    const test::ProgramRun run = test::RunProgram(
+        "/usr/bin/python3", {TAVRIX_KPI_SCHEMA_SCRIPT, folder / "busy.json", folder / "none.json", folder / "part.json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(KpiJson, FiguresAsTheDefinitionsGiveThem) {
+    const auto busy = ComputeHandFigures(Busy(), {});
+    const std::string text = report::FormatKpiJson(busy->table(), busy->figures);
+    std::map<std::string, std::string> kpi = test::ReadJsonPathsWithPython(text);
+    EXPECT_EQ(kpi["events.timed"], "23");
+    EXPECT_EQ(kpi["events.untimed"], "1");
+    // 20 alarms of the table: 12 + 6 + 1 + 1 timed and one untimed; the top 10 are all of them.
+    EXPECT_EQ(kpi["top10_share_percent"], "100.0");
+    EXPECT_EQ(kpi["period.start"], "2026-02-27T23:00:00");
+    EXPECT_EQ(kpi["period.end"], "2026-03-01T12:40:00");
+    EXPECT_EQ(kpi["period.intervals"], "226");  // 37 h 40 min
+    EXPECT_EQ(kpi["alarms"], "20");
+    EXPECT_EQ(kpi["average_per_10min"], "0.08849557522123894");  // 20 / 226, every digit
+    EXPECT_EQ(kpi["average_per_hour"], "0.5309734513274337");
+    EXPECT_EQ(kpi["peak_10min.alarms"], "12");
+    EXPECT_EQ(kpi["intervals_over_threshold"], "1");
+    EXPECT_EQ(kpi["floods"], "1");
+    EXPECT_EQ(kpi["floods[0].end"], "2026-03-01T08:20:00");
+    EXPECT_EQ(kpi["floods[0].top[0].tag"], "PUMP\xC3\xBF");  // 0xFF read as Windows-1252
+    EXPECT_EQ(kpi["floods[0].top[0].tag_hex"], "50554d50ff");
+    EXPECT_EQ(kpi["floods[0].top[0].alarms"], "12");
+    // PUMP has 3 alarms within 60 s; VALVE 2's are 30 s apart, so at most 2.
+    EXPECT_EQ(kpi["chattering"], "1");
+    EXPECT_EQ(kpi["chattering[0].most_in_60s"], "3");
+    EXPECT_EQ(kpi["chattering[0].alarms"], "12");
+    EXPECT_EQ(kpi["stale"], "1");
+    EXPECT_EQ(kpi["stale[0].tag"], "OLD");
+    EXPECT_EQ(kpi["stale[0].end"], "2026-03-01T09:00:00");
+    EXPECT_EQ(kpi["stale[0].hours"], "34.0");
+    EXPECT_EQ(kpi["standing"], "3");
+    EXPECT_EQ(kpi["standing[0].since"], "2026-03-01T08:00:00");
+    EXPECT_EQ(kpi["standing[1].tag"], "VALVE 2");
+    EXPECT_EQ(kpi["standing[2].tag"], "OPEN");
+    EXPECT_EQ(kpi["acknowledgement.acknowledged"], "2");
+    EXPECT_EQ(kpi["acknowledgement.unacknowledged"], "18");
+    // Delays of 1580 s (PUMP, from its last alarm at 08:03:40) and 1800 s: nearest rank.
+    EXPECT_EQ(kpi["acknowledgement.median_seconds"], "1580.0");
+    EXPECT_EQ(kpi["acknowledgement.p90_seconds"], "1800.0");
+    EXPECT_EQ(kpi["hourly"], "38");
+    EXPECT_EQ(kpi["hourly[0].start"], "2026-02-27T23:00:00");
+    EXPECT_EQ(kpi["hourly[37].start"], "2026-03-01T12:00:00");
+}
+
+TEST(KpiJson, WithoutATimedEventTheFiguresAreNull) {
+    const auto none = ComputeHandFigures({"no time in the head A T1", "no time in the head K T1"}, {});
+    std::map<std::string, std::string> kpi =
+        test::ReadJsonPathsWithPython(report::FormatKpiJson(none->table(), none->figures));
+    EXPECT_EQ(kpi["period"], "null");
+    EXPECT_EQ(kpi["average_per_10min"], "null");
+    EXPECT_EQ(kpi["peak_10min"], "null");
+    EXPECT_EQ(kpi["percent_time_in_flood"], "null");
+    EXPECT_EQ(kpi["alarms"], "0");
+    EXPECT_EQ(kpi["hourly"], "0");
+    EXPECT_EQ(kpi["acknowledgement.acknowledged"], "0");
+    EXPECT_EQ(kpi["acknowledgement.median_seconds"], "null");
+    // The table still has its alarm: the share keeps its own rule.
+    EXPECT_EQ(kpi["top10_share_percent"], "100.0");
+    const auto empty = ComputeHandFigures({"no time in the head I T1"}, {});
+    EXPECT_EQ(test::ReadJsonPathsWithPython(report::FormatKpiJson(empty->table(), empty->figures))["top10_share_percent"],
+              "null");
+}
+
+// ---------------------------------------------------------------------------
+// The Alarm rate section of the page.
+
+TEST(AlarmSection, ShowsEachFigureBesideItsBenchmark) {
+    const auto busy = ComputeHandFigures(Busy(), {});
+    const std::string html = report::FormatAlarmSection(busy->table(), busy->figures, {});
+    EXPECT_NE(html.find("<h2>Alarm rate</h2>"), std::string::npos);
+    EXPECT_NE(html.find("From <strong>2026-02-27 23:00</strong> to <strong>2026-03-01 12:40</strong>"),
+              std::string::npos);
+    // 12 alarms in one interval: above the benchmark of 10; the average of 0.09 is within.
+    EXPECT_NE(html.find("<td>Most alarms in one 10-minute interval</td><td class=\"here\">12 (2026-03-01 08:00)</td>"
+                        "<td>10 or fewer</td><td>ISA-18.2 / IEC 62682</td><td><strong>above</strong></td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<td class=\"here\">0.09</td><td>about 1 or fewer: very likely acceptable</td>"
+                        "<td>ISA-18.2 / IEC 62682, EEMUA 191</td><td>within</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("PUMP<span class=\"x\">\\xFF</span>"), std::string::npos);
+    EXPECT_NE(html.find("id=\"alarm-rate-chart\""), std::string::npos);
+    EXPECT_NE(html.find("role=\"img\" aria-label=\"Alarms in each hour of the period\""), std::string::npos);
+    EXPECT_NE(html.find("How these figures are counted."), std::string::npos);
+}
+
+TEST(AlarmSection, SaysSoInOneLineWithoutTimedEvents) {
+    const auto none = ComputeHandFigures({"no time in the head A T1"}, {});
+    const std::string html = report::FormatAlarmSection(none->table(), none->figures, {});
+    EXPECT_NE(html.find("<p id=\"alarm-rate-none\">No event counted here has a time"), std::string::npos);
+    EXPECT_EQ(html.find("<svg"), std::string::npos);
+    EXPECT_EQ(html.find("<table"), std::string::npos);
+}
+
+TEST(AlarmSection, StaysBoundedAndSaysWhereItCuts) {
+    // Three floods a day apart: a period of 49 hours, a table of three floods.
+    const auto floods = ComputeHandFigures(Join({ManyLines("2026-03-01 08:00:00", 11, 1, "A", "<B>X</B>"),
+                                                 ManyLines("2026-03-02 08:00:00", 11, 1, "A", "T2"),
+                                                 ManyLines("2026-03-03 08:00:00", 11, 1, "A", "T3")}),
+                                           {});
+    report::AlarmSectionLimits limits;
+    limits.listRows = 2;
+    limits.chartBars = 24;
+    const std::string html = report::FormatAlarmSection(floods->table(), floods->figures, {}, limits);
+    EXPECT_NE(html.find("The first 2 of 3 floods"), std::string::npos);
+    EXPECT_EQ(html.find("<B>X</B>"), std::string::npos);
+    EXPECT_NE(html.find("&lt;B&gt;X&lt;/B&gt;"), std::string::npos);
+    // 49 hours past 24 bars: one bar a day, three days, each with 11 alarms.
+    EXPECT_NE(html.find("Alarms in each day of the period"), std::string::npos);
+    EXPECT_NE(html.find("(3 bars)"), std::string::npos);
+    EXPECT_NE(html.find("<title>2026-03-02: 11 alarms</title>"), std::string::npos);
+    limits.chartBars = 2;
+    const std::string runs = report::FormatAlarmSection(floods->table(), floods->figures, {}, limits);
+    EXPECT_NE(runs.find("Alarms in each 2 days of the period"), std::string::npos);
+    EXPECT_NE(runs.find("<title>2026-03-01 to 2026-03-02: 22 alarms</title>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavrix

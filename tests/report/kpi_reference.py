@@ -1,0 +1,240 @@
+# SPDX-License-Identifier: Apache-2.0
+# SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+"""Compares tavrix-report --format kpi with the alarm-rate figures computed
+here, straight from their definitions and the slow way (every interval and
+every hour walked, every window counted), on a generated month of logs whose
+events this script knows as it writes them: several files, one of them with
+entries earlier than the files listed before it, every time form, heads that
+are no time, floods, chattering, stale and standing alarms, names that are
+not UTF-8. Optionally saves the month as a folder for a look at the page.
+
+Usage: kpi_reference.py TAVRIX_REPORT [KEEP_FOLDER]"""
+
+import bisect
+import datetime
+import json
+import math
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+EPOCH = datetime.datetime(1, 1, 1)
+KINDS = {"A": b"ACTIVE", "I": b"INACTIVE", "K": b"ACKNOWLEDGED"}
+
+
+def seconds(moment):
+    return int((moment - EPOCH).total_seconds())
+
+
+def text(t):
+    return (EPOCH + datetime.timedelta(seconds=t)).strftime("%Y-%m-%dT%H:%M:%S")
+
+
+def head(t, form):
+    moment = EPOCH + datetime.timedelta(seconds=t)
+    if form == 0:
+        return moment.strftime("%Y-%m-%d %H:%M:%S").encode()
+    if form == 1:
+        return moment.strftime("%Y-%m-%dT%H:%M:%S").encode()
+    return moment.strftime("%d.%m.%Y %H:%M:%S").encode()
+
+
+def month(rng):
+    """Files of a month as {name: [(head, kind, tag, time or None)]}."""
+    start = seconds(datetime.datetime(2026, 2, 1))
+    tags = [b"PUMP_%02d" % i for i in range(40)] + [b"VALVE \xff", b"CAF\xc3\xa9"]
+    days = {}
+    for day in range(28):
+        events = []
+        base = start + day * 86400
+        for _ in range(rng.randrange(150, 300)):
+            t = base + rng.randrange(86400)
+            tag = tags[min(int(rng.expovariate(0.15)), len(tags) - 1)]
+            events.append((t, rng.choice("AAAIIK"), tag))
+        if day % 5 == 1:  # a flood: many alarms in a few intervals
+            burst = base + rng.randrange(20000, 60000)
+            for i in range(rng.randrange(40, 120)):
+                events.append((burst + rng.randrange(1800), "A", rng.choice(tags[:12])))
+        if day % 4 == 2:  # a chattering tag
+            t = base + rng.randrange(80000)
+            for i in range(rng.randrange(2, 6)):
+                events.append((t + 20 * i + rng.randrange(3), "A", tags[30 + day % 5]))
+        events.sort(key=lambda e: e[0])
+        days[day] = events
+    files = {}
+    for day, events in days.items():
+        lines = []
+        for t, kind, tag in events:
+            lines.append((head(t, rng.randrange(3)), kind, tag, t))
+        if day % 7 == 3:
+            lines.insert(len(lines) // 2, (b"2026-02-29 10:00:00", "A", tags[0], None))
+            lines.insert(len(lines) // 3, (b"2026-02-10 24:00:00", "I", tags[1], None))
+            lines.insert(len(lines) // 4, (b"no time in the head", "K", tags[2], None))
+        files[b"day-%02d.log" % day] = lines
+    # Late entries: a file listed last holds events of the first days.
+    late = [(head(t, 0), kind, tag, t) for t, kind, tag in days[0][:30] + days[1][:30]]
+    files[b"zz-late.LOG"] = late
+    return files
+
+
+def write(folder, files):
+    os.makedirs(folder, exist_ok=True)
+    for name, lines in files.items():
+        with open(os.path.join(os.fsencode(folder), name), "wb") as f:
+            for h, kind, tag, _ in lines:
+                f.write(h + b" plc: " + KINDS[kind].title() + b" 12:00:07 " + tag + b"\r\n")
+            f.write(b"2026-02-03 10:00:00 a line that is no event\n")
+
+
+def name_fields(tag):
+    try:
+        return {"tag": tag.decode("utf-8")}
+    except UnicodeDecodeError:
+        # --encoding auto: a name that is not UTF-8 reads as Windows-1252.
+        text = "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252") for b in tag)
+        return {"tag": text, "tag_hex": tag.hex()}
+
+
+def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24, start=None, stop=None):
+    order = sorted(files, key=lambda n: (n.lower(), n))
+    scan = [line for name in order for line in files[name]]  # scan order
+    if start is not None or stop is not None:
+        scan = [line for line in scan if line[3] is not None and (start is None or line[3] >= start)
+                and (stop is None or line[3] < stop)]
+    table = {}
+    for _, kind, tag, _ in scan:
+        table.setdefault(tag, {"I": 0, "A": 0, "K": 0})[kind] += 1
+    position = {tag: i for i, tag in enumerate(table)}
+    timeline = sorted([(t, i, kind, tag) for i, (_, kind, tag, t) in enumerate(scan) if t is not None])
+    active = sorted((c["A"] for c in table.values()), reverse=True)
+    out = {"events": {"timed": len(timeline), "untimed": len(scan) - len(timeline)},
+           "top10_share_percent": sum(active[:10]) / sum(active) * 100 if sum(active) else None}
+    first, last = timeline[0][0], timeline[-1][0]
+    p0 = (first if start is None else start) // 600 * 600
+    p1 = (last if stop is None else stop - 1) // 600 * 600 + 600
+    n = (p1 - p0) // 600
+    alarms = [e for e in timeline if e[2] == "A"]
+    per = [0] * n
+    tags_in = [[] for _ in range(n)]
+    for t, _, _, tag in alarms:
+        per[(t - p0) // 600] += 1
+        tags_in[(t - p0) // 600].append(tag)
+    peak = max(per)
+    out["period"] = {"start": text(p0), "end": text(p1), "intervals": n}
+    out["alarms"] = len(alarms)
+    out["average_per_10min"] = len(alarms) / n
+    out["average_per_hour"] = 6 * len(alarms) / n
+    out["peak_10min"] = {"start": text(p0 + 600 * per.index(peak)), "alarms": peak}
+    out["intervals_over_threshold"] = sum(1 for c in per if c > flood_start)
+    out["percent_intervals_over_threshold"] = out["intervals_over_threshold"] / n * 100
+    floods, running = [], None
+    for i, c in enumerate(per):
+        if running is not None and c < flood_end:
+            floods.append(running)
+            running = None
+        if running is None and c > flood_start:
+            running = []
+        if running is not None:
+            running.append(i)
+    if running is not None:
+        floods.append(running)
+    out["floods"] = []
+    for f in floods:
+        counts = {}
+        for i in f:
+            for tag in tags_in[i]:
+                counts[tag] = counts.get(tag, 0) + 1
+        top = sorted(counts.items(), key=lambda kv: (-kv[1], position[kv[0]]))[:5]
+        out["floods"].append({"start": text(p0 + 600 * f[0]), "end": text(p0 + 600 * f[-1] + 600),
+                              "intervals": len(f), "alarms": sum(per[i] for i in f),
+                              "peak": max(per[i] for i in f),
+                              "top": [dict(name_fields(tag), alarms=c) for tag, c in top]})
+    out["percent_time_in_flood"] = sum(len(f) for f in floods) / n * 100
+    chat = []
+    for tag in table:
+        times = [t for t, _, kind, g in timeline if g == tag and kind == "A"]
+        if not times:
+            continue
+        most = max(bisect.bisect_left(times, t + 60) - bisect.bisect_left(times, t) for t in times)
+        if most >= chatter:
+            chat.append((-most, -len(times), position[tag], tag, most, len(times)))
+    out["chattering"] = [dict(name_fields(c[3]), most_in_60s=c[4], alarms=c[5]) for c in sorted(chat)]
+    since, waiting, stale, delays, unacked = {}, {}, [], [], 0
+    for t, _, kind, tag in timeline:
+        if kind == "A":
+            since.setdefault(tag, t)
+            if tag in waiting:
+                unacked += 1
+            waiting[tag] = t
+        elif kind == "I" and tag in since:
+            if t - since[tag] > stale_hours * 3600:
+                stale.append((since[tag], position[tag], tag, t))
+            del since[tag]
+        elif kind == "K" and tag in waiting:
+            delays.append(t - waiting.pop(tag))
+    unacked += len(waiting)
+    for tag, s in since.items():
+        if last - s > stale_hours * 3600:
+            stale.append((s, position[tag], tag, None))
+    out["stale"] = [dict(name_fields(tag), start=text(s), end=None if e is None else text(e),
+                         hours=((e if e is not None else last) - s) / 3600) for s, _, tag, e in sorted(stale)]
+    out["standing"] = [dict(name_fields(tag), since=text(s))
+                       for s, _, tag in sorted((s, position[tag], tag) for tag, s in since.items())]
+    delays.sort()
+
+    def rank(p):
+        return float(delays[max(1, math.ceil(p * len(delays))) - 1]) if delays else None
+    out["acknowledgement"] = {"alarms": len(alarms), "acknowledged": len(delays), "unacknowledged": unacked,
+                              "median_seconds": rank(0.5), "p90_seconds": rank(0.9)}
+    h0, h1 = p0 // 3600 * 3600, (p1 - 1) // 3600 * 3600
+    out["hourly"] = [{"start": text(h), "alarms": sum(1 for a in alarms if h <= a[0] < h + 3600)}
+                     for h in range(h0, h1 + 1, 3600)]
+    return out
+
+
+def same(a, b, where="kpi"):
+    if isinstance(a, float) or isinstance(b, float):
+        assert type(a) is float and type(b) is float and math.isclose(a, b, rel_tol=1e-12), (where, a, b)
+    elif isinstance(a, dict):
+        assert list(a) == list(b), (where, list(a), list(b))
+        for key in a:
+            same(a[key], b[key], f"{where}.{key}")
+    elif isinstance(a, list):
+        assert len(a) == len(b), (where, len(a), len(b))
+        for i, (x, y) in enumerate(zip(a, b)):
+            same(x, y, f"{where}[{i}]")
+    else:
+        assert a == b, (where, a, b)
+
+
+def main():
+    report = sys.argv[1]
+    for seed in (1, 2, 3):
+        files = month(random.Random(seed))
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = sys.argv[2] if len(sys.argv) > 2 and seed == 1 else os.path.join(tmp, "month")
+            write(folder, files)
+            feb = seconds(datetime.datetime(2026, 2, 1))
+            for jobs, options, settings in (
+                    ("1", [], {}),
+                    ("4", [], {}),
+                    ("3", ["--flood-start", "20", "--flood-end", "20", "--chatter", "2", "--stale-hours", "48"],
+                     {"flood_start": 20, "flood_end": 20, "chatter": 2, "stale_hours": 48}),
+                    ("2", ["--from", "2026-02-03 10:05", "--to", "2026-02-17T23:59:59"],
+                     {"start": feb + 2 * 86400 + 36300, "stop": feb + 16 * 86400 + 86399}),
+                    ("4", ["--from", "2026-02-10", "--flood-end", "1"],
+                     {"start": feb + 9 * 86400, "flood_end": 1}),
+                    ("1", ["--to", "2026-02-01T06:00"], {"stop": feb + 6 * 3600})):
+                done = subprocess.run([report, "--format", "kpi", "-j", jobs, *options, folder],
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+                assert done.returncode == 0, done.stderr.decode(errors="replace")
+                same(json.loads(done.stdout), reference(files, **settings), f"kpi {options}")
+    print("the kpi output of three generated months, with and without options, is the one the definitions give")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
