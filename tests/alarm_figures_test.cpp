@@ -419,13 +419,13 @@ TEST_P(SortByTimeTest, IsAStableSortByTime) {
         // The tag field carries the scan position, so that stability shows.
         source.events.push_back(TimedEvent{time, static_cast<std::uint32_t>(i), kActive});
     }
-    std::vector<TimedEvent> expected = source.events;
+    TimedEvents expected = source.events;
     std::stable_sort(expected.begin(), expected.end(),
                      [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
     ReportTimeline timeline;
     timeline.AddSource(table, std::move(source), table);
     timeline.SortByTime(c.threads);
-    const std::vector<TimedEvent>& sorted = timeline.Events();
+    const TimedEvents& sorted = timeline.Events();
     ASSERT_EQ(sorted.size(), expected.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         ASSERT_EQ(sorted[i].time, expected[i].time) << i;
@@ -450,7 +450,7 @@ namespace {
 TEST(AlarmFigures, AnEventOfATagTheTableDoesNotHoldFails) {
     TagTable table;
     table.AddTagCounts("T", 0, 1, 0);
-    std::vector<TimedEvent> events;
+    TimedEvents events;
     for (int i = 0; i < 30; ++i) events.push_back(TimedEvent{1000 + i, 0, kActive});
     events.push_back(TimedEvent{2000, 5, kActive});
     for (const unsigned threads : {1U, 4U}) {
@@ -471,7 +471,7 @@ namespace {
 TEST(AlarmFigures, ThreadsGiveTheFiguresOfOneThread) {
     TagTable table;
     for (int tag = 0; tag < 300; ++tag) table.AddTagCounts("T" + std::to_string(tag), 0, 0, 0);
-    std::vector<TimedEvent> events;
+    TimedEvents events;
     std::uint64_t state = 11;
     EventTime time = *ParseEventTime("2026-03-01 00:00:00");
     for (int i = 0; i < 1500000; ++i) {

@@ -115,7 +115,7 @@ struct RateChunk {
 
 // The events are in time order, so a new interval or hour begins where a
 // time reaches the end of the current one: no division for the others.
-void CountRates(const std::vector<TimedEvent>& events, std::size_t first, std::size_t last, RateChunk& out) {
+void CountRates(const TimedEvents& events, std::size_t first, std::size_t last, RateChunk& out) {
     EventTime interval = kNoTime;
     EventTime intervalEnd = kNoTime;
     std::uint64_t intervalAlarms = 0;
@@ -148,7 +148,7 @@ void CountRates(const std::vector<TimedEvent>& events, std::size_t first, std::s
 // tag, all zero again on return), keeping a list of the tags it touched, so
 // that many floods do not each walk all tags; a long one in slices on up to
 // `threads` threads, each with counters of its own.
-std::vector<TagAlarms> TopTags(const std::vector<TimedEvent>& events, std::size_t first, std::size_t last,
+std::vector<TagAlarms> TopTags(const TimedEvents& events, std::size_t first, std::size_t last,
                                std::vector<std::uint32_t>& scratch, unsigned threads) {
     const std::size_t tags = scratch.size();
     std::vector<TagAlarms> top;
@@ -210,7 +210,7 @@ struct TagGroups {
     EventTime TimeOf(std::uint64_t packed) const { return origin + static_cast<EventTime>(packed >> 2); }
 };
 
-TagGroups GroupByTag(const std::vector<TimedEvent>& events, std::size_t tags, unsigned threads) {
+TagGroups GroupByTag(const TimedEvents& events, std::size_t tags, unsigned threads) {
     const std::size_t slices = events.size() >= (1U << 20) ? std::max(1U, std::min(threads, 16U)) : 1;
     const auto sliceStart = [&](std::size_t slice) { return events.size() * slice / slices; };
     std::vector<std::vector<std::uint32_t>> next(slices);
@@ -252,7 +252,7 @@ TagGroups GroupByTag(const std::vector<TimedEvent>& events, std::size_t tags, un
 
 // Episodes, acknowledgements and chattering of the tags [first, last),
 // each walked over its own events in time order.
-void WalkTags(const std::vector<TimedEvent>& events, const TagGroups& groups, std::size_t first, std::size_t last,
+void WalkTags(const TimedEvents& events, const TagGroups& groups, std::size_t first, std::size_t last,
               const AlarmSettings& settings, TagShare& out) {
     const auto staleSeconds = static_cast<std::int64_t>(settings.staleHours) * kHourSeconds;
     const EventTime lastTime = events.back().time;
@@ -329,7 +329,7 @@ std::uint64_t AlarmFigures::Hours() const {
     return hasPeriod ? static_cast<std::uint64_t>((lastHour - firstHour) / kHourSeconds + 1) : 0;
 }
 
-AlarmFigures ComputeAlarmFigures(const TagTable& table, const std::vector<TimedEvent>& events, std::uint64_t untimed,
+AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& events, std::uint64_t untimed,
                                  const AlarmSettings& settings, unsigned threads) {
     if (events.size() >= std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("more timed events than the figures can take");

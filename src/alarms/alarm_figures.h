@@ -110,7 +110,7 @@ struct AlarmFigures {
 /// floods; besides it, on up to `threads` threads (16 at most), each share of
 /// the tags walks the events for episodes and acknowledgements and groups its
 /// alarm times for chattering (4 bytes an alarm, 8 past 136 years).
-AlarmFigures ComputeAlarmFigures(const TagTable& table, const std::vector<TimedEvent>& events,
+AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& events,
                                  std::uint64_t untimed, const AlarmSettings& settings, unsigned threads = 1);
 
 }  // namespace tavrix::alarms

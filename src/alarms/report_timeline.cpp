@@ -35,7 +35,7 @@ std::vector<std::uint32_t> PositionsIn(const TagTable& from, const TagTable& int
 
 void ReportTimeline::AddSource(const TagTable& sourceTable, Timeline&& source, const TagTable& merged) {
     if (merged.size() >= kNone) throw std::length_error("more tags than a timeline can name");
-    std::vector<TimedEvent> events = std::move(source.events);
+    TimedEvents events = std::move(source.events);
     source.events = {};
     m_Untimed += source.untimed;
     source.untimed = 0;
@@ -56,16 +56,16 @@ void ReportTimeline::Join() {
         return;
     }
     std::size_t total = m_Events.size();
-    for (const std::vector<TimedEvent>& part : m_Parts) total += part.size();
+    for (const TimedEvents& part : m_Parts) total += part.size();
     m_Events.reserve(total);
-    for (std::vector<TimedEvent>& part : m_Parts) {
+    for (TimedEvents& part : m_Parts) {
         m_Events.insert(m_Events.end(), part.begin(), part.end());
-        std::vector<TimedEvent>().swap(part);
+        TimedEvents().swap(part);
     }
     m_Parts.clear();
 }
 
-const std::vector<TimedEvent>& ReportTimeline::Events() {
+const TimedEvents& ReportTimeline::Events() {
     Join();
     return m_Events;
 }

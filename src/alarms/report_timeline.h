@@ -46,14 +46,14 @@ public:
     void SortByTime(unsigned threads = 1);
 
     /// The events, in scan order before SortByTime and in time order after.
-    const std::vector<TimedEvent>& Events();
+    const TimedEvents& Events();
     std::uint64_t Untimed() const { return m_Untimed; }
 
 private:
     void Join();
 
-    std::vector<std::vector<TimedEvent>> m_Parts;  // one per source, until joined
-    std::vector<TimedEvent> m_Events;
+    std::vector<TimedEvents> m_Parts;  // one per source, until joined
+    TimedEvents m_Events;
     std::uint64_t m_Untimed = 0;
 };
 

@@ -140,6 +140,29 @@ struct SharedWork {
     std::atomic<std::uint64_t> bytesRead{0};
 };
 
+// Timed events kept in chunks that never move: collecting millions of them
+// copies none as they grow.
+class EventChunks {
+public:
+    void push_back(const TimedEvent& event) {
+        if ((m_Size & kMask) == 0) m_Chunks.push_back(std::make_unique_for_overwrite<TimedEvent[]>(kMask + 1));
+        m_Chunks.back()[m_Size & kMask] = event;
+        ++m_Size;
+    }
+    std::size_t size() const { return m_Size; }
+    const TimedEvent& operator[](std::size_t i) const { return m_Chunks[i >> kShift][i & kMask]; }
+    void clear() {
+        m_Chunks.clear();
+        m_Size = 0;
+    }
+
+private:
+    static constexpr std::size_t kShift = 16;  // 65,536 events, 1 MiB, a chunk
+    static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
+    std::vector<std::unique_ptr<TimedEvent[]>> m_Chunks;
+    std::size_t m_Size = 0;
+};
+
 // One reader thread: a read block, a splitter, and counts of its own for the
 // tags' shared ids.
 class PieceReader {
@@ -176,7 +199,7 @@ public:
     // The ids of the tags in the order this thread first met them.
     std::vector<std::uint32_t> firstSeen;
     // Its timed events, tagged by id, and how many events had no time.
-    std::vector<TimedEvent> events;
+    EventChunks events;
     std::uint64_t untimed = 0;
     std::vector<Segment> segments;
 
@@ -439,31 +462,67 @@ void MergeCounts(const std::vector<std::unique_ptr<PieceReader>>& readers, const
 }
 
 // Appends the readers' timed events to `timeline` segment by segment, each
-// tag's id turned into the position of its record.
+// tag's id turned into the position of its record: the segments' places are
+// known beforehand, so the copying is shared out among threads.
 void MergeTimelines(const std::vector<std::unique_ptr<PieceReader>>& readers,
                     const std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>& order,
-                    const std::vector<std::uint32_t>& ids, Timeline& timeline) {
+                    const std::vector<std::uint32_t>& ids, unsigned threads, Timeline& timeline) {
     std::vector<std::uint32_t> positions(ids.size());
     for (std::size_t position = 0; position < ids.size(); ++position) {
         positions[ids[position]] = static_cast<std::uint32_t>(position);
     }
-    std::size_t events = 0;
-    for (const auto& reader : readers) {
-        events += reader->events.size();
-        timeline.untimed += reader->untimed;
-    }
-    timeline.events.reserve(events);
+    // Each segment's events, [first, last) of its reader, and where they go.
+    struct Span {
+        const PieceReader* reader;
+        std::size_t first;
+        std::size_t last;
+        std::size_t to;
+    };
+    std::vector<Span> spans;
+    spans.reserve(order.size());
+    std::size_t events = timeline.events.size();
     for (const auto& [piece, r, s] : order) {
-        PieceReader& reader = *readers[r];
+        const PieceReader& reader = *readers[r];
+        const std::size_t first = reader.segments[s].firstEvent;
         const std::size_t last = s + 1 < reader.segments.size() ? reader.segments[s + 1].firstEvent : reader.events.size();
-        for (std::size_t e = reader.segments[s].firstEvent; e < last; ++e) {
-            TimedEvent event = reader.events[e];
-            event.tag = positions[event.tag];
-            timeline.events.push_back(event);
-        }
-        // The reader's last segment: all its events are copied.
-        if (last == reader.events.size()) std::vector<TimedEvent>().swap(reader.events);
+        spans.push_back(Span{&reader, first, last, events});
+        events += last - first;
     }
+    for (const auto& reader : readers) timeline.untimed += reader->untimed;
+    timeline.events.resize(events);
+    TimedEvent* const out = timeline.events.data();
+    const auto copy = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Span& span = spans[i];
+            for (std::size_t e = span.first; e < span.last; ++e) {
+                TimedEvent event = (*span.reader).events[e];
+                event.tag = positions[event.tag];
+                out[span.to + e - span.first] = event;
+            }
+        }
+    };
+    // Groups of spans of about equal events, one a thread; this thread takes
+    // the first, and any that no thread could be started for.
+    const std::size_t share = events / std::max(1u, threads) + 1;
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t i = 0, counted = 0; i < spans.size(); ++i) {
+        counted += spans[i].last - spans[i].first;
+        if (counted >= share || i + 1 == spans.size()) {
+            cuts.push_back(i + 1);
+            counted = 0;
+        }
+    }
+    std::vector<std::thread> copying;
+    copying.reserve(cuts.size());  // nothing below but starting a thread may fail
+    std::size_t group = 1;
+    try {
+        for (; group + 1 < cuts.size(); ++group) copying.emplace_back(copy, cuts[group], cuts[group + 1]);
+    } catch (...) {
+        // No thread (or no memory for one) to be had: this thread copies the rest.
+    }
+    if (cuts.size() > 1) copy(cuts[0], cuts[1]);
+    for (; group + 1 < cuts.size(); ++group) copy(cuts[group], cuts[group + 1]);
+    for (std::thread& thread : copying) thread.join();
 }
 
 }  // namespace
@@ -532,11 +591,21 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
         const std::vector<std::string_view> names = work->tags.Names();
         const std::vector<std::uint32_t> ids = TagOrder(readers, order, names.size());
         MergeCounts(readers, ids, names, context.sinks.table);
-        if (timed) MergeTimelines(readers, order, ids, *context.sinks.timeline);
+        if (timed) MergeTimelines(readers, order, ids, threads, *context.sinks.timeline);
     } catch (...) {
         // A sum that would pass 2,147,483,647, or no memory for the merge.
         return Counted::CountAgain;
     }
+    // Millions of timed events make much memory to give back: each reader's
+    // is given back on a thread of its own.
+    std::vector<std::thread> releasing;
+    try {
+        releasing.reserve(readers.size());
+        for (auto& reader : readers) releasing.emplace_back([&reader] { reader.reset(); });
+    } catch (...) {
+        // No thread to be had: this thread gives back the rest below.
+    }
+    for (std::thread& thread : releasing) thread.join();
     readers.clear();
     announce(listing.files.size());
     summary.lines = summary.events = summary.bytes = summary.files = 0;

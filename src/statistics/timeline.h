@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "line/event_kind.h"
@@ -21,11 +23,36 @@ struct TimedEvent {
 };
 static_assert(sizeof(TimedEvent) == 16, "a year of one-second events must stay within 16 bytes an event");
 
+/// An allocator whose elements, made without a value, are left as they come:
+/// a vector of millions of events that is resized and then filled (on
+/// several threads) is not first filled with zeros on one.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Arguments>
+    void construct(U* place, Arguments&&... arguments) {
+        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
+/// Timed events, in a vector whose resize leaves the new events unset.
+using TimedEvents = std::vector<TimedEvent, UninitialisedAllocator<TimedEvent>>;
+
 /// The events of one scan that have a time, in scan order (listing order,
 /// then line order), and the number of events whose line does not begin with
 /// a time.
 struct Timeline {
-    std::vector<TimedEvent> events;
+    TimedEvents events;
     std::uint64_t untimed = 0;
 };
 
