@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -167,9 +169,9 @@ TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
     args[1] = "html";
     const ProgramRun html = Report(args);
     EXPECT_EQ(html.status, 0) << html.err;
-    EXPECT_NE(html.out.find("<tr><th>Sources</th><td>4 (2 folders, 2 result files)</td></tr>"), std::string::npos);
-    EXPECT_NE(html.out.find("<tr><th>Log files read</th><td>2</td></tr>"), std::string::npos);
-    EXPECT_NE(html.out.find("<tr><th>ACTIVE events</th><td>11</td></tr>"), std::string::npos);
+    EXPECT_NE(html.out.find("<tr><th scope=\"row\">Sources</th><td>4 (2 folders, 2 result files)</td></tr>"), std::string::npos);
+    EXPECT_NE(html.out.find("<tr><th scope=\"row\">Log files read</th><td>2</td></tr>"), std::string::npos);
+    EXPECT_NE(html.out.find("<tr><th scope=\"row\">ACTIVE events</th><td>11</td></tr>"), std::string::npos);
     EXPECT_NE(html.out.find("CAF<span class=\"x\">\\xE9</span>"), std::string::npos);
 }
 
@@ -247,6 +249,62 @@ TEST(TavrixReport, DashReadsAResultFromStandardInput) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.rfind("tavrix-report: cannot read result file -: line 1 has fewer than three counts", 0), 0u)
         << bad.err;
+}
+
+// The page's head: when it was made, and the period of its logs: that of the
+// timed events, or the dates of the sources' files where no event has a time.
+TEST(TavrixReport, ThePageTellsWhenItWasMadeAndTheLogPeriod) {
+    const TestFolder folder;
+    WriteLogs(folder, "m1");  // every event at test::kStamp
+    folder.Write("r.skv", "'R;1;1;1\r\n");
+    folder.Write("r2.skv", "'S;1;1;1\r\n");
+    const auto touch = [&](const std::string& name, std::time_t when) {
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (folder / name).c_str(), times, 0), 0) << name;
+    };
+    touch("r.skv", 1797590000);   // 2026-12-18 10:33:20 UTC
+    touch("r2.skv", 1796774400);  // 2026-12-09 00:00
+    const char* zone = std::getenv("TZ");
+    const std::string oldZone = zone ? zone : "";
+    setenv("TZ", "UTC", 1);
+    const std::time_t before = std::time(nullptr);
+    const ProgramRun run = Report({folder / "m1", folder / "r.skv"});
+    const ProgramRun files = Report({folder / "r.skv", folder / "r2.skv"});
+    const std::time_t after = std::time(nullptr);
+    if (zone) {
+        setenv("TZ", oldZone.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("<span class=\"from\">" + test::kStamp + "</span> to <span class=\"to\">" + test::kStamp +
+                           "</span> (the first and the last timed event)"),
+              std::string::npos)
+        << run.out.substr(0, 4000);
+    EXPECT_EQ(files.status, 0) << files.err;
+    EXPECT_NE(files.out.find("<span class=\"from\">2026-12-09 00:00 +0000</span> to <span class=\"to\">2026-12-18 10:33 "
+                             "+0000</span> <span class=\"basis\">(file dates"),
+              std::string::npos)
+        << files.out.substr(0, 4000);
+    const auto minute = [](std::time_t t) {
+        char text[32];
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M +0000", &utc);
+        return std::string(text);
+    };
+    const bool madeNow = run.out.find("<strong>Made:</strong> " + minute(before) + " by tavrix-report") != std::string::npos ||
+                         run.out.find("<strong>Made:</strong> " + minute(after) + " by tavrix-report") != std::string::npos;
+    EXPECT_TRUE(madeNow) << run.out.substr(0, 2000);
+    // By default the sources' names are the title; --title, as bytes, replaces them.
+    const std::string names = folder / "m1/" + ", " + folder / "r.skv";
+    EXPECT_NE(run.out.find("<title>" + names + " \u2013 Alarm load report</title>"), std::string::npos);
+    EXPECT_NE(run.out.find("<h1 id=\"title\">" + names + "</h1>"), std::string::npos);
+    const ProgramRun titled = Report({"--title", "Plant 4 <North> \xFF", folder / "r.skv"});
+    EXPECT_EQ(titled.status, 0) << titled.err;
+    EXPECT_NE(titled.out.find("<title>Plant 4 &lt;North&gt; \\xFF \u2013 Alarm load report</title>"), std::string::npos);
+    EXPECT_NE(titled.out.find("<h1 id=\"title\">Plant 4 &lt;North&gt; <span class=\"x\">\\xFF</span></h1>"),
+              std::string::npos);
 }
 
 struct FailureCase {
@@ -389,7 +447,7 @@ TEST(TavrixReport, AlarmOptionsAreCheckedAndTheRangeCountsInEveryFormat) {
     EXPECT_EQ(kpi["period.intervals"], "6");
     args[1] = "html";
     const ProgramRun html = Report(args);
-    EXPECT_NE(html.out.find("<tr><th>Tags</th><td>1</td></tr>"), std::string::npos) << html.out.substr(0, 3000);
+    EXPECT_NE(html.out.find("<tr><th scope=\"row\">Tags</th><td>1</td></tr>"), std::string::npos) << html.out.substr(0, 3000);
     EXPECT_EQ(html.out.find("EARLY"), std::string::npos);
 
     // Without a range every event counts in the table; the untimed one in no time figure.

@@ -5,7 +5,13 @@
 // figures, and the escaping of untrusted tag names in every output format.
 
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <stdexcept>
 #include <string>
@@ -20,12 +26,17 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/result_file.h"
+#include "formats/result_reader.h"
 #include "line/utf8.h"
+#include "report/html_chart.h"
+#include "report/html_text.h"
+#include "report/invisible_characters.h"
 #include "formats/table_text.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
-#include "formats/result_reader.h"
-#include "formats/result_file.h"
+#include "report/report_style.h"
+#include "report/source_dates.h"
 #include "statistics/tag_table.h"
 #include "child_process.h"
 #include "json_read_back.h"
@@ -476,10 +487,82 @@ TEST(HtmlOutput, NamesAddNoMarkupAndShowEveryByte) {
              Case{"\xC2\x85", "<span class=\"x\">U+0085</span>"},
              Case{"\xC3\x9C" "BER \xE2\x82\xAC", "\xC3\x9C" "BER \xE2\x82\xAC"},
              Case{"", "<span class=\"e\">(empty name)</span>"},
+             // Invisible and look-alike characters, each between two letters.
+             Case{"A\xE2\x80\x8B" "B", "A<span class=\"x\">U+200B</span>B"},      // zero width space
+             Case{"A\xD8\x9C" "B", "A<span class=\"x\">U+061C</span>B"},          // Arabic letter mark
+             Case{"A\xE2\x81\xA0" "B", "A<span class=\"x\">U+2060</span>B"},      // word joiner
+             Case{"A\xE2\x80\xA8" "B", "A<span class=\"x\">U+2028</span>B"},      // line separator
+             Case{"A\xE2\x80\xA9" "B", "A<span class=\"x\">U+2029</span>B"},      // paragraph separator
+             Case{"A\xC2\xAD" "B", "A<span class=\"x\">U+00AD</span>B"},          // soft hyphen
+             Case{"A\xE1\xA0\x8E" "B", "A<span class=\"x\">U+180E</span>B"},      // Mongolian vowel separator
+             Case{"A\xEF\xB8\x8F" "B", "A<span class=\"x\">U+FE0F</span>B"},      // variation selector 16
+             Case{"A\xF3\xA0\x80\x81" "B", "A<span class=\"x\">U+E0001</span>B"},  // language tag
+             Case{"A\xEF\xBB\xBF" "B", "A<span class=\"x\">U+FEFF</span>B"},      // byte order mark
+             // Visible neighbours of those stay as they are.
+             Case{"A\xC2\xAC\xC2\xAE\xE2\x80\x90\xE1\xA0\x90\xEF\xB8\x90", "A\xC2\xAC\xC2\xAE\xE2\x80\x90\xE1\xA0\x90\xEF\xB8\x90"},
+             Case{"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
          }) {
         std::string out;
         report::AppendHtmlName(out, c.name);
         EXPECT_EQ(out, c.html) << testing::PrintToString(c.name);
+    }
+}
+
+TEST(HtmlOutput, InvisibleCharactersAreThoseOfTheUnicodeDatabase) {
+    struct Case {
+        char32_t point;
+        bool invisible;
+    };
+    for (const Case& c : {Case{U'A', false}, Case{0, false}, Case{0xAC, false}, Case{0xAD, true}, Case{0xAE, false},
+                          Case{0x061C, true}, Case{0x180E, true}, Case{0x200A, false}, Case{0x200B, true},
+                          Case{0x200F, true}, Case{0x2010, false}, Case{0x2028, true}, Case{0x202E, true},
+                          Case{0x202F, false}, Case{0x2060, true}, Case{0x206F, true}, Case{0x2070, false},
+                          Case{0xFE0F, true}, Case{0xFEFF, true}, Case{0xFFFD, false}, Case{0x1D173, true},
+                          Case{0xE0000, true}, Case{0xE0001, true}, Case{0xE0FFF, true}, Case{0xE1000, false},
+                          Case{0x10FFFF, false}}) {
+        EXPECT_EQ(report::IsInvisibleCharacter(c.point), c.invisible) << std::hex << static_cast<std::uint32_t>(c.point);
+    }
+}
+
+TEST(HtmlOutput, LabelsAreTextCutAfterTheirCharacters) {
+    struct Case {
+        std::string name;
+        std::size_t most;
+        std::string label;
+    };
+    for (const Case& c : {Case{"PUMP", 4, "PUMP"}, Case{"PUMP_1", 4, "PUMP\u2026"}, Case{"<A>&", 2, "&lt;A\u2026"},
+                          Case{"\xFF\xE2\x80\x8B" "AB", 3, "\\xFFU+200BA\u2026"}, Case{"\xC3\x9C" "B", 1, "\xC3\x9C\u2026"},
+                          Case{"", 5, "(empty name)"}}) {
+        std::string out;
+        report::AppendHtmlLabel(out, c.name, c.most);
+        EXPECT_EQ(out, c.label) << testing::PrintToString(c.name);
+    }
+}
+
+TEST(HtmlChart, AxisTicksAreRoundAndReachTheMost) {
+    struct Case {
+        std::uint64_t most;
+        std::vector<std::uint64_t> ticks;
+    };
+    for (const Case& c : {Case{0, {0, 1}}, Case{1, {0, 1}}, Case{3, {0, 1, 2, 3}}, Case{5, {0, 1, 2, 3, 4, 5}},
+                          Case{7, {0, 2, 4, 6, 8}}, Case{20, {0, 5, 10, 15, 20}}, Case{21, {0, 5, 10, 15, 20, 25}},
+                          Case{9169, {0, 2000, 4000, 6000, 8000, 10000}}, Case{10001, {0, 5000, 10000, 15000}},
+                          Case{2147483647, {0, 500000000, 1000000000, 1500000000, 2000000000, 2500000000}}}) {
+        EXPECT_EQ(report::AxisTicks(c.most), c.ticks) << c.most;
+    }
+    // Every maximum up to 100,000: a step of 1, 2 or 5 times a power of ten,
+    // at most five intervals, the last tick the first multiple at or above it.
+    for (std::uint64_t most = 1; most <= 100000; ++most) {
+        const std::vector<std::uint64_t> ticks = report::AxisTicks(most);
+        ASSERT_GE(ticks.size(), 2u);
+        ASSERT_LE(ticks.size(), 6u);
+        const std::uint64_t step = ticks[1];
+        std::uint64_t mantissa = step;
+        while (mantissa % 10 == 0) mantissa /= 10;
+        ASSERT_TRUE(mantissa == 1 || mantissa == 2 || mantissa == 5) << most;
+        for (std::size_t i = 0; i < ticks.size(); ++i) ASSERT_EQ(ticks[i], i * step) << most;
+        ASSERT_GE(ticks.back(), most);
+        ASSERT_LT(ticks.back() - step, most);
     }
 }
 
@@ -546,6 +629,170 @@ TEST(HtmlOutput, TheListsAreBoundedAndThePageSaysWhere) {
     // 250 tags of 1 to 7 ACTIVE events: 36 of each of 1 to 5, 35 of 6 and 7.
     EXPECT_NE(page.find("The 10 tags with the most ACTIVE events make <strong>7.0\u00A0%</strong> of all 995 ACTIVE"),
               std::string::npos);
+}
+
+// Every <th> with a scope, every table with a caption, the chart with its
+// own title and description.
+TEST(HtmlOutput, TablesAndTheChartSayWhatTheyHold) {
+    TagTable table;
+    for (int i = 0; i < 30; ++i) table.AddTagCounts("T" + std::to_string(i), i % 3, 1 + i % 5, i % 4);
+    const report::ReportKpis kpis = report::ComputeKpis(table, 20, 100);
+    const std::vector<report::ReportSource> sources = {{"/a/", report::ReportSource::Kind::Folder, 2, 40, 30}};
+    const std::string page = report::FormatHtmlReport(sources, table, kpis, 20, "1.00");
+
+    EXPECT_EQ(Count(page, "<table"), 6u);  // facts, sources, top, two lists, all
+    EXPECT_EQ(Count(page, "<caption>"), Count(page, "<table"));
+    EXPECT_EQ(Count(page, "<th>"), 0u);
+    EXPECT_GT(Count(page, "<th "), 6u * 3);
+    EXPECT_EQ(Count(page, "<th scope=\"col\"") + Count(page, "<th scope=\"row\""), Count(page, "<th "));
+    EXPECT_EQ(Count(page, "<th scope=\"row\""), 7u);
+    EXPECT_NE(page.find("aria-labelledby=\"pareto-title\" aria-describedby=\"pareto-desc\">\n<title id=\"pareto-title\">"),
+              std::string::npos);
+    // Axis from 0 to the first round tick at or above the most, 5 events.
+    EXPECT_NE(page.find("<desc id=\"pareto-desc\">Bars: the ACTIVE events of each tag, most first, on an axis from 0 to 5."),
+              std::string::npos);
+    EXPECT_NE(page.find("The highest bar is T4 with 5 events"), std::string::npos);
+    EXPECT_NE(page.find("in the table \u201CTop 20 tags by ACTIVE events\u201D (id top-tags)"), std::string::npos);
+    EXPECT_NE(page.find("<table id=\"top-tags\""), std::string::npos);
+
+    // Sections of the report's other writers go first in the page's body.
+    const std::string withAlarms =
+        report::FormatHtmlReport(sources, table, kpis, 20, "1.00", {}, "<section id=\"other\"></section>\n");
+    EXPECT_NE(withAlarms.find("</header>\n<main>\n<section id=\"other\"></section>\n<section id=\"summary\">"),
+              std::string::npos);
+
+    // The stylesheet is the resource file, byte for byte.
+    std::ifstream css(TAVRIX_SOURCE_DIR "/src/report/report.css", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(css)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(report::ReportStyleSheet(), file);
+    EXPECT_NE(page.find("<style>\n" + file + "</style>"), std::string::npos);
+}
+
+// Sets TZ for the life of one test, so that local times read the same everywhere.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) m_Old = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (m_Old) {
+            setenv("TZ", m_Old->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::optional<std::string> m_Old;
+};
+
+TEST(HtmlOutput, TheHeadTellsTitleTimeAndPeriod) {
+    const TimeZone zone("UTC");
+    TagTable table;
+    table.AddTagCounts("P", 1, 2, 3);
+    const report::ReportKpis kpis = report::ComputeKpis(table, 20, 100);
+    const auto folder = [](std::string path) { return report::ReportSource{std::move(path), report::ReportSource::Kind::Folder, 1, 1, 1}; };
+    constexpr std::time_t kMade = 1797585900;  // 2026-12-18 09:25 UTC
+
+    // The default title: the sources' names, the fifth and later counted.
+    struct Case {
+        std::vector<report::ReportSource> sources;
+        std::string title;  // given
+        std::string heading;
+        std::string browserTitle;
+    };
+    for (const Case& c : {
+             Case{{folder("/m1/")}, "", "/m1/", "/m1/"},
+             Case{{folder("/m1/"), folder("/m2/"), folder("r.skv")}, "", "/m1/, /m2/, r.skv", "/m1/, /m2/, r.skv"},
+             Case{std::vector<report::ReportSource>(4, folder("/m/")), "", "/m/, /m/, /m/, /m/", "/m/, /m/, /m/, /m/"},
+             Case{std::vector<report::ReportSource>(7, folder("/m/")), "", "/m/, /m/, /m/ and 4 more", "/m/, /m/, /m/ and 4 more"},
+             Case{{folder("/<B>\xFF/")}, "", "/&lt;B&gt;<span class=\"x\">\\xFF</span>/", "/&lt;B&gt;\\xFF/"},
+             Case{{folder("/m1/")}, "Plant 4 <north>, week 51", "Plant 4 &lt;north&gt;, week 51", "Plant 4 &lt;north&gt;, week 51"},
+             Case{{}, "", "No sources", "No sources"},
+         }) {
+        report::HtmlPageOptions options;
+        options.title = c.title;
+        options.generated = kMade;
+        const std::string page = report::FormatHtmlReport(c.sources, table, kpis, 20, "1.00", options);
+        EXPECT_NE(page.find("<h1 id=\"title\">" + c.heading + "</h1>"), std::string::npos) << c.heading << "\n" << page.substr(0, 3000);
+        EXPECT_NE(page.find("<title>" + c.browserTitle + " \u2013 Alarm load report</title>"), std::string::npos) << c.browserTitle;
+        EXPECT_NE(page.find("<strong>Made:</strong> 2026-12-18 09:25 +0000 by tavrix-report 1.00"), std::string::npos);
+        EXPECT_NE(page.find("<strong>Log period:</strong> not known"), std::string::npos);
+    }
+
+    report::HtmlPageOptions options;
+    options.period = report::FileDatePeriod(1796774400, 1797583200);
+    const std::string byFiles = report::FormatHtmlReport({folder("/m1/")}, table, kpis, 20, "1.00", options);
+    EXPECT_NE(byFiles.find("<span class=\"from\">2026-12-09 00:00 +0000</span> to <span class=\"to\">2026-12-18 08:40 "
+                           "+0000</span> <span class=\"basis\">(file dates:"),
+              std::string::npos);
+    // Made now when no time is given.
+    const std::time_t before = std::time(nullptr);
+    const std::size_t at = byFiles.find("<strong>Made:</strong> ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string made = byFiles.substr(at + 23, 16);
+    EXPECT_TRUE(made == report::FormatPageTime(before).substr(0, 16) || made == report::FormatPageTime(before - 60).substr(0, 16))
+        << made;
+
+    options.period = report::LogPeriod{report::LogPeriod::Basis::EventTimes, "2026-12-01 06:00:00", "2026-12-18 <b>"};
+    const std::string byEvents = report::FormatHtmlReport({folder("/m1/")}, table, kpis, 20, "1.00", options);
+    EXPECT_NE(byEvents.find("<span class=\"from\">2026-12-01 06:00:00</span> to <span class=\"to\">2026-12-18 &lt;b&gt;</span> "
+                            "(the first and the last timed event)"),
+              std::string::npos);
+
+    const TimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+    EXPECT_EQ(report::FormatPageTime(kMade), "2026-12-18 10:25 +0100");
+    EXPECT_EQ(report::FormatPageTime(1784362500), "2026-07-18 10:15 +0200");
+}
+
+TEST(SourceFileDates, AreTheEarliestAndLatestOfTheLogsAndResultFiles) {
+    const TestFolder folder;
+    folder.MakeFolder("m1");
+    folder.Write("m1/a.log", "x");
+    folder.Write("m1/B.LOG", "x");
+    folder.Write("m1/notes.txt", "x");  // not a log: no date of the report's
+    folder.Write("r.skv", "'A;1;1;1\r\n");
+    const auto touch = [&](const std::string& name, std::time_t when) {
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (folder / name).c_str(), times, 0), 0) << name;
+    };
+    touch("m1/a.log", 1796000000);
+    touch("m1/B.LOG", 1797000000);
+    touch("m1/notes.txt", 1700000000);
+    touch("r.skv", 1798000000);
+    using Kind = report::ReportSource::Kind;
+    const report::ReportSource logs{folder / "m1/", Kind::Folder, 2, 0, 0};
+    const report::ReportSource result{folder / "r.skv", Kind::ResultFile, 0, 1, 1};
+
+    std::optional<report::FileDates> dates = report::SourceFileDates({logs});
+    ASSERT_TRUE(dates);
+    EXPECT_EQ(dates->earliest, 1796000000);
+    EXPECT_EQ(dates->latest, 1797000000);
+    dates = report::SourceFileDates({result, logs});
+    ASSERT_TRUE(dates);
+    EXPECT_EQ(dates->earliest, 1796000000);
+    EXPECT_EQ(dates->latest, 1798000000);
+    // Gone since, or no logs at all: no dates from it.
+    const report::ReportSource gone{folder / "gone/", Kind::Folder, 0, 0, 0};
+    const report::ReportSource goneFile{folder / "gone.skv", Kind::ResultFile, 0, 0, 0};
+    // Standard input has no date, even where a file is named "-".
+    const report::ReportSource input{"-", Kind::ResultFile, 0, 0, 0};
+    folder.Write("-", "");
+    touch("-", 1600000000);
+    const std::string before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    dates = report::SourceFileDates({gone, goneFile, input, result});
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(dates);
+    EXPECT_EQ(dates->earliest, 1798000000);
+    EXPECT_EQ(dates->latest, 1798000000);
+    folder.MakeFolder("empty");
+    EXPECT_FALSE(report::SourceFileDates({gone, {folder / "empty/", Kind::Folder, 0, 0, 0}, input}));
+    EXPECT_FALSE(report::SourceFileDates({}));
 }
 
 }  // namespace

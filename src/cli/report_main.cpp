@@ -23,15 +23,16 @@
 #include "alarms/alarm_figures.h"
 #include "alarms/alarm_options.h"
 #include "alarms/report_timeline.h"
+#include "formats/result_file.h"
+#include "formats/result_reader.h"
+#include "fsutil/safe_replace.h"
 #include "report/alarm_section.h"
 #include "report/kpi_json.h"
 #include "formats/table_text.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
 #include "report/report_sources.h"
-#include "formats/result_file.h"
-#include "formats/result_reader.h"
-#include "fsutil/safe_replace.h"
+#include "report/source_dates.h"
 #include "scan/scan_error.h"
 #include "statistics/tag_table.h"
 #include "tavrix/version.h"
@@ -101,6 +102,7 @@ int Run(int argc, char* argv[]) {
     std::string encodingName = "auto";
     std::string topText = "20";
     std::string output;
+    std::string title;
     std::vector<std::string> positional;
     tavrix::cli::LastValueWins(app.add_option(
         "--format", formatName,
@@ -116,6 +118,10 @@ int Run(int argc, char* argv[]) {
     tavrix::cli::LastValueWins(
         app.add_option("--top", topText, "How many tags the html top list shows, 1 to 1000 (default 20)."))
         ->type_name("N");
+    tavrix::cli::LastValueWins(
+        app.add_option("--title", title,
+                       "The title at the top of the html page and in its browser tab (default: the sources' names)."))
+        ->type_name("TEXT");
     CLI::Option* outputOption = tavrix::cli::LastValueWins(app.add_option(
         "-o,--output", output, "Write to FILE, replacing it only once complete, instead of to standard output."));
     outputOption->type_name("FILE");
@@ -225,8 +231,21 @@ int Run(int argc, char* argv[]) {
         case tavrix::formats::ReportFormat::Html: {
             const tavrix::report::ReportKpis kpis =
                 tavrix::report::ComputeKpis(table, static_cast<std::size_t>(top), tavrix::report::HtmlLimits{}.listRows);
-            content = tavrix::report::FormatHtmlReport(sources, table, kpis, static_cast<std::size_t>(top), kVersion, {},
-                                                       tavrix::report::FormatAlarmSection(table, figures, alarmSettings));
+            const std::string alarmSection = tavrix::report::FormatAlarmSection(table, figures, alarmSettings);
+            tavrix::report::HtmlPageOptions page;
+            page.title = title;
+            page.sectionsAbove = alarmSection;
+            // The period of the first and last timed event; without one, the files' dates.
+            const tavrix::TimedEvents& events = timeline.Events();
+            if (!events.empty()) {
+                const auto [first, last] = std::minmax_element(
+                    events.begin(), events.end(),
+                    [](const tavrix::TimedEvent& a, const tavrix::TimedEvent& b) { return a.time < b.time; });
+                page.period = tavrix::report::EventTimePeriod(first->time, last->time);
+            } else if (const std::optional<tavrix::report::FileDates> dates = tavrix::report::SourceFileDates(sources)) {
+                page.period = tavrix::report::FileDatePeriod(dates->earliest, dates->latest);
+            }
+            content = tavrix::report::FormatHtmlReport(sources, table, kpis, static_cast<std::size_t>(top), kVersion, page);
             break;
         }
         case tavrix::formats::ReportFormat::Skv: content = tavrix::FormatResult(table); break;

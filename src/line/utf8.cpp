@@ -33,6 +33,17 @@ std::size_t Utf8SequenceLength(std::string_view text) {
     return length;
 }
 
+Utf8CodePoint DecodeUtf8(std::string_view text) {
+    const std::size_t length = Utf8SequenceLength(text);
+    if (length == 0) return {};
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
+    // The lead byte keeps 7, 5, 4 or 3 bits; each continuation byte 6.
+    constexpr char32_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t value = byte(0) & kLeadBits[length];
+    for (std::size_t i = 1; i < length; ++i) value = value << 6 | (byte(i) & 0x3F);
+    return {value, length};
+}
+
 bool IsValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = Utf8SequenceLength(text.substr(i));

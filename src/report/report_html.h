@@ -4,12 +4,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "report/html_text.h"
 #include "report/report_kpis.h"
-#include "report/report_sources.h"
+#include "report/source_summary.h"
 #include "statistics/tag_table.h"
 
 namespace tavrix::report {
@@ -23,26 +27,46 @@ struct HtmlLimits {
     std::size_t sourceRows = 100;     ///< rows of the list of sources
 };
 
-/// Appends the tag name (or any untrusted byte text) `name` to `out` as HTML
-/// text that adds no markup: "&", "<", ">", '"' and "'" become references;
-/// every byte that is not part of valid UTF-8, and every control character
-/// (C0, DEL), is shown as `<span class="x">\xHH</span>` with its value in
-/// hexadecimal; C1 controls and the invisible direction marks and overrides
-/// (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069, U+FEFF) as
-/// `<span class="x">U+HHHH</span>`. So the exact bytes can be read back from
-/// the page. An empty name is shown as `<span class="e">(empty name)</span>`.
-void AppendHtmlName(std::string& out, std::string_view name);
+/// The time span that the logs of a report cover, as the page states it.
+struct LogPeriod {
+    enum class Basis { EventTimes, FileDates };
+    Basis basis = Basis::FileDates;  ///< the first and last timed event, or the files' dates
+    std::string first;  ///< as shown (untrusted text: escaped like a name)
+    std::string last;
+};
+
+/// What makes one printed page tellable from another.
+struct HtmlPageOptions {
+    std::string title;  ///< at the top and in the browser's title; empty: the sources' names
+    std::optional<std::time_t> generated;  ///< when the page was made; unset: now
+    std::optional<LogPeriod> period;       ///< unset: the page says it is not known
+    /// Markup made by the report's own writers (such as FormatAlarmSection),
+    /// placed above all the page's sections.
+    std::string_view sectionsAbove;
+};
+
+/// `time` in the local time zone as the page shows it: "2026-12-18 09:05 +0100".
+std::string FormatPageTime(std::time_t time);
+
+/// The period of the files' dates `earliest` to `latest` (see SourceFileDates).
+LogPeriod FileDatePeriod(std::time_t earliest, std::time_t latest);
+
+/// The period of the first and the last timed event, `first` and `last`
+/// (see ParseEventTime), as the logs wrote them: "2026-12-18 06:00:32".
+LogPeriod EventTimePeriod(std::int64_t first, std::int64_t last);
 
 /// The report page: a self-contained HTML document (styles inline, no
-/// script, no external resource; a content security policy forbids both),
-/// laid out for A4. It shows a summary of `sources` and of `table`, the top
-/// tags of `kpis` as a Pareto chart (inline SVG) and as a table with counts,
-/// share and cumulative share, the share of the top 10, the tags active but
-/// never acknowledged, the tags with more ACTIVE than INACTIVE events, and
-/// the full table; each list is cut at `limits`, and the page says so where
-/// it cuts. `topN` is the number of top tags asked for; `version` names the
-/// program in the footer. `sectionsAbove` (markup made by the report's own
-/// writers, such as FormatAlarmSection) goes above all the page's sections.
+/// script, no external resource; a content security policy forbids both)
+/// for screens from 390 px wide and for A4 paper: title, time and period of
+/// `page`, a summary of `sources` and `table`, the top `topN` tags of `kpis`
+/// as a Pareto chart and a table, the never-acknowledged and more-active
+/// tags and the full table, each cut at `limits` where the page says so.
+std::string FormatHtmlReport(const std::vector<ReportSource>& sources, const TagTable& table, const ReportKpis& kpis,
+                             std::size_t topN, std::string_view version, const HtmlPageOptions& page,
+                             const HtmlLimits& limits = {});
+
+/// The same with the default options (the sources' names, made now, no
+/// period) and `sectionsAbove` as HtmlPageOptions::sectionsAbove.
 std::string FormatHtmlReport(const std::vector<ReportSource>& sources, const TagTable& table, const ReportKpis& kpis,
                              std::size_t topN, std::string_view version, const HtmlLimits& limits = {},
                              std::string_view sectionsAbove = {});

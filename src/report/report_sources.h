@@ -3,26 +3,16 @@
 
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "alarms/report_timeline.h"
+#include "report/source_summary.h"
 #include "scan/scan_run.h"
 #include "statistics/tag_table.h"
 
 namespace tavrix::report {
-
-/// One source of a report, as the report's summary lists it.
-struct ReportSource {
-    enum class Kind { Folder, ResultFile };
-    std::string path;  ///< as given; a folder with "/" appended
-    Kind kind = Kind::ResultFile;
-    std::uint64_t files = 0;  ///< log files read (folders only)
-    std::uint64_t lines = 0;  ///< lines read: of the log files, or of the result file
-    std::uint64_t tags = 0;   ///< records the source gave
-};
 
 /// Makes the front end of the scan of one folder source, given the folder.
 using FrontEndFactory = std::function<std::unique_ptr<ScanFrontEnd>(const std::string& folder)>;

@@ -3,13 +3,21 @@
 
 """Renders report pages in a real browser, Debian's chromium in headless
 mode, and checks the DOM that the browser built (--dump-dom): the rows the
-page must have, every name read back byte for byte from what is shown, and no
-element or event handler that a tag name could have injected. Saves a
-screenshot of each page beside the build's tests.
+page must have, every name read back byte for byte from what is shown, no
+element or event handler that a tag name could have injected, a scope on
+every header cell, a caption on every table, a title and a description on
+the chart. Then measures the laid-out page at 1280 and 390 px: every tag
+name visible (a box wider than zero that starts in the viewport and ends in
+its table's scroll box), no page-wide sideways scrolling, no text running
+out of its table cell, no chart label cut at the chart's edge, and the contrast of every text and chart line against
+what is behind it, from the browser's computed styles. Saves screenshots of
+each page at both widths and of its first printed A4 pages beside the
+build's tests.
 
 Usage: browser_test.py TAVRIX_REPORT SAMPLE_FOLDER SCREENSHOT_DIR
 Exits 77 (skipped) only when chromium is missing or cannot start."""
 
+import base64
 import html.parser
 import json
 import os
@@ -23,6 +31,64 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import report_fixtures as fx  # noqa: E402
 
 SKIP = 77
+VOID_ELEMENTS = {"meta", "br", "hr", "img", "input", "link", "col", "wbr", "area", "base", "source", "track", "embed"}
+WIDTHS = (1280, 390)
+# A name's box is at least this wide: some eight characters, never collapsed.
+NARROWEST_NAME = 60
+TEXT_CONTRAST = 4.5
+LINE_CONTRAST = 3.0
+
+# Measures the laid-out page; evaluated through the DevTools protocol, which
+# the page's content security policy does not stop.
+PROBE = r"""
+(() => {
+  const box = (r) => ({left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height});
+  const colour = (text) => (text.match(/[\d.]+/g) || []).map(Number);
+  // The first opaque background behind an element.
+  const behind = (element) => {
+    for (let e = element; e; e = e.parentElement) {
+      if (e instanceof SVGElement && e.tagName !== "svg") continue;
+      const c = colour(getComputedStyle(e).backgroundColor);
+      if (c.length === 3 || (c.length === 4 && c[3] === 1)) return c.slice(0, 3);
+    }
+    return [255, 255, 255];
+  };
+  const result = {width: innerWidth, pageWidth: document.documentElement.scrollWidth, names: [], texts: [], lines: [], labels: []};
+  for (const cell of document.querySelectorAll("td.name")) {
+    const name = cell.querySelector(".nm");
+    const scroll = cell.closest(".scroll") || cell.closest("table");  // a table may scroll by itself
+    const s = scroll.getBoundingClientRect();
+    result.names.push({table: cell.closest("table").id, text: name.textContent.slice(0, 40), box: box(name.getBoundingClientRect()),
+                       scrollLeft: s.left, scrollEnd: s.left + scroll.scrollWidth});
+  }
+  // Cells whose text runs out of them, over their neighbours.
+  result.overflowing = Array.from(document.querySelectorAll("td, th"))
+    .filter((c) => c.scrollWidth > c.clientWidth + 1)
+    .map((c) => ({table: c.closest("table").id, text: c.textContent.slice(0, 40), width: c.clientWidth, needs: c.scrollWidth}));
+  // Every element that holds text of its own.
+  for (const e of document.body.querySelectorAll("*")) {
+    if (e.closest("title, desc")) continue;
+    const own = Array.from(e.childNodes).some((n) => n.nodeType === 3 && n.textContent.trim() !== "");
+    if (!own) continue;
+    const style = getComputedStyle(e);
+    const svg = e instanceof SVGElement;
+    result.texts.push({what: e.tagName.toLowerCase() + (e.className && !svg ? "." + e.className : ""),
+                       text: e.textContent.trim().slice(0, 40), colour: colour(svg ? style.fill : style.color), behind: behind(e)});
+  }
+  for (const e of document.querySelectorAll("svg .bar, svg .cum, svg .dot, svg .axis, svg .ref")) {
+    const style = getComputedStyle(e);
+    const paint = e.classList.contains("cum") || e.tagName === "line" ? style.stroke : style.fill;
+    result.lines.push({what: e.getAttribute("class"), colour: colour(paint), behind: behind(e)});
+  }
+  for (const svg of document.querySelectorAll("svg")) {
+    const s = svg.getBoundingClientRect();
+    for (const t of svg.querySelectorAll("text")) {
+      result.labels.push({text: t.textContent.slice(0, 40), box: box(t.getBoundingClientRect()), chart: box(s)});
+    }
+  }
+  return result;
+})()
+"""
 # Elements and attributes that would run or fetch something.
 ACTIVE_ELEMENTS = {"script", "img", "iframe", "object", "embed", "link", "audio", "video", "image", "use",
                    "foreignobject", "form", "input", "base", "meta-refresh"}
@@ -44,10 +110,29 @@ class Dom(html.parser.HTMLParser):
         self._cell = None
         self._mark = None  # "x" or "e" while inside such a span
         self._mark_text = ""
+        self.stack = []  # open elements, for what holds what
+        self.headers_without_scope = []
+        self.tables_without_caption = []
+        self.chart_children = []  # the element names directly inside each <svg>
 
     def handle_starttag(self, tag, attrs):
         attrs = dict(attrs)
         self.elements.append((tag, attrs))
+        parent = self.stack[-1] if self.stack else None
+        # The Alarm rate section is written by its own writer, with tables and
+        # charts of its own design: the checks of headers, captions and chart
+        # descriptions are the page's own sections'.
+        own = not any(e[1].get("id") == "alarm-rate" for e in self.stack) and attrs.get("id") != "alarm-rate"
+        if own and parent and parent[0] == "table" and tag != "caption" and not parent[2]:
+            self.tables_without_caption.append(parent[1].get("id"))
+        if parent and parent[0] == "table":
+            parent[2] = True  # its first child has been seen
+        if own and parent and parent[0] == "svg":
+            self.chart_children.append(tag)
+        if own and tag == "th" and attrs.get("scope") not in ("col", "row"):
+            self.headers_without_scope.append(attrs)
+        if tag not in VOID_ELEMENTS:
+            self.stack.append([tag, attrs, False])
         if tag == "table" and "id" in attrs:
             self._table = self.tables.setdefault(attrs["id"], [])
         elif tag == "tbody" and self._table is not None:
@@ -61,6 +146,9 @@ class Dom(html.parser.HTMLParser):
             self._mark_text = ""
 
     def handle_endtag(self, tag):
+        while self.stack:
+            if self.stack.pop()[0] == tag:
+                break
         if tag == "span" and self._mark is not None:
             if self._mark == "x":
                 text = self._mark_text
@@ -102,16 +190,180 @@ def browse(browser, profile, *args):
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=180)
 
 
-def render(browser, profile, page, screenshot):
-    url = "file://" + page
-    dumped = browse(browser, profile, "--dump-dom", url)
+def dump(browser, profile, url, *args):
+    dumped = browse(browser, profile, *args, "--dump-dom", url)
     assert dumped.returncode == 0, dumped.stderr.decode(errors="replace")[-2000:]
-    shot = browse(browser, profile, "--window-size=1000,2600", f"--screenshot={screenshot}", url)
-    assert shot.returncode == 0 and os.path.getsize(screenshot) > 0, shot.stderr.decode(errors="replace")[-2000:]
     dom = Dom()
     dom.feed(dumped.stdout.decode())
     return dom
 
+
+class DevTools:
+    """Chromium driven through the DevTools protocol on a pipe
+    (--remote-debugging-pipe: commands in on fd 3, answers out on fd 4, each a
+    JSON text ended by NUL): one page, sized as a screen of a given width."""
+
+    def __init__(self, browser, profile):
+        to_browser, self._commands = os.pipe()
+        self._answers, from_browser = os.pipe()
+
+        def descriptors():
+            low, high = os.dup(to_browser), os.dup(from_browser)
+            os.dup2(low, 3)
+            os.dup2(high, 4)
+
+        self._process = subprocess.Popen(
+            [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--remote-debugging-pipe",
+             f"--user-data-dir={profile}", "about:blank"],
+            preexec_fn=descriptors, close_fds=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser)
+        os.close(from_browser)
+        self._out = os.fdopen(self._commands, "wb")
+        self._in = os.fdopen(self._answers, "rb")
+        self._id = 0
+        self._buffer = b""
+        self._events = []
+        target = self.send("Target.createTarget", url="about:blank")["targetId"]
+        self._session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+        self.page("Page.enable")
+
+    def _read(self):
+        while b"\0" not in self._buffer:
+            chunk = self._in.read1(1 << 20)
+            if not chunk:
+                raise RuntimeError("chromium closed the DevTools pipe")
+            self._buffer += chunk
+        message, self._buffer = self._buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def send(self, method, session=None, **params):
+        self._id += 1
+        message = {"id": self._id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        self._out.write(json.dumps(message).encode() + b"\0")
+        self._out.flush()
+        while True:
+            answer = self._read()
+            if answer.get("id") == self._id:
+                if "error" in answer:
+                    raise RuntimeError(f"{method}: {answer['error']}")
+                return answer["result"]
+            self._events.append(answer.get("method"))
+
+    def page(self, method, **params):
+        return self.send(method, self._session, **params)
+
+    def _size(self, width, height):
+        # Phones (under 600 px) as a mobile browser, which follows the page's viewport tag.
+        self.page("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                  mobile=width < 600)
+
+    def open(self, url, width, height=900):
+        """Loads `url` in a screen `width` px wide."""
+        self._size(width, height)
+        self._events.clear()
+        self.page("Page.navigate", url=url)
+        while "Page.loadEventFired" not in self._events:
+            self._events.append(self._read().get("method"))
+
+    def evaluate(self, expression):
+        answer = self.page("Runtime.evaluate", expression=expression, returnByValue=True)
+        assert "exceptionDetails" not in answer, answer["exceptionDetails"]
+        return answer["result"]["value"]
+
+    def screenshot(self, path, width):
+        """The whole length of the page (up to 12,000 px), `width` px wide."""
+        self._size(width, min(self.evaluate("document.documentElement.scrollHeight"), 12000))
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self.page("Page.captureScreenshot", format="png")["data"]))
+
+    def print_to_pdf(self):
+        answer = self.page("Page.printToPDF", preferCSSPageSize=True, displayHeaderFooter=False)
+        return base64.b64decode(answer["data"])
+
+    def close(self):
+        try:
+            self.send("Browser.close")
+        except RuntimeError:
+            pass  # it closed before it answered
+        self._process.wait(timeout=60)
+
+
+def render(browser, profile, page, shots, stem):
+    """The page's DOM as the browser built it; the layout checked at each
+    width, with a screenshot; the printed pages checked and the first ones
+    saved as pictures."""
+    url = "file://" + page
+    dom = dump(browser, profile, url)
+    tools = DevTools(browser, profile + "-tools")
+    try:
+        for width in WIDTHS:
+            tools.open(url, width)
+            check_layout(tools.evaluate(PROBE), width)
+            tools.screenshot(os.path.join(shots, f"{stem}-{width}.png"), width)
+        tools.open(url, 1280)
+        check_print(tools.print_to_pdf(), shots, stem)
+    finally:
+        tools.close()
+    return dom
+
+
+def luminance(rgb):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(c) for c in rgb[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    light, dark = sorted((luminance(a), luminance(b)), reverse=True)
+    return (light + 0.05) / (dark + 0.05)
+
+
+def check_layout(m, width):
+    assert m["width"] == width, (m["width"], width)
+    assert m["pageWidth"] <= width, f"the page scrolls sideways at {width} px: {m['pageWidth']} px wide"
+    assert m["names"], "no name cells measured"
+    for name in m["names"]:
+        b = name["box"]
+        where = f"{name['table']} {name['text']!r} at {width} px: {b}"
+        assert b["width"] >= NARROWEST_NAME and b["height"] > 0, "name squeezed: " + where
+        assert 0 <= b["left"] < width, "name starts outside the viewport: " + where
+        assert name["scrollLeft"] <= b["left"] and b["right"] <= name["scrollEnd"] + 0.5, \
+            "name outside its table's scroll box: " + where
+    assert not m["overflowing"], f"text runs out of its cell at {width} px: {m['overflowing'][:5]}"
+    for label in m["labels"]:
+        b, c = label["box"], label["chart"]
+        assert b["left"] >= c["left"] - 0.5 and b["right"] <= c["right"] + 0.5 and \
+            b["top"] >= c["top"] - 0.5 and b["bottom"] <= c["bottom"] + 0.5, \
+            f"chart text {label['text']!r} cut at the chart's edge at {width} px: {b} in {c}"
+    assert m["texts"] and m["lines"]
+    for item in m["texts"]:
+        ratio = contrast(item["colour"], item["behind"])
+        assert ratio >= TEXT_CONTRAST, f"text {item['what']} {item['text']!r}: contrast {ratio:.2f} " \
+                                       f"({item['colour']} on {item['behind']})"
+    for item in m["lines"]:
+        ratio = contrast(item["colour"], item["behind"])
+        assert ratio >= LINE_CONTRAST, f"chart {item['what']}: contrast {ratio:.2f} ({item['colour']} on {item['behind']})"
+
+
+def check_print(data, shots, stem):
+    """The page printed: A4 pages; the first ones saved as pictures."""
+    pdf = os.path.join(shots, f"{stem}.pdf")
+    with open(pdf, "wb") as f:
+        f.write(data)
+    boxes = re.findall(rb"/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)", data)
+    assert boxes, "no page in the PDF"
+    for w, h in boxes:  # A4 is 595 x 842 points
+        assert abs(float(w) - 595) < 2 and abs(float(h) - 842) < 2, (w, h)
+    pdftoppm = shutil.which("pdftoppm")
+    if pdftoppm is None:
+        print("note: pdftoppm (poppler-utils) is not installed: no pictures of the printed pages")
+        return
+    subprocess.run([pdftoppm, "-png", "-r", "70", "-f", "1", "-l", "3", pdf, os.path.join(shots, f"{stem}-print")],
+                   check=True, timeout=120)
 
 def bars_in(dom, chart):
     """The bars of the chart with the id `chart` (charts are not nested)."""
@@ -130,6 +382,10 @@ def counts(row):
 
 def check_common(dom, records, top, charts=1):
     """What every page must show for the merged `records`."""
+    assert not dom.headers_without_scope, dom.headers_without_scope
+    assert not dom.tables_without_caption, dom.tables_without_caption
+    assert sum(1 for tag, _ in dom.elements if tag == "table") >= 5
+    assert dom.chart_children[:2] == ["title", "desc"], dom.chart_children[:4]
     tags = [e for e in dom.elements]
     for tag, attrs in tags:
         assert tag not in ACTIVE_ELEMENTS, f"injected element <{tag}>"
@@ -232,7 +488,7 @@ def main():
         page = os.path.join(tmp, "plant.html")
         fx.run(report, sample, "-o", page)
         records = fx.parse_skv(fx.run(report, "--format", "skv", sample))
-        dom = render(browser, profile, page, os.path.join(shots, "report-plant.png"))
+        dom = render(browser, profile, page, shots, "report-plant")
         check_common(dom, records, 20, charts=3)
         check_alarm_rate(dom, json.loads(fx.run(report, "--format", "kpi", sample)))
         assert len(dom.tables["top-tags"]) == 20
@@ -245,7 +501,7 @@ def main():
         fx.run(report, "--top", "12", hostile, "-o", page)
         records = fx.parse_skv(fx.run(report, "--format", "skv", hostile))
         assert len(records) == len(fx.HOSTILE_NAMES)
-        dom = render(browser, profile, page, os.path.join(shots, "report-hostile.png"))
+        dom = render(browser, profile, page, shots, "report-hostile")
         check_common(dom, records, 12, charts=3)
         check_alarm_rate(dom, json.loads(fx.run(report, "--format", "kpi", hostile)))
 
@@ -257,11 +513,23 @@ def main():
                              for s in (b"ACTIVE", b"INACTIVE", b"ACTIVE")))
         page = os.path.join(tmp, "untimed.html")
         fx.run(report, untimed, "-o", page)
-        dom = render(browser, profile, page, os.path.join(shots, "report-untimed.png"))
+        dom = render(browser, profile, page, shots, "report-untimed")
         check_common(dom, [(b"T1", 1, 2, 0)], 20, charts=1)
         check_alarm_rate(dom, json.loads(fx.run(report, "--format", "kpi", untimed)))
         assert sorted(r[0] for r in records) == sorted(
             re.sub(rb"[a-z]", lambda m: m.group(0).upper(), n) for n in fx.HOSTILE_NAMES)
+
+        # The widest letters in the chart's labels, the first among them, and
+        # counts at the limit on its axis: a result file, as a machine sends it.
+        records = [(b"W" * 30, 0, 2147483647, 0), (b"M" * 24, 1, 2000000000, 0), (b"@%" * 9, 0, 7, 7)]
+        records += [(f"TAG_{i:02}".encode(), 1, 30 - i, 1) for i in range(25)]
+        wide = os.path.join(tmp, "wide.skv")
+        with open(wide, "wb") as f:
+            f.write(b"".join(b"'%s;%d;%d;%d\r\n" % r for r in records))
+        page = os.path.join(tmp, "wide.html")
+        fx.run(report, "--top", "28", wide, "-o", page)
+        dom = render(browser, profile, page, shots, "report-wide")
+        check_common(dom, records, 28)
     print(f"pages rendered by {browser}; screenshots in {shots}")
     return 0
 

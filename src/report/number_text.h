@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tavrix::report {
+
+/// `value` in digits grouped by commas: 1234567 as "1,234,567".
+std::string GroupedNumber(std::uint64_t value);
+
+/// `share` (0 to 1) as a percentage with one decimal and a no-break space
+/// before the sign: 0.1234 as "12.3 %".
+std::string PercentText(double share);
+
+}  // namespace tavrix::report

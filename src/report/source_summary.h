@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tavrix::report {
+
+/// One source of a report, as the report's summary lists it.
+struct ReportSource {
+    enum class Kind { Folder, ResultFile };
+    std::string path;  ///< as given; a folder with "/" appended
+    Kind kind = Kind::ResultFile;
+    std::uint64_t files = 0;  ///< log files read (folders only)
+    std::uint64_t lines = 0;  ///< lines read: of the log files, or of the result file
+    std::uint64_t tags = 0;   ///< records the source gave
+};
+
+}  // namespace tavrix::report
