@@ -5,7 +5,8 @@
 # .comment and .note sections from the installed programs, as Debian's
 # dh_strip does (CPACK_STRIP_FILES strips without naming them).
 find_program(TAVRIX_STRIP strip REQUIRED)
-file(GLOB_RECURSE programs LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*")
+# One folder per package: <component>/usr/bin.
+file(GLOB programs LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/usr/bin/*")
 foreach(program IN LISTS programs)
   execute_process(COMMAND ${TAVRIX_STRIP} --remove-section=.comment --remove-section=.note "${program}"
                   COMMAND_ERROR_IS_FATAL ANY)

@@ -197,6 +197,33 @@ TEST(ConsoleFrontEnd, DrawsTheFirstFileAtOnceThenAtMostEveryTenthOfASecond) {
     EXPECT_EQ(errors.str(), third + "\r\033[K") << "nothing left to erase";
 }
 
+TEST(ConsoleFrontEnd, WithoutTheEraseSequenceAShorterLineIsPaddedWithSpaces) {
+    const LogListing listing = Listing({{"a-much-longer-name.log", 100}, {"b.log", 300}});
+    std::ostringstream errors;
+    FakeClock clock;
+    ConsoleFrontEnd frontEnd(errors, {.showProgress = true, .columns = 200, .eraseSequence = false, .now = clock.Source()});
+    frontEnd.BeginScan();
+    frontEnd.BeginLogFile(listing, 0);
+    const std::string first = "\rfile 1 of 2, 0 B of 400 B: a-much-longer-name.log";
+    EXPECT_EQ(errors.str(), first);
+    clock.now += 200ms;
+    frontEnd.BeginLogFile(listing, 1);
+    const std::string line = "file 2 of 2, 100 B of 400 B, 500 B/s: b.log";  // shorter than the first
+    const std::string second = first + "\r" + line + std::string(first.size() - 1 - line.size(), ' ');
+    EXPECT_EQ(errors.str(), second);
+    frontEnd.EndScan(ScanSummary{});
+    EXPECT_EQ(errors.str(), second + "\r" + std::string(first.size() - 1, ' ') + "\r");
+    EXPECT_EQ(errors.str().find('\033'), std::string::npos);
+}
+
+TEST(ConsoleFrontEnd, TerminalsOfNoKnownTypeTakeNoControls) {
+    EXPECT_TRUE(TerminalTakesControls("xterm-256color"));
+    EXPECT_TRUE(TerminalTakesControls("linux"));
+    EXPECT_FALSE(TerminalTakesControls("dumb"));
+    EXPECT_FALSE(TerminalTakesControls(""));
+    EXPECT_FALSE(TerminalTakesControls(nullptr));
+}
+
 TEST(ConsoleFrontEnd, WithoutProgressOnlyErrorsAreWritten) {
     const LogListing listing = Listing({{"a.log", 100}});
     std::ostringstream errors;

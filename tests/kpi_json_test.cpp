@@ -77,7 +77,7 @@ TEST(KpiJson, FiguresAsTheDefinitionsGiveThem) {
     EXPECT_EQ(kpi["intervals_over_threshold"], "1");
     EXPECT_EQ(kpi["floods"], "1");
     EXPECT_EQ(kpi["floods[0].end"], "2026-03-01T08:20:00");
-    EXPECT_EQ(kpi["floods[0].top[0].tag"], "PUMP\xEF\xBF\xBD");
+    EXPECT_EQ(kpi["floods[0].top[0].tag"], "PUMP\xC3\xBF");  // 0xFF read as Windows-1252
     EXPECT_EQ(kpi["floods[0].top[0].tag_hex"], "50554d50ff");
     EXPECT_EQ(kpi["floods[0].top[0].alarms"], "12");
     // PUMP has 3 alarms within 60 s; VALVE 2's are 30 s apart, so at most 2.

@@ -150,7 +150,8 @@ TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
     args[1] = "csv";
     const ProgramRun csv = Report(args);
     EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.out, "tag,inactive,active,acknowledged\nNEW,10,0,0\nT2,1,7,0\nX;'Y,0,1,14\nT1,0,2,1\nCAF\xe9,0,1,0\n");
+    // The 8-bit name as the Windows-1252 text it is, in UTF-8.
+    EXPECT_EQ(csv.out, "tag,inactive,active,acknowledged\nNEW,10,0,0\nT2,1,7,0\nX;'Y,0,1,14\nT1,0,2,1\nCAF\xc3\xa9,0,1,0\n");
 
     args[1] = "json";
     const ProgramRun json = Report(args);
@@ -161,7 +162,7 @@ TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
                   {{"tag", "T2"}, {"inactive", "1"}, {"active", "7"}, {"acknowledged", "0"}},
                   {{"tag", "X;'Y"}, {"inactive", "0"}, {"active", "1"}, {"acknowledged", "14"}},
                   {{"tag", "T1"}, {"inactive", "0"}, {"active", "2"}, {"acknowledged", "1"}},
-                  {{"tag", "CAF\xEF\xBF\xBD"}, {"tag_hex", "434146e9"}, {"inactive", "0"}, {"active", "1"},
+                  {{"tag", "CAF\xC3\xA9"}, {"tag_hex", "434146e9"}, {"inactive", "0"}, {"active", "1"},
                    {"acknowledged", "0"}},
               }));
 
@@ -172,6 +173,82 @@ TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
     EXPECT_NE(html.out.find("<tr><th scope=\"row\">Log files read</th><td>2</td></tr>"), std::string::npos);
     EXPECT_NE(html.out.find("<tr><th scope=\"row\">ACTIVE events</th><td>11</td></tr>"), std::string::npos);
     EXPECT_NE(html.out.find("CAF<span class=\"x\">\\xE9</span>"), std::string::npos);
+}
+
+ProgramRun Scan(const std::vector<std::string>& args);
+
+// --encoding in both programs: how the 8-bit name CAF\xC9 (and a folder of
+// that name) is written as text, and the usage error of an unknown charset.
+TEST(TavrixReportAndScan, EncodingDecodesNamesForTextOutputs) {
+    const TestFolder folder;
+    folder.MakeFolder("CAF\xC9");
+    folder.Write("CAF\xC9/a.log", EventLine("Active", "caf\xc9"));
+    const std::string logs = folder / "CAF\xC9";
+    struct Case {
+        std::string encoding, text;
+    };
+    for (const Case& c : {Case{"", "CAF\xC3\x89"}, Case{"auto", "CAF\xC3\x89"}, Case{"utf-8", "CAF\xEF\xBF\xBD"},
+                          Case{"CP1251", "CAF\xD0\x99"}, Case{"ISO-8859-2", "CAF\xC3\x89"}}) {
+        SCOPED_TRACE(c.encoding);
+        std::vector<std::string> encoding;
+        if (!c.encoding.empty()) encoding = {"--encoding", c.encoding};
+        std::vector<std::string> args = {"--format", "csv"};
+        args.insert(args.end(), encoding.begin(), encoding.end());
+        args.push_back(logs);
+        const ProgramRun csv = Report(args);
+        EXPECT_EQ(csv.status, 0) << csv.err;
+        EXPECT_EQ(csv.out, "tag,inactive,active,acknowledged\n" + c.text + ",0,1,0\n");
+
+        args = {"-q", "--stdout", "--format", "json"};
+        args.insert(args.end(), encoding.begin(), encoding.end());
+        args.insert(args.end(), {logs, logs});
+        const ProgramRun json = Scan(args);
+        EXPECT_EQ(json.status, 0) << json.err;
+        const std::vector<test::JsonRecord> records = test::ReadJsonWithPython(json.out);
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].at("tag"), c.text);
+        EXPECT_EQ(records[0].at("tag_hex"), "434146c9");
+        EXPECT_EQ(records[0].at("folder"), folder.Path() + "/" + c.text + "/");
+
+        // Result.skv and --format skv keep the bytes whatever the encoding.
+        args = {"--format", "skv"};
+        args.insert(args.end(), encoding.begin(), encoding.end());
+        args.push_back(logs);
+        EXPECT_EQ(Report(args).out, "'CAF\xC9;0;1;0\r\n");
+    }
+    for (const std::string& unknown : {"NO-SUCH-CHARSET", "utf-9", ""}) {
+        const ProgramRun report = Report({"--encoding", unknown, "--format", "csv", logs});
+        EXPECT_EQ(report.status, 2);
+        EXPECT_EQ(report.out, "");
+        EXPECT_EQ(report.err, "tavrix-report: unknown encoding '" + unknown +
+                                  "': use auto, utf-8 or a charset that iconv knows (see iconv --list)\n"
+                                  "Try 'tavrix-report --help' for more information.\n");
+        const ProgramRun scan = Scan({"--stdout", "--format", "csv", "--encoding", unknown, logs});
+        EXPECT_EQ(scan.status, 2);
+        EXPECT_EQ(scan.out, "");
+        EXPECT_EQ(scan.err.rfind("tavrix-scan: unknown encoding '" + unknown + "'", 0), 0u) << scan.err;
+    }
+}
+
+TEST(TavrixReport, DashReadsAResultFromStandardInput) {
+    const TestFolder folder;
+    folder.Write("m1.skv", "'A;1;2;3\r\n'B;0;1;0\r\n");
+    folder.Write("piped.skv", "'B;4;5;6\r\n'C;0;0;1\r\n");
+    const std::string report = TAVRIX_REPORT_EXECUTABLE;
+    // Through a pipe and from a file given as standard input, among other sources.
+    for (const std::string& command : {"cat '" + folder / "piped.skv" + "' | '" + report + "' --format skv '" +
+                                           folder / "m1.skv" + "' -",
+                                       "'" + report + "' --format skv '" + folder / "m1.skv" + "' - < '" +
+                                           folder / "piped.skv" + "'"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun run = RunProgram("/bin/sh", {"-c", command});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "'A;1;2;3\r\n'B;4;6;6\r\n'C;0;0;1\r\n");
+    }
+    const ProgramRun bad = RunProgram("/bin/sh", {"-c", "printf \"'A;1;2\\r\\n\" | '" + report + "' -"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err.rfind("tavrix-report: cannot read result file -: line 1 has fewer than three counts", 0), 0u)
+        << bad.err;
 }
 
 // The page's head: when it was made, and the period of its logs: that of the
@@ -250,7 +327,7 @@ TEST_P(FailedSource, NamesPathAndReasonAndWritesNothing) {
     const std::vector<std::string> before = Entries(folder.Path());
 
     std::string message = c.message;
-    message.replace(message.find('@'), 1, folder.Path());
+    if (const std::size_t at = message.find('@'); at != std::string::npos) message.replace(at, 1, folder.Path());
     const ProgramRun toFile = Report(args);
     EXPECT_EQ(toFile.status, 1);
     EXPECT_EQ(toFile.err, "tavrix-report: " + message + "\n");
@@ -270,7 +347,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"MissingPath",
                     [](const TestFolder& f) { return std::vector<std::string>{f / "good.skv", f / "nope.skv"}; },
-                    "cannot read result file @/nope.skv: No such file or directory"},
+                    "cannot open source @/nope.skv: No such file or directory"},
+        FailureCase{"PathThroughAFile",
+                    [](const TestFolder& f) { return std::vector<std::string>{f / "good.skv/x.skv"}; },
+                    "cannot open source @/good.skv/x.skv: Not a directory"},
+        FailureCase{"Device",
+                    [](const TestFolder&) { return std::vector<std::string>{"/dev/zero"}; },
+                    "cannot read result file /dev/zero: it is neither a regular file nor a pipe"},
         FailureCase{"MissingFolder",
                     [](const TestFolder& f) { return std::vector<std::string>{f / "good.skv", f / "gone/"}; },
                     "cannot list folder @/gone/: No such file or directory"},  // a path ending in "/" names a folder
@@ -279,7 +362,10 @@ INSTANTIATE_TEST_SUITE_P(
                         f.Write("bad.skv", "'A;1;2;3\r\n'B;1;2\r\n");
                         return std::vector<std::string>{f / "good.skv", f / "bad.skv"};
                     },
-                    "cannot read result file @/bad.skv: line 2 has fewer than three counts after the name"},
+                    "cannot read result file @/bad.skv: line 2 has fewer than three counts after the name\n"
+                    "tavrix-report: a result file holds lines 'NAME;N;N;N ended by CR LF, as a scan writes them; to "
+                    "make one from a sheet, save it as Text CSV with ';' as the field delimiter and no string "
+                    "delimiter, then end its lines in CR LF: sed 's/;*$/\\r/' SAVED.csv > Result.skv"},
         FailureCase{"SumPastTheLimit",
                     [](const TestFolder& f) {
                         f.Write("big.skv", "'A;2147483647;0;0\r\n");
@@ -687,12 +773,12 @@ TEST(TavrixScanFormat, SeveralFoldersCarryTheirFolderInCsvAndJson) {
 
     const ProgramRun one = Scan({"-q", "--stdout", "--format", "csv", m1});
     EXPECT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(one.out, "tag,inactive,active,acknowledged\nT1,0,2,1\nT2,1,1,0\nCAF\xe9,0,1,0\nX;'Y,0,1,0\n");
+    EXPECT_EQ(one.out, "tag,inactive,active,acknowledged\nT1,0,2,1\nT2,1,1,0\nCAF\xc3\xa9,0,1,0\nX;'Y,0,1,0\n");
 
     const ProgramRun both = Scan({"-q", "--stdout", "--format=csv", m1, folder / "missing", m2});
     EXPECT_EQ(both.status, 1);
     EXPECT_EQ(both.out, "folder,tag,inactive,active,acknowledged\n" + m1 + ",T1,0,2,1\n" + m1 + ",T2,1,1,0\n" + m1 +
-                            ",CAF\xe9,0,1,0\n" + m1 + ",X;'Y,0,1,0\n\"" + m2 + "\",'=CMD,0,1,0\n");
+                            ",CAF\xc3\xa9,0,1,0\n" + m1 + ",X;'Y,0,1,0\n\"" + m2 + "\",'=CMD,0,1,0\n");
 
     const ProgramRun json = Scan({"-q", "--stdout", "--format", "json", m1, folder / "missing", m2});
     EXPECT_EQ(json.status, 1);

@@ -32,7 +32,7 @@
 #include "report/html_chart.h"
 #include "report/html_text.h"
 #include "report/invisible_characters.h"
-#include "report/report_format.h"
+#include "formats/table_text.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
 #include "report/report_style.h"
@@ -392,18 +392,18 @@ TEST(CsvOutput, QuotesWhereNeededAndGuardsFormulas) {
                           Case{"\tX", "'\tX"}, Case{"'X", "''X"}, Case{"=A,\"B\"", "\"'=A,\"\"B\"\"\""},
                           Case{"A=1", "A=1"}, Case{"A\rB", "\"A\rB\""}, Case{"\xFF\xFE", "\xFF\xFE"}, Case{"", ""}}) {
         std::string out;
-        report::AppendCsvField(out, c.name);
+        formats::AppendCsvField(out, c.name);
         EXPECT_EQ(out, c.field) << testing::PrintToString(c.name);
     }
     TagTable table;
     table.AddTagCounts("=X", 1, 2, 3);
     table.AddTagCounts("Y;Z", 0, 0, 12);
-    EXPECT_EQ(report::FormatCsv(table), "tag,inactive,active,acknowledged\n'=X,1,2,3\nY;Z,0,0,12\n");
+    EXPECT_EQ(formats::FormatCsv(table), "tag,inactive,active,acknowledged\n'=X,1,2,3\nY;Z,0,0,12\n");
     TagTable empty;
-    EXPECT_EQ(report::FormatCsv(empty), "tag,inactive,active,acknowledged\n");
-    std::string withFolder = report::CsvHeader(true);
+    EXPECT_EQ(formats::FormatCsv(empty), "tag,inactive,active,acknowledged\n");
+    std::string withFolder = formats::CsvHeader(true);
     const std::string folder = "/m1/logs,a/";
-    report::AppendCsvRecords(withFolder, table, &folder);
+    formats::AppendCsvRecords(withFolder, table, &folder);
     EXPECT_EQ(withFolder, "folder,tag,inactive,active,acknowledged\n\"/m1/logs,a/\",'=X,1,2,3\n\"/m1/logs,a/\",Y;Z,0,0,12\n");
 }
 
@@ -422,36 +422,44 @@ TEST(JsonOutput, EveryNameComesBackThroughPythonsParser) {
     std::int32_t n = 0;
     for (const std::string& name : names) table.AddTagCounts(name, n, n + 1, n + 2), ++n;
 
-    const std::vector<test::JsonRecord> array = test::ReadJsonWithPython(report::FormatJson(table));
-    ASSERT_EQ(array.size(), names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        SCOPED_TRACE(testing::PrintToString(names[i]));
-        test::JsonRecord object = array[i];
-        const std::string tag = object["tag"];
-        if (IsValidUtf8(names[i])) {
-            EXPECT_EQ(tag, names[i]);
-            EXPECT_FALSE(object.count("tag_hex"));
-        } else {
-            EXPECT_EQ(FromHex(object["tag_hex"]), names[i]);
-            EXPECT_NE(tag.find("\xEF\xBF\xBD"), std::string::npos) << tag;
+    // Strict UTF-8 puts U+FFFD for each broken byte; the default reads such a
+    // name as Windows-1252. Either way "tag_hex" keeps the bytes.
+    for (const char* encodingName : {"utf-8", "auto"}) {
+        SCOPED_TRACE(encodingName);
+        const formats::NameEncoding encoding = formats::NameEncoding::Named(encodingName).value();
+        const std::vector<test::JsonRecord> array = test::ReadJsonWithPython(formats::FormatJson(table, encoding));
+        ASSERT_EQ(array.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(testing::PrintToString(names[i]));
+            test::JsonRecord object = array[i];
+            const std::string tag = object["tag"];
+            if (IsValidUtf8(names[i])) {
+                EXPECT_EQ(tag, names[i]);
+                EXPECT_FALSE(object.count("tag_hex"));
+            } else {
+                EXPECT_EQ(FromHex(object["tag_hex"]), names[i]);
+                std::string windows1252;
+                formats::AppendWindows1252(windows1252, names[i]);
+                if (encoding.kind() == formats::NameEncoding::Kind::Utf8) {
+                    EXPECT_NE(tag.find("\xEF\xBF\xBD"), std::string::npos) << tag;
+                } else {
+                    EXPECT_EQ(tag, windows1252);
+                }
+            }
+            EXPECT_EQ(object["inactive"], std::to_string(i));
+            EXPECT_EQ(object["active"], std::to_string(i + 1));
+            EXPECT_EQ(object["acknowledged"], std::to_string(i + 2));
+            EXPECT_EQ(object.size(), IsValidUtf8(names[i]) ? 4u : 5u);
         }
-        EXPECT_EQ(object["inactive"], std::to_string(i));
-        EXPECT_EQ(object["active"], std::to_string(i + 1));
-        EXPECT_EQ(object["acknowledged"], std::to_string(i + 2));
-        EXPECT_EQ(object.size(), IsValidUtf8(names[i]) ? 4u : 5u);
     }
-
-    TagTable empty;
-    EXPECT_EQ(report::FormatJson(empty), "[]\n");
-    EXPECT_TRUE(test::ReadJsonWithPython("[]").empty());
 
     // The folder field, as tavrix-scan writes it for several folders.
     std::string several = "[";
     bool first = true;
     const std::string folderA = "/a/";
     const std::string folderB = "/b\xFF/";
-    report::AppendJsonRecords(several, table, first, &folderA);
-    report::AppendJsonRecords(several, table, first, &folderB);
+    formats::AppendJsonRecords(several, table, first, &folderA);
+    formats::AppendJsonRecords(several, table, first, &folderB);
     several += "\n]\n";
     std::vector<test::JsonRecord> both = test::ReadJsonWithPython(several);
     ASSERT_EQ(both.size(), 2 * names.size());

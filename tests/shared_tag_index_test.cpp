@@ -73,5 +73,19 @@ TEST(SharedTagIndex, FoldsOnlyLettersAToZ) {
     EXPECT_EQ(again, ids);
 }
 
+// Names longer than the arena's first chunks, among short ones before and
+// after, each kept whole.
+TEST(SharedTagIndex, KeepsNamesOfEveryLengthWhole) {
+    SharedTagIndex index;
+    std::vector<std::string> names;
+    for (const std::size_t length : {3, 4000, 4096, 10240, 16000, 16384, 20000, 70000, 5}) {
+        names.push_back(std::string(length, static_cast<char>('A' + names.size())));
+    }
+    for (const std::string& name : names) index.IdOf(name);
+    const std::vector<std::string_view> kept = index.Names();
+    ASSERT_EQ(kept.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(kept[i], names[i]) << names[i].size();
+}
+
 }  // namespace
 }  // namespace tavrix

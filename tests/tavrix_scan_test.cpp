@@ -388,6 +388,23 @@ TEST(TavrixScan, ProgressAndClosingLinesOnlyWhenStandardErrorIsATerminal) {
     ExpectSummaryLine(Lines(verbose.err)[0], folder.Path() + "/", kMixedCounts);
 }
 
+TEST(TavrixScan, ProgressOnADumbTerminalSendsNoControlSequence) {
+    const TestFolder folder;
+    WriteMixedLogs(folder);
+    for (const std::string term : {"dumb", ""}) {
+        SCOPED_TRACE("TERM=" + term);
+        const ProgramRun run = RunProgram(TAVRIX_SCAN_EXECUTABLE, {folder.Path()}, ErrorsTo::Terminal, "",
+                                          test::OutputTo::File, term);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err.rfind("\rfile 1 of 2, 0 B of ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\033'), std::string::npos) << run.err;
+        // The progress line overwritten with spaces, then the closing line ended by CR LF.
+        ASSERT_GE(run.err.size(), 3u);
+        const std::size_t start = run.err.rfind('\r', run.err.size() - 3) + 1;
+        ExpectSummaryLine(run.err.substr(start, run.err.size() - 2 - start), folder.Path() + "/", kMixedCounts);
+    }
+}
+
 TEST(TavrixScan, ResultLinesOnTheSameTerminalStartOnAClearedLine) {
     const TestFolder folder;
     WriteMixedLogs(folder);

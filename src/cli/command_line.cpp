@@ -201,6 +201,11 @@ CLI::Option* LastValueWins(CLI::Option* option) {
     return option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
+std::string UnknownEncodingProblem(std::string_view name) {
+    return "unknown encoding '" + std::string(name) +
+           "': use auto, utf-8 or a charset that iconv knows (see iconv --list)";
+}
+
 std::string VersionText(std::string_view program, std::string_view version) {
     return std::string(program) + ' ' + std::string(version) +
            "\nCopyright 2026 The Tavrix Event Statistics authors\n"

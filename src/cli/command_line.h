@@ -64,6 +64,9 @@ private:
 /// more than once, as getopt programs do (CLI11 would refuse the second).
 CLI::Option* LastValueWins(CLI::Option* option);
 
+/// The usage error of an --encoding that iconv does not know, naming it.
+std::string UnknownEncodingProblem(std::string_view name);
+
 /// What `--version` prints, as GNU programs do: the program and its version,
 /// the copyright and the licence, each line ended.
 std::string VersionText(std::string_view program, std::string_view version);

@@ -104,6 +104,10 @@ std::string ConsoleMessage(const ScanError& error, std::string_view program) {
     return std::string(program) + ": " + error.Reason();
 }
 
+bool TerminalTakesControls(const char* term) {
+    return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
 std::string FormatByteCount(std::uint64_t bytes) {
     constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
     if (bytes < 1024) return std::to_string(bytes) + " B";
@@ -163,7 +167,12 @@ void ConsoleFrontEnd::BeginScan() { m_Start = m_Options.now(); }
 
 void ConsoleFrontEnd::EraseProgress() {
     if (!m_LineShown) return;
-    m_Errors << "\r\033[K" << std::flush;
+    if (m_Options.eraseSequence) {
+        m_Errors << "\r\033[K";
+    } else {
+        m_Errors << '\r' << std::string(m_ShownBytes, ' ') << '\r';
+    }
+    m_Errors << std::flush;
     m_LineShown = false;
 }
 
@@ -207,7 +216,15 @@ void ConsoleFrontEnd::Draw(bool force) {
     progress.bytesDone = std::max(m_BytesRead, m_BytesBeforeFile);
     progress.totalBytes = std::max(m_TotalBytes, progress.bytesDone);
     progress.seconds = std::chrono::duration<double>(now - m_Start).count();
-    m_Errors << '\r' << FormatProgress(progress, m_Options.columns) << "\033[K" << std::flush;
+    const std::string line = FormatProgress(progress, m_Options.columns);
+    m_Errors << '\r' << line;
+    if (m_Options.eraseSequence) {
+        m_Errors << "\033[K";
+    } else if (m_LineShown && m_ShownBytes > line.size()) {
+        m_Errors << std::string(m_ShownBytes - line.size(), ' ');  // what is left of a longer line
+    }
+    m_Errors << std::flush;
+    m_ShownBytes = std::max(line.size(), m_LineShown ? m_ShownBytes : 0);
     m_LineShown = true;
 }
 

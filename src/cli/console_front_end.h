@@ -32,6 +32,10 @@ std::string QuoteName(std::string_view name);
 /// command named `program` and the path shown by QuoteName. No line end.
 std::string ConsoleMessage(const ScanError& error, std::string_view program = kProgramName);
 
+/// Whether a terminal of the type `term` (the value of TERM, null when it is
+/// unset) takes control sequences: not when it is unset, empty or "dumb".
+bool TerminalTakesControls(const char* term);
+
 /// A byte count for people: "512 B" below 1 KiB, else one decimal in KiB,
 /// MiB, GiB or TiB ("1.5 MiB").
 std::string FormatByteCount(std::uint64_t bytes);
@@ -73,6 +77,9 @@ public:
         std::string_view programName = kProgramName;
         bool showProgress = false;
         std::size_t columns = 80;  ///< the terminal's width
+        /// Whether the terminal takes ESC [ K (erase to the end of the line);
+        /// without, the progress line is overwritten with spaces instead.
+        bool eraseSequence = true;
         std::function<Clock::time_point()> now = [] { return Clock::now(); };
     };
 
@@ -105,6 +112,7 @@ private:
     Clock::time_point m_Start{};
     Clock::time_point m_LastDraw{};
     bool m_LineShown = false;
+    std::size_t m_ShownBytes = 0;  // of the progress line last drawn
 
     std::string_view m_FileName;  // in the run's listing
     std::uint64_t m_FileNumber = 0;

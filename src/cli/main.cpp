@@ -7,17 +7,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
-#include "report/report_format.h"
+#include "formats/table_text.h"
 #include "scan/log_folder.h"
 #include "scan/result_store.h"
 #include "scan/scan_error.h"
@@ -55,22 +57,22 @@ void WriteToStandardOutput(const std::string& content) {
 // array, and with several folders each record names its folder.
 class StandardOutputResults {
 public:
-    StandardOutputResults(tavrix::report::ReportFormat format, bool withFolder)
-        : m_Format(format), m_WithFolder(withFolder) {}
+    StandardOutputResults(tavrix::formats::ReportFormat format, bool withFolder, tavrix::formats::NameEncoding encoding)
+        : m_Format(format), m_WithFolder(withFolder), m_Encoding(std::move(encoding)) {}
 
     /// Before the first folder: the csv header, or the opening of the array.
     void Begin() {
-        if (m_Format == tavrix::report::ReportFormat::Csv) Put(tavrix::report::CsvHeader(m_WithFolder));
-        if (m_Format == tavrix::report::ReportFormat::Json) Put("[");
+        if (m_Format == tavrix::formats::ReportFormat::Csv) Put(tavrix::formats::CsvHeader(m_WithFolder));
+        if (m_Format == tavrix::formats::ReportFormat::Json) Put("[");
     }
 
     void Write(const tavrix::TagTable& table, const std::string& scanPath) {
         std::string content;
         const std::string* folder = m_WithFolder ? &scanPath : nullptr;
         switch (m_Format) {
-            case tavrix::report::ReportFormat::Csv: tavrix::report::AppendCsvRecords(content, table, folder); break;
-            case tavrix::report::ReportFormat::Json:
-                tavrix::report::AppendJsonRecords(content, table, m_FirstObject, folder);
+            case tavrix::formats::ReportFormat::Csv: tavrix::formats::AppendCsvRecords(content, table, folder, m_Encoding); break;
+            case tavrix::formats::ReportFormat::Json:
+                tavrix::formats::AppendJsonRecords(content, table, m_FirstObject, folder, m_Encoding);
                 break;
             default: content = tavrix::FormatResult(table);
         }
@@ -79,7 +81,7 @@ public:
 
     /// After the last folder, whether or not each was scanned.
     void End() {
-        if (m_Format == tavrix::report::ReportFormat::Json) Put(m_FirstObject ? "]\n" : "\n]\n");
+        if (m_Format == tavrix::formats::ReportFormat::Json) Put(m_FirstObject ? "]\n" : "\n]\n");
     }
 
     /// Whether a write has failed: nothing more can reach the reader then
@@ -96,8 +98,9 @@ private:
         }
     }
 
-    tavrix::report::ReportFormat m_Format;
+    tavrix::formats::ReportFormat m_Format;
     bool m_WithFolder;
+    tavrix::formats::NameEncoding m_Encoding;
     bool m_FirstObject = true;
     bool m_Failed = false;
 };
@@ -114,6 +117,7 @@ int Run(int argc, char* argv[]) {
     CLI::App& app = commandLine.App();
     bool toStdout = false;
     std::string formatName = "skv";
+    std::string encodingName = "auto";
     bool quiet = false;
     bool verboseAsked = false;
     std::vector<std::string> folders;
@@ -124,6 +128,12 @@ int Run(int argc, char* argv[]) {
         "With --stdout: skv (the Result.skv lines, the default), csv or json; with several folders, csv and json "
         "name each record's folder."));
     formatOption->type_name("FORMAT");
+    tavrix::cli::LastValueWins(app.add_option(
+        "--encoding", encodingName,
+        "How tag and folder names become text in csv and json: auto (valid UTF-8 as it is, any other name as "
+        "Windows-1252; the default), utf-8 (strict), or a charset that iconv knows (CP1250, CP1251, ISO-8859-2, "
+        "SHIFT_JIS, ...)."))
+        ->type_name("NAME");
     app.add_flag("-q,--quiet", quiet, "Print neither progress nor the closing lines; errors still.")
         ->disable_flag_override();
     app.add_flag("-v,--verbose", verboseAsked,
@@ -146,13 +156,15 @@ int Run(int argc, char* argv[]) {
     if (std::find(folders.begin(), folders.end(), std::string()) != folders.end())
         return UsageError("empty folder name; write / for the root folder");
 
-    const std::optional<tavrix::report::ReportFormat> format = tavrix::report::ParseReportFormat(formatName);
-    if (!format || *format == tavrix::report::ReportFormat::Html) {
+    const std::optional<tavrix::formats::ReportFormat> format = tavrix::formats::ParseReportFormat(formatName);
+    if (!format || *format == tavrix::formats::ReportFormat::Html) {
         return UsageError("unknown format '" + formatName + "': use skv, csv or json (html is made by tavrix-report)");
     }
     if (formatOption->count() > 0 && !toStdout) {
         return UsageError("--format needs --stdout: Result.skv is always written as it is");
     }
+    const std::optional<tavrix::formats::NameEncoding> encoding = tavrix::formats::NameEncoding::Named(encodingName);
+    if (!encoding) return UsageError(tavrix::cli::UnknownEncodingProblem(encodingName));
     const unsigned jobs = commandLine.Jobs();
     if (jobs == 0) return UsageError("--jobs takes a number of threads from 1 to 1024");
     // Told before any folder is opened, which would otherwise take its number.
@@ -164,9 +176,10 @@ int Run(int argc, char* argv[]) {
     tavrix::cli::ConsoleFrontEnd::Options options;
     options.showProgress = !quiet && isatty(STDERR_FILENO) == 1;
     if (options.showProgress) options.columns = tavrix::cli::TerminalColumns();
+    options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
 
     int status = 0;
-    StandardOutputResults results(*format, folders.size() > 1);
+    StandardOutputResults results(*format, folders.size() > 1, *encoding);
     const auto output = [&](const auto& write) {
         if (!toStdout) return;
         try {

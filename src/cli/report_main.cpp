@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -27,7 +28,7 @@
 #include "fsutil/safe_replace.h"
 #include "report/alarm_section.h"
 #include "report/kpi_json.h"
-#include "report/report_format.h"
+#include "formats/table_text.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
 #include "report/report_sources.h"
@@ -58,6 +59,23 @@ int Failure(const std::string& message) {
 
 std::string Prefixed(const std::string& message) { return std::string(kProgramName) + ": " + message; }
 
+// A Result.skv opened in a spreadsheet and saved again has LF line ends, and
+// a ";" after the last count of short rows; this says how to undo both.
+constexpr std::string_view kSavedFromSpreadsheetHint =
+    "a result file holds lines 'NAME;N;N;N ended by CR LF, as a scan writes them; to make one from a sheet, save it "
+    "as Text CSV with ';' as the field delimiter and no string delimiter, then end its lines in CR LF: "
+    "sed 's/;*$/\\r/' SAVED.csv > Result.skv";
+
+std::string SourceFailureMessage(const tavrix::report::SourceFailure& failure) {
+    using Step = tavrix::report::SourceFailure::Step;
+    const char* what = failure.step() == Step::OpenSource  ? "cannot open source "
+                       : failure.step() == Step::AddCounts ? "cannot add counts of "
+                                                           : "cannot read result file ";
+    std::string message = Prefixed(what + tavrix::cli::QuoteName(failure.path()) + ": " + failure.reason());
+    if (failure.step() == Step::BadLine) message += '\n' + Prefixed(std::string(kSavedFromSpreadsheetHint));
+    return message;
+}
+
 // --top N: the whole number, or 0 when the text is none.
 long TopAsked(const std::string& text) {
     long top = 0;
@@ -81,6 +99,7 @@ int Run(int argc, char* argv[]) {
         "log lines: floods, chattering, stale and standing alarms, acknowledgement.");
     CLI::App& app = commandLine.App();
     std::string formatName = "html";
+    std::string encodingName = "auto";
     std::string topText = "20";
     std::string output;
     std::string title;
@@ -90,6 +109,12 @@ int Run(int argc, char* argv[]) {
         "The output: html (a page for people, the default), skv (the merged Result.skv), csv, json or kpi (the "
         "alarm-rate figures as one JSON object)."))
         ->type_name("FORMAT");
+    tavrix::cli::LastValueWins(app.add_option(
+        "--encoding", encodingName,
+        "How tag and folder names become text in csv, json and kpi: auto (valid UTF-8 as it is, any other name as "
+        "Windows-1252; the default), utf-8 (strict), or a charset that iconv knows (CP1250, CP1251, ISO-8859-2, "
+        "SHIFT_JIS, ...)."))
+        ->type_name("NAME");
     tavrix::cli::LastValueWins(
         app.add_option("--top", topText, "How many tags the html top list shows, 1 to 1000 (default 20)."))
         ->type_name("N");
@@ -131,9 +156,11 @@ int Run(int argc, char* argv[]) {
     }
     // kpi is the report's own: tavrix-scan writes the other formats too.
     const bool kpiFormat = formatName == "kpi";
-    const std::optional<tavrix::report::ReportFormat> format =
-        kpiFormat ? tavrix::report::ReportFormat::Json : tavrix::report::ParseReportFormat(formatName);
+    const std::optional<tavrix::formats::ReportFormat> format =
+        kpiFormat ? tavrix::formats::ReportFormat::Json : tavrix::formats::ParseReportFormat(formatName);
     if (!format) return UsageError("unknown format '" + formatName + "': use html, skv, csv, json or kpi");
+    const std::optional<tavrix::formats::NameEncoding> encoding = tavrix::formats::NameEncoding::Named(encodingName);
+    if (!encoding) return UsageError(tavrix::cli::UnknownEncodingProblem(encodingName));
     const long top = TopAsked(topText);
     if (top < 1 || top > kMostTop) {
         return UsageError("--top takes a whole number from 1 to " + std::to_string(kMostTop) + ", not '" + topText +
@@ -167,13 +194,14 @@ int Run(int argc, char* argv[]) {
     options.programName = kProgramName;
     options.showProgress = isatty(STDERR_FILENO) == 1;
     if (options.showProgress) options.columns = tavrix::cli::TerminalColumns();
+    options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
     const auto makeFrontEnd = [&options](const std::string&) {
         return std::make_unique<tavrix::cli::ConsoleFrontEnd>(std::cerr, options);
     };
     tavrix::TagTable merged;
     std::vector<tavrix::report::ReportSource> sources;
     // The timed events, for the formats that show them and for a range.
-    const bool timed = kpiFormat || *format == tavrix::report::ReportFormat::Html || alarmSettings.range.Limited();
+    const bool timed = kpiFormat || *format == tavrix::formats::ReportFormat::Html || alarmSettings.range.Limited();
     tavrix::alarms::ReportTimeline timeline;
     try {
         for (const std::string& source : positional) {
@@ -185,10 +213,7 @@ int Run(int argc, char* argv[]) {
     } catch (const tavrix::ScanFailure&) {
         return kExitSourceFailed;  // the front end has told it
     } catch (const tavrix::report::SourceFailure& failure) {
-        return Failure(Prefixed((failure.step() == tavrix::report::SourceFailure::Step::ReadResult
-                                     ? "cannot read result file "
-                                     : "cannot add counts of ") +
-                                tavrix::cli::QuoteName(failure.path()) + ": " + failure.reason()));
+        return Failure(SourceFailureMessage(failure));
     }
 
     // With a range, every format counts the events in it alone.
@@ -203,7 +228,7 @@ int Run(int argc, char* argv[]) {
 
     std::string content;
     switch (*format) {
-        case tavrix::report::ReportFormat::Html: {
+        case tavrix::formats::ReportFormat::Html: {
             const tavrix::report::ReportKpis kpis =
                 tavrix::report::ComputeKpis(table, static_cast<std::size_t>(top), tavrix::report::HtmlLimits{}.listRows);
             const std::string alarmSection = tavrix::report::FormatAlarmSection(table, figures, alarmSettings);
@@ -223,10 +248,11 @@ int Run(int argc, char* argv[]) {
             content = tavrix::report::FormatHtmlReport(sources, table, kpis, static_cast<std::size_t>(top), kVersion, page);
             break;
         }
-        case tavrix::report::ReportFormat::Skv: content = tavrix::FormatResult(table); break;
-        case tavrix::report::ReportFormat::Csv: content = tavrix::report::FormatCsv(table); break;
-        case tavrix::report::ReportFormat::Json:
-            content = kpiFormat ? tavrix::report::FormatKpiJson(table, figures) : tavrix::report::FormatJson(table);
+        case tavrix::formats::ReportFormat::Skv: content = tavrix::FormatResult(table); break;
+        case tavrix::formats::ReportFormat::Csv: content = tavrix::formats::FormatCsv(table, *encoding); break;
+        case tavrix::formats::ReportFormat::Json:
+            content = kpiFormat ? tavrix::report::FormatKpiJson(table, figures, *encoding)
+                                : tavrix::formats::FormatJson(table, *encoding);
             break;
     }
 

@@ -23,13 +23,14 @@ namespace tavrix::report {
 namespace {
 
 std::string Describe(SourceFailure::Step step, const std::string& path, const std::string& reason) {
-    return std::string(step == SourceFailure::Step::ReadResult ? "Cannot read the result file \""
-                                                               : "Cannot add the counts of \"") +
+    return std::string(step == SourceFailure::Step::OpenSource  ? "Cannot open the source \""
+                       : step == SourceFailure::Step::AddCounts ? "Cannot add the counts of \""
+                                                                : "Cannot read the result file \"") +
            path + "\": " + reason;
 }
 
 [[noreturn]] void ThrowBadLine(const std::string& path, std::uint64_t line, const std::string& reason) {
-    throw SourceFailure(SourceFailure::Step::ReadResult, path, "line " + std::to_string(line) + " " + reason);
+    throw SourceFailure(SourceFailure::Step::BadLine, path, "line " + std::to_string(line) + " " + reason);
 }
 
 // A count as a scan writes it: digits, no sign, no leading zero, in range.
@@ -106,7 +107,9 @@ std::uint64_t MergeResultFile(const std::string& path, TagTable& table) {
         throw SourceFailure(SourceFailure::Step::ReadResult, path, reason);
     };
     if (path.find('\0') != std::string::npos) fail("its name holds a NUL character");
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    // "-": a copy of standard input's descriptor, so that closing it leaves standard input open.
+    const FileDescriptor file(path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                          : open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) fail(std::strerror(errno));
     struct stat info {};
     if (fstat(file.get(), &info) != 0) fail(std::strerror(errno));

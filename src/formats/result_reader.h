@@ -19,7 +19,9 @@ namespace tavrix::report {
 class SourceFailure : public std::runtime_error {
 public:
     enum class Step {
-        ReadResult,  ///< reading a result file, or a line of it that is not as a scan writes it
+        OpenSource,  ///< a source that is neither a folder nor a file: it cannot be found at all
+        ReadResult,  ///< reading a result file
+        BadLine,     ///< a line of a result file that is not as a scan writes it
         AddCounts,   ///< adding a source's counts to the merged table would pass 2,147,483,647
     };
     SourceFailure(Step step, std::string path, std::string reason);
@@ -40,10 +42,10 @@ inline constexpr std::size_t kLongestResultLine = std::size_t{1} << 20;
 /// Adds the records of the result file content `text` (named `path` in
 /// errors) to `table` in file order (TagTable::AddTagCounts). Each line must
 /// be as a scan writes it, counts read from the right; returns the lines read.
-/// Throws SourceFailure for the first bad line (ReadResult) or overflow (AddCounts).
+/// Throws SourceFailure for the first bad line (BadLine) or overflow (AddCounts).
 std::uint64_t MergeResultText(std::string_view text, const std::string& path, TagTable& table);
 
-/// Reads the file `path` (a regular file or a pipe) a block at a time and
+/// Reads the file `path` (a regular file or a pipe; "-" is standard input) a block at a time and
 /// merges its lines as MergeResultText does. Throws SourceFailure
 /// (ReadResult) naming the path and the system's reason when it cannot be
 /// opened or read, or when it is a folder, a device or a socket.

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <optional>
 
-#include "report/report_format.h"
+#include "formats/table_text.h"
 #include "report/report_kpis.h"
 
 namespace tavrix::report {
@@ -15,7 +15,8 @@ namespace {
 
 class KpiWriter {
 public:
-    KpiWriter(const TagTable& table, std::string& out) : m_Table(table), m_Out(out) {}
+    KpiWriter(const TagTable& table, const formats::NameEncoding& encoding, std::string& out)
+        : m_Table(table), m_Encoding(encoding), m_Out(out) {}
 
     void Count(std::uint64_t value) {
         char digits[24];
@@ -63,7 +64,9 @@ public:
         m_Out += "\":";
     }
 
-    void Tag(std::uint32_t position) { AppendJsonName(m_Out, "tag", m_Table.Records()[position].m_TagName); }
+    void Tag(std::uint32_t position) {
+        formats::AppendJsonName(m_Out, "tag", m_Table.Records()[position].m_TagName, m_Encoding);
+    }
 
     // `items` as a JSON array, each written by `write`, one a line.
     template <class List, class Write>
@@ -80,14 +83,16 @@ public:
 
 private:
     const TagTable& m_Table;
+    const formats::NameEncoding& m_Encoding;
     std::string& m_Out;
 };
 
 }  // namespace
 
-std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& figures) {
+std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& figures,
+                          const formats::NameEncoding& encoding) {
     std::string out;
-    KpiWriter w(table, out);
+    KpiWriter w(table, encoding, out);
     out += "{\"events\":{\"timed\":";
     w.Count(figures.timedEvents);
     out += ",\"untimed\":";

@@ -3,6 +3,8 @@
 
 #include "report/report_sources.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -30,6 +32,7 @@ void AddTable(const TagTable& from, TagTable& into, const std::string& path) {
 }  // namespace
 
 bool IsFolderSource(const std::string& path) {
+    if (path == "-") return false;  // standard input, even beside a folder named "-"
     struct stat info {};
     if (!path.empty() && path.back() == '/') return true;
     return path.find('\0') == std::string::npos && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -39,6 +42,11 @@ ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontE
                          const CountingStrategy& counting, alarms::ReportTimeline* timeline) {
     ReportSource source;
     if (!IsFolderSource(path)) {
+        // Neither a folder nor a file: there is nothing to read at all.
+        struct stat info {};
+        if (path != "-" && path.find('\0') == std::string::npos && stat(path.c_str(), &info) != 0) {
+            throw SourceFailure(SourceFailure::Step::OpenSource, path, std::strerror(errno));
+        }
         source.path = path;
         source.kind = ReportSource::Kind::ResultFile;
         source.lines = MergeResultFile(path, merged);

@@ -19,15 +19,15 @@ using FrontEndFactory = std::function<std::unique_ptr<ScanFrontEnd>(const std::s
 
 /// Adds the records of the source `path` to `merged`: a folder (or a path
 /// ending in "/") scanned as `counting` says, watched by the front end that
-/// `makeFrontEnd` makes and with nothing written into it; anything else read as
-/// a result file. With `timeline`, a folder's timed events go into it too
-/// (a result file has none). Throws ScanFailure or SourceFailure; `merged`
-/// may then hold part of it.
+/// `makeFrontEnd` makes and with nothing written into it; "-" and anything else
+/// read as a result file. With `timeline`, a folder's timed events go into it
+/// too (a result file has none). Throws ScanFailure or SourceFailure
+/// (OpenSource for a path that cannot be found); `merged` may then hold part of it.
 ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontEndFactory& makeFrontEnd,
                          const CountingStrategy& counting = CountingStrategy::InPieces(0),
                          alarms::ReportTimeline* timeline = nullptr);
 
-/// Whether MergeSource takes `path` for a folder: it ends in "/" or names one.
+/// Whether MergeSource takes `path` for a folder: it ends in "/" or names one ("-" never).
 bool IsFolderSource(const std::string& path);
 
 }  // namespace tavrix::report

@@ -208,7 +208,9 @@ std::uint32_t SharedTagIndex::Add(Shard& shard, std::uint64_t hash, std::string_
     } else {
         if (shard.arenaLeft < bytes) {
             // Chunks grow from a page, so that a few names cost little.
-            const std::size_t chunk = std::min(kLargestArenaChunk, kFirstArenaChunk << shard.arena.size());
+            // Never smaller than the name: one of 4 to 16 KiB outgrows the first chunks.
+            const std::size_t chunk =
+                std::max(bytes, std::min(kLargestArenaChunk, kFirstArenaChunk << shard.arena.size()));
             shard.arena.push_back(std::make_unique_for_overwrite<char[]>(chunk));
             shard.arenaNext = shard.arena.back().get();
             shard.arenaLeft = chunk;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string_view>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -36,7 +37,7 @@ std::string ReadAll(int fd) {
 }  // namespace
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, ErrorsTo errorsTo,
-                      std::string outPath, OutputTo outputTo) {
+                      std::string outPath, OutputTo outputTo, const std::string& term) {
     const TestFolder capture;
     if (outPath.empty()) outPath = capture / "out";
     std::vector<char*> argv;
@@ -44,6 +45,13 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     std::vector<std::string> copies(args);
     for (std::string& arg : copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::string_view(*entry).substr(0, 5) != "TERM=") environment.push_back(*entry);
+    }
+    std::string termEntry = "TERM=" + term;
+    if (!term.empty()) environment.push_back(termEntry.data());
+    environment.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -81,7 +89,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     struct sigaction before {};
     ignore.sa_handler = SIG_IGN;
     if (outputTo == OutputTo::PipeWithoutReader) sigaction(SIGPIPE, &ignore, &before);
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
     if (outputTo == OutputTo::PipeWithoutReader) {
         sigaction(SIGPIPE, &before, nullptr);
         close(pipeEnds[1]);

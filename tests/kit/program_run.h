@@ -28,10 +28,11 @@ struct ProgramRun {
 /// Runs `program` with `args` as raw bytes and standard input empty; standard
 /// output goes to `outPath` (captured into ProgramRun::out when empty) unless
 /// `outputTo` says otherwise, standard error to a capture file or to a
-/// terminal 200 columns wide. Fails the current test when the program cannot
-/// be started.
+/// terminal 200 columns wide. TERM is `term` (unset when empty), so that a run
+/// does not depend on the shell that started the tests. Fails the current
+/// test when the program cannot be started.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       ErrorsTo errorsTo = ErrorsTo::Pipe, std::string outPath = "",
-                      OutputTo outputTo = OutputTo::File);
+                      OutputTo outputTo = OutputTo::File, const std::string& term = "xterm");
 
 }  // namespace tavrix::test

@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 
 """Reads the CSV of tavrix-report and tavrix-scan back with Python's csv
-module, a parser other than the writer, and checks that every name comes back
-byte for byte and that no field could start a spreadsheet formula.
+module, a parser other than the writer, and checks that it is UTF-8, that
+every name comes back as the text of its bytes (UTF-8, or else Windows-1252)
+and that no field could start a spreadsheet formula.
 
 Usage: csv_read_back.py TAVRIX_REPORT TAVRIX_SCAN"""
 
@@ -20,17 +21,14 @@ FORMULA_STARTS = ("=", "+", "-", "@", "\t", "\r")
 
 
 def read_csv(data):
-    # surrogateescape: each byte that is no UTF-8 comes back as itself.
-    text = data.decode("utf-8", errors="surrogateescape")
+    text = data.decode("utf-8")  # strict: the CSV is UTF-8 text, whatever the names' bytes
     assert "\r\n" not in text, "lines end in LF"
     return list(csv.reader(io.StringIO(text, newline=""), strict=True))
 
 
 def exact(field):
-    """The exact bytes of a field: the guard apostrophe removed."""
-    if field.startswith("'"):
-        field = field[1:]
-    return field.encode("utf-8", errors="surrogateescape")
+    """The name's text: the guard apostrophe removed."""
+    return field[1:] if field.startswith("'") else field
 
 
 def check_fields(rows):
@@ -52,6 +50,7 @@ def main():
         rows = read_csv(fx.run(report, "--format", "csv", one))
         assert rows[0] == ["tag", "inactive", "active", "acknowledged"], rows[0]
         check_fields(rows)
+        expected = [(fx.auto_text(name), *counts) for name, *counts in expected]
         got = [(exact(r[0]), int(r[1]), int(r[2]), int(r[3])) for r in rows[1:]]
         assert got == expected, "tavrix-report csv differs from its skv"
 
@@ -60,10 +59,10 @@ def main():
         assert rows[0] == ["folder", "tag", "inactive", "active", "acknowledged"], rows[0]
         check_fields(rows)
         got = [(exact(r[0]), exact(r[1]), int(r[2]), int(r[3]), int(r[4])) for r in rows[1:]]
-        want = [((folder + "/").encode(), *record) for folder in (one, two) for record in expected]
+        want = [(folder + "/", *record) for folder in (one, two) for record in expected]
         assert got == want, "tavrix-scan csv differs from the skv"
         assert not os.path.exists(os.path.join(one, "Result.skv"))
-    print(f"{len(expected)} hostile names read back from csv byte for byte")
+    print(f"{len(expected)} hostile names read back from csv as their text")
 
 
 if __name__ == "__main__":

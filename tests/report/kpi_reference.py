@@ -93,7 +93,9 @@ def name_fields(tag):
     try:
         return {"tag": tag.decode("utf-8")}
     except UnicodeDecodeError:
-        return {"tag": tag.decode("utf-8", errors="replace"), "tag_hex": tag.hex()}
+        # --encoding auto: a name that is not UTF-8 reads as Windows-1252.
+        text = "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252") for b in tag)
+        return {"tag": text, "tag_hex": tag.hex()}
 
 
 def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24, start=None, stop=None):

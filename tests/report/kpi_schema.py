@@ -44,7 +44,10 @@ def tag(obj, where):
     if "tag_hex" in obj:
         assert HEX.match(obj["tag_hex"]), f"{where}.tag_hex"
         assert list(obj).index("tag_hex") == 1, f"{where}: tag_hex follows tag"
-        assert "\ufffd" in obj["tag"], f"{where}: a tag with tag_hex holds U+FFFD"
+        # Not UTF-8, so the text is the Windows-1252 reading of the bytes (--encoding auto).
+        name = bytes.fromhex(obj["tag_hex"])
+        assert obj["tag"] == "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252")
+                                     for b in name), f"{where}: tag is not the Windows-1252 text of tag_hex"
 
 
 def check(doc, where):

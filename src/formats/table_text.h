@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "formats/name_encoding.h"
 #include "statistics/tag_table.h"
 
-namespace tavrix::report {
+namespace tavrix::formats {
 
 /// The ways a tag table is written for people and programs.
 enum class ReportFormat { Html, Skv, Csv, Json };
@@ -24,29 +25,31 @@ std::optional<ReportFormat> ParseReportFormat(std::string_view name);
 // or LF. So that no spreadsheet takes a name for a formula, a field that
 // begins with "=", "+", "-", "@", a tab, CR or an apostrophe gets one
 // apostrophe put in front; a program that wants the exact bytes removes the
-// first apostrophe of any field that begins with one. Names are written as
-// their bytes, like Result.skv.
+// first apostrophe of any field that begins with one. Tag and folder names
+// are written as the UTF-8 text that a NameEncoding makes of them.
 
 /// The header line, "tag,inactive,active,acknowledged" with LF, with
 /// "folder," in front when `withFolder`.
 std::string CsvHeader(bool withFolder);
 
-/// Appends `field` to `out`, guarded and quoted as described above.
+/// Appends `field` to `out`, guarded and quoted as described above, its
+/// bytes unchanged.
 void AppendCsvField(std::string& out, std::string_view field);
 
-/// Appends one line per record of `table`, in table order; each starts with
-/// the field `*folder` when `folder` is not null.
-void AppendCsvRecords(std::string& out, const TagTable& table, const std::string* folder = nullptr);
+/// Appends one line per record of `table`, in table order, the names decoded
+/// by `encoding`; each starts with the field `*folder` when it is not null.
+void AppendCsvRecords(std::string& out, const TagTable& table, const std::string* folder = nullptr,
+                      const NameEncoding& encoding = {});
 
 /// The header and the records of `table`.
-std::string FormatCsv(const TagTable& table);
+std::string FormatCsv(const TagTable& table, const NameEncoding& encoding = {});
 
 // ---------------------------------------------------------------------------
 // JSON: an array of objects, one a line, each
 // {"tag":"NAME","inactive":1,"active":2,"acknowledged":3}, with "folder"
 // first when given. Strings escape '"', '\' and the control characters. A
-// name (or folder) that is not valid UTF-8 is written with each byte of a
-// broken sequence as U+FFFD, and its exact bytes follow in "tag_hex" (or
+// name (or folder) is written as the text its NameEncoding makes of it; when
+// it is not valid UTF-8, its exact bytes follow in "tag_hex" (or
 // "folder_hex"): two lower-case hexadecimal digits a byte.
 
 /// Appends `text` as a JSON string, broken sequences as U+FFFD.
@@ -56,12 +59,17 @@ void AppendJsonString(std::string& out, std::string_view text);
 /// bytes of `text` when it is not valid UTF-8.
 void AppendJsonName(std::string& out, std::string_view key, std::string_view text);
 
+/// Appends `"key":"text"` to `out`, `text` decoded by `encoding`, and
+/// `,"key_hex":"..."` with the exact bytes of `text` when it is not valid UTF-8.
+void AppendJsonName(std::string& out, std::string_view key, std::string_view text, const NameEncoding& encoding = {});
+
 /// Appends the objects of the records of `table` to an array being written
 /// in `out`: each is put on a line of its own, preceded by "," unless
 /// `*first`, which then turns false.
-void AppendJsonRecords(std::string& out, const TagTable& table, bool& first, const std::string* folder = nullptr);
+void AppendJsonRecords(std::string& out, const TagTable& table, bool& first, const std::string* folder = nullptr,
+                       const NameEncoding& encoding = {});
 
 /// The array of the records of `table`, ended by LF: "[]\n" when empty.
-std::string FormatJson(const TagTable& table);
+std::string FormatJson(const TagTable& table, const NameEncoding& encoding = {});
 
-}  // namespace tavrix::report
+}  // namespace tavrix::formats

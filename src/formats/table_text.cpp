@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 
-#include "report/report_format.h"
+#include "formats/table_text.h"
 
 #include <charconv>
 
 #include "line/utf8.h"
 
-namespace tavrix::report {
+namespace tavrix::formats {
 
 namespace {
 
@@ -49,13 +49,17 @@ void AppendCsvField(std::string& out, std::string_view field) {
     }
 }
 
-void AppendCsvRecords(std::string& out, const TagTable& table, const std::string* folder) {
+void AppendCsvRecords(std::string& out, const TagTable& table, const std::string* folder,
+                      const NameEncoding& encoding) {
+    std::string scratch;
+    std::string folderText;
+    if (folder != nullptr) folderText = encoding.Decode(*folder, scratch);
     for (const cTagName& record : table.Records()) {
         if (folder != nullptr) {
-            AppendCsvField(out, *folder);
+            AppendCsvField(out, folderText);
             out += ',';
         }
-        AppendCsvField(out, record.m_TagName);
+        AppendCsvField(out, encoding.Decode(record.m_TagName, scratch));
         out += ',';
         AppendNumber(out, record.m_InactiveEvents);
         out += ',';
@@ -66,9 +70,9 @@ void AppendCsvRecords(std::string& out, const TagTable& table, const std::string
     }
 }
 
-std::string FormatCsv(const TagTable& table) {
+std::string FormatCsv(const TagTable& table, const NameEncoding& encoding) {
     std::string out = CsvHeader(false);
-    AppendCsvRecords(out, table);
+    AppendCsvRecords(out, table, nullptr, encoding);
     return out;
 }
 
@@ -107,12 +111,18 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void AppendJsonName(std::string& out, std::string_view key, std::string_view text) {
+namespace {
+
+// AppendJsonName with the caller's scratch text, for many names.
+void AppendJsonName(std::string& out, std::string_view key, std::string_view text, const NameEncoding& encoding,
+                    std::string& scratch) {
     out += '"';
     out += key;
     out += "\":";
-    AppendJsonString(out, text);
-    if (IsValidUtf8(text)) return;
+    const std::string_view decoded = encoding.Decode(text, scratch);
+    AppendJsonString(out, decoded);
+    // Decode hands a name back as it is only when it is valid UTF-8.
+    if (decoded.data() == text.data() || IsValidUtf8(text)) return;
     out += ",\"";
     out += key;
     out += "_hex\":\"";
@@ -123,15 +133,24 @@ void AppendJsonName(std::string& out, std::string_view key, std::string_view tex
     out += '"';
 }
 
-void AppendJsonRecords(std::string& out, const TagTable& table, bool& first, const std::string* folder) {
+}  // namespace
+
+void AppendJsonName(std::string& out, std::string_view key, std::string_view text, const NameEncoding& encoding) {
+    std::string scratch;
+    AppendJsonName(out, key, text, encoding, scratch);
+}
+
+void AppendJsonRecords(std::string& out, const TagTable& table, bool& first, const std::string* folder,
+                       const NameEncoding& encoding) {
+    std::string scratch;
     for (const cTagName& record : table.Records()) {
         out += first ? "\n{" : ",\n{";
         first = false;
         if (folder != nullptr) {
-            AppendJsonName(out, "folder", *folder);
+            AppendJsonName(out, "folder", *folder, encoding, scratch);
             out += ',';
         }
-        AppendJsonName(out, "tag", record.m_TagName);
+        AppendJsonName(out, "tag", record.m_TagName, encoding, scratch);
         out += ",\"inactive\":";
         AppendNumber(out, record.m_InactiveEvents);
         out += ",\"active\":";
@@ -142,12 +161,12 @@ void AppendJsonRecords(std::string& out, const TagTable& table, bool& first, con
     }
 }
 
-std::string FormatJson(const TagTable& table) {
+std::string FormatJson(const TagTable& table, const NameEncoding& encoding) {
     std::string out = "[";
     bool first = true;
-    AppendJsonRecords(out, table, first);
+    AppendJsonRecords(out, table, first, nullptr, encoding);
     out += first ? "]\n" : "\n]\n";
     return out;
 }
 
-}  // namespace tavrix::report
+}  // namespace tavrix::formats
