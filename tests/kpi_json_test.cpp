@@ -139,7 +139,10 @@ TEST(AlarmSection, ShowsEachFigureBesideItsBenchmark) {
               std::string::npos);
     EXPECT_NE(html.find("PUMP<span class=\"x\">\\xFF</span>"), std::string::npos);
     EXPECT_NE(html.find("id=\"alarm-rate-chart\""), std::string::npos);
-    EXPECT_NE(html.find("role=\"img\" aria-label=\"Alarms in each hour of the period\""), std::string::npos);
+    EXPECT_NE(html.find("<title id=\"alarm-rate-chart-title\">Alarms in each hour of the period</title>"),
+              std::string::npos);
+    // Round ticks, and the chart's numbers in a table of their own.
+    EXPECT_NE(html.find("<table id=\"alarm-rate-chart-numbers\">"), std::string::npos);
     EXPECT_NE(html.find("How these figures are counted."), std::string::npos);
 }
 

@@ -216,7 +216,7 @@ TEST(TavrixReportAndScan, EncodingDecodesNamesForTextOutputs) {
         args.push_back(logs);
         EXPECT_EQ(Report(args).out, "'CAF\xC9;0;1;0\r\n");
     }
-    for (const std::string& unknown : {"NO-SUCH-CHARSET", "utf-9", ""}) {
+    for (const std::string unknown : {"NO-SUCH-CHARSET", "utf-9", ""}) {
         const ProgramRun report = Report({"--encoding", unknown, "--format", "csv", logs});
         EXPECT_EQ(report.status, 2);
         EXPECT_EQ(report.out, "");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "line/event_time.h"
+#include "report/html_chart.h"
 #include "report/report_html.h"
 #include "report/report_kpis.h"
 
@@ -122,8 +123,10 @@ private:
         const ReportKpis kpis = ComputeKpis(m_Table, 10, 0);
         constexpr std::string_view kIsa = "ISA-18.2 / IEC 62682";
         constexpr std::string_view kBoth = "ISA-18.2 / IEC 62682, EEMUA 191";
-        m_Out += "<table id=\"alarm-benchmarks\">\n<thead><tr><th>Figure</th><th class=\"here\">Here</th>"
-                 "<th>Benchmark</th><th>Published in</th><th class=\"kind\">Mark</th></tr></thead>\n<tbody>\n";
+        m_Out += "<table id=\"alarm-benchmarks\">\n<caption>The figures of the period beside their published "
+                 "benchmarks</caption>\n<thead><tr><th scope=\"col\">Figure</th><th scope=\"col\" class=\"here\">Here"
+                 "</th><th scope=\"col\">Benchmark</th><th scope=\"col\">Published in</th><th scope=\"col\" "
+                 "class=\"kind\">Mark</th></tr></thead>\n<tbody>\n";
         Row("Average alarms per 10 minutes", Fixed(average, 2), "about 1 or fewer: very likely acceptable", kBoth,
             average <= 1.0);
         Row("Average alarms per 10 minutes", Fixed(average, 2), "about 2 or fewer: the most that is manageable", kIsa,
@@ -150,25 +153,36 @@ private:
                  "their loads together.</p>\n";
     }
 
-    // Bars of `counts` on a fixed coordinate system, as the Pareto chart is drawn.
-    void BarChart(std::string_view id, std::string_view label, const std::vector<std::uint64_t>& counts,
-                  const std::vector<std::string>& titles, const std::vector<std::pair<std::size_t, std::string>>& ticks) {
+    // Bars of `counts` on round ticks, as the Pareto chart is drawn, with a
+    // title and a description, and its numbers in a table that opens below it.
+    void BarChart(std::string_view id, std::string_view label, std::string_view what,
+                  const std::vector<std::uint64_t>& counts, const std::vector<std::string>& titles,
+                  const std::vector<std::pair<std::size_t, std::string>>& ticks) {
         constexpr double kLeft = 64, kRight = 740, kTop = 12, kBottom = 200, kWidth = 760, kHeight = 236;
-        const std::uint64_t most = std::max<std::uint64_t>(1, *std::max_element(counts.begin(), counts.end()));
+        const std::uint64_t highest = *std::max_element(counts.begin(), counts.end());
+        const std::vector<std::uint64_t> steps = AxisTicks(std::max<std::uint64_t>(1, highest));
+        const double most = static_cast<double>(steps.back());
         const double slot = (kRight - kLeft) / static_cast<double>(counts.size());
-        const auto y = [&](double count) { return kBottom - count / static_cast<double>(most) * (kBottom - kTop); };
+        const auto y = [&](double count) { return kBottom - count / most * (kBottom - kTop); };
+        const std::string title = std::string(id) + "-title";
+        const std::string desc = std::string(id) + "-desc";
+        const std::string table = std::string(id) + "-numbers";
         m_Out += "<svg class=\"pareto\" id=\"";
         m_Out += id;
         m_Out += "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Coordinate(kWidth) + " " +
-                 Coordinate(kHeight) + "\" role=\"img\" aria-label=\"";
+                 Coordinate(kHeight) + "\" role=\"img\" aria-labelledby=\"" + title + "\" aria-describedby=\"" +
+                 desc + "\">\n<title id=\"" + title + "\">";
         m_Out += label;
-        m_Out += "\">\n";
-        for (int step = 0; step <= 2; ++step) {
-            const std::uint64_t count = (most * static_cast<std::uint64_t>(step) + 1) / 2;
-            const std::string yText = Coordinate(y(static_cast<double>(count)));
+        m_Out += "</title>\n<desc id=\"" + desc + "\">Bars: the alarms of each ";
+        m_Out += what;
+        m_Out += ", " + Grouped(counts.size()) + " bars, on an axis from 0 to " + Grouped(steps.back()) +
+                 "; the highest bar holds " + Grouped(highest) + (highest == 1 ? " alarm" : " alarms") +
+                 ". The numbers of every bar are in the table below the chart (id " + table + ").</desc>\n";
+        for (const std::uint64_t step : steps) {
+            const std::string yText = Coordinate(y(static_cast<double>(step)));
             m_Out += "<line class=\"grid\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
                      yText + "\" y2=\"" + yText + "\"/><text x=\"" + Coordinate(kLeft - 6) + "\" y=\"" +
-                     Coordinate(y(static_cast<double>(count)) + 3.5) + "\" text-anchor=\"end\">" + Grouped(count) +
+                     Coordinate(y(static_cast<double>(step)) + 3.5) + "\" text-anchor=\"end\">" + Grouped(step) +
                      "</text>\n";
         }
         for (std::size_t i = 0; i < counts.size(); ++i) {
@@ -190,6 +204,15 @@ private:
         }
         m_Out += "<line class=\"axis\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
                  Coordinate(kBottom) + "\" y2=\"" + Coordinate(kBottom) + "\"/>\n</svg>\n";
+        m_Out += "<details><summary>The numbers of the chart</summary>\n<table id=\"" + table + "\">\n<caption>";
+        m_Out += label;
+        m_Out += "</caption>\n<thead><tr><th scope=\"col\" class=\"when\">";
+        m_Out += what;
+        m_Out += "</th><th scope=\"col\" class=\"num\">Alarms</th></tr></thead>\n<tbody>\n";
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            m_Out += "<tr><td>" + titles[i] + "</td><td class=\"num\">" + Grouped(counts[i]) + "</td></tr>\n";
+        }
+        m_Out += "</tbody>\n</table>\n</details>\n";
     }
 
     // The alarms of each hour of the period; past the chart's bars, of each
@@ -230,7 +253,7 @@ private:
         }
         const std::string unit = bucketHours == 1 ? "hour" : bucketHours == 24 ? "day" : std::to_string(bucketHours / 24) + " days";
         m_Out += "<h3>Alarms over the period</h3>\n";
-        BarChart("alarm-rate-chart", "Alarms in each " + unit + " of the period", counts, titles, ticks);
+        BarChart("alarm-rate-chart", "Alarms in each " + unit + " of the period", unit, counts, titles, ticks);
         m_Out += "<p class=\"note\">Each bar: the alarms of one " + unit + " (" + Grouped(bars) +
                  " bars). The chart draws at most " + Grouped(m_Limits.chartBars) +
                  " bars: one an hour up to that many hours, else one a day, else one for each run of days. The "
@@ -248,7 +271,7 @@ private:
             if (h % 3 == 0) ticks.emplace_back(h, std::string(text, 5));
         }
         m_Out += "<h3>Alarms by hour of day</h3>\n";
-        BarChart("alarm-hour-chart", "Alarms by hour of day over the whole period", counts, titles, ticks);
+        BarChart("alarm-hour-chart", "Alarms by hour of day over the whole period", "hour of day", counts, titles, ticks);
     }
 
     void NameCell(std::uint32_t tag) {
@@ -272,9 +295,11 @@ private:
                  (floods.size() == 1 ? " flood" : " floods") + "</strong>, " + Grouped(m_Figures.floodIntervals) +
                  " intervals in flood.</p>\n";
         if (floods.empty()) return;
-        m_Out += "<table id=\"floods\">\n<thead><tr><th class=\"rank\">#</th><th class=\"when\">Start</th>"
-                 "<th class=\"when\">End</th><th class=\"num\">Intervals</th><th class=\"num\">Alarms</th>"
-                 "<th class=\"num\">Peak</th><th>Top tags (alarms)</th></tr></thead>\n<tbody>\n";
+        m_Out += "<table id=\"floods\">\n<caption>Floods, in order, with their top tags</caption>\n<thead><tr>"
+                 "<th scope=\"col\" class=\"rank\">#</th><th scope=\"col\" class=\"when\">Start</th>"
+                 "<th scope=\"col\" class=\"when\">End</th><th scope=\"col\" class=\"num\">Intervals</th>"
+                 "<th scope=\"col\" class=\"num\">Alarms</th><th scope=\"col\" class=\"num\">Peak</th>"
+                 "<th scope=\"col\">Top tags (alarms)</th></tr></thead>\n<tbody>\n";
         const std::size_t shown = std::min(floods.size(), m_Limits.listRows);
         for (std::size_t i = 0; i < shown; ++i) {
             const alarms::Flood& flood = floods[i];
@@ -298,8 +323,10 @@ private:
                  " alarms within 60 seconds: <strong>" + Grouped(tags.size()) + (tags.size() == 1 ? " tag" : " tags") +
                  "</strong>.</p>\n";
         if (tags.empty()) return;
-        m_Out += "<table id=\"chattering-tags\">\n<thead><tr><th class=\"rank\">#</th><th>Tag</th>"
-                 "<th class=\"num\">Most in 60 s</th><th class=\"num\">Alarms</th></tr></thead>\n<tbody>\n";
+        m_Out += "<table id=\"chattering-tags\">\n<caption>Chattering tags, most alarms within 60 seconds first"
+                 "</caption>\n<thead><tr><th scope=\"col\" class=\"rank\">#</th><th scope=\"col\">Tag</th>"
+                 "<th scope=\"col\" class=\"num\">Most in 60 s</th><th scope=\"col\" class=\"num\">Alarms</th>"
+                 "</tr></thead>\n<tbody>\n";
         const std::size_t shown = std::min(tags.size(), m_Limits.listRows);
         for (std::size_t i = 0; i < shown; ++i) {
             m_Out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td>";
@@ -319,8 +346,12 @@ private:
         if (episodes.empty()) return;
         m_Out += "<table id=\"";
         m_Out += id;
-        m_Out += "-alarms\">\n<thead><tr><th class=\"rank\">#</th><th>Tag</th><th class=\"when\">Start</th>";
-        m_Out += withEnd ? "<th class=\"when\">End</th><th class=\"num\">Hours</th>" : "<th class=\"num\">For</th>";
+        m_Out += "-alarms\">\n<caption>";
+        m_Out += title;
+        m_Out += ", by start</caption>\n<thead><tr><th scope=\"col\" class=\"rank\">#</th><th scope=\"col\">Tag</th>"
+                 "<th scope=\"col\" class=\"when\">Start</th>";
+        m_Out += withEnd ? "<th scope=\"col\" class=\"when\">End</th><th scope=\"col\" class=\"num\">Hours</th>"
+                         : "<th scope=\"col\" class=\"num\">For</th>";
         m_Out += "</tr></thead>\n<tbody>\n";
         const std::size_t shown = std::min(episodes.size(), m_Limits.listRows);
         for (std::size_t i = 0; i < shown; ++i) {
@@ -341,7 +372,7 @@ private:
     }
 
     void Fact(std::string_view label, const std::string& value) {
-        m_Out += "<tr><th>";
+        m_Out += "<tr><th scope=\"row\">";
         m_Out += label;
         m_Out += "</th><td>" + value + "</td></tr>\n";
     }
@@ -352,7 +383,8 @@ private:
                                (*value >= 60 ? " (" + Duration(*value) + ")" : std::string())
                          : std::string("\u2013");
         };
-        m_Out += "<h3>Acknowledgement</h3>\n<table class=\"facts\" id=\"acknowledgement\">\n";
+        m_Out += "<h3>Acknowledgement</h3>\n<table class=\"facts\" id=\"acknowledgement\">\n<caption>The alarms' "
+                 "acknowledgement and its delay</caption>\n";
         Fact("Alarms", Grouped(m_Figures.alarms));
         Fact("Acknowledged", Grouped(m_Figures.acknowledged));
         Fact("Not acknowledged", Grouped(m_Figures.unacknowledged));

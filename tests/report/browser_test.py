@@ -119,17 +119,13 @@ class Dom(html.parser.HTMLParser):
         attrs = dict(attrs)
         self.elements.append((tag, attrs))
         parent = self.stack[-1] if self.stack else None
-        # The Alarm rate section is written by its own writer, with tables and
-        # charts of its own design: the checks of headers, captions and chart
-        # descriptions are the page's own sections'.
-        own = not any(e[1].get("id") == "alarm-rate" for e in self.stack) and attrs.get("id") != "alarm-rate"
-        if own and parent and parent[0] == "table" and tag != "caption" and not parent[2]:
+        if parent and parent[0] == "table" and tag != "caption" and not parent[2]:
             self.tables_without_caption.append(parent[1].get("id"))
         if parent and parent[0] == "table":
             parent[2] = True  # its first child has been seen
-        if own and parent and parent[0] == "svg":
+        if parent and parent[0] == "svg":
             self.chart_children.append(tag)
-        if own and tag == "th" and attrs.get("scope") not in ("col", "row"):
+        if tag == "th" and attrs.get("scope") not in ("col", "row"):
             self.headers_without_scope.append(attrs)
         if tag not in VOID_ELEMENTS:
             self.stack.append([tag, attrs, False])
@@ -184,8 +180,12 @@ def chromium():
     return None
 
 
+# Chromium will not start as root with its sandbox on; a user keeps it.
+SANDBOX = ["--no-sandbox"] if hasattr(os, "geteuid") and os.geteuid() == 0 else []
+
+
 def browse(browser, profile, *args):
-    command = [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+    command = [browser, "--headless", *SANDBOX, "--disable-gpu", "--hide-scrollbars",
                f"--user-data-dir={profile}", *args]
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=180)
 
@@ -213,7 +213,7 @@ class DevTools:
             os.dup2(high, 4)
 
         self._process = subprocess.Popen(
-            [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--remote-debugging-pipe",
+            [browser, "--headless", *SANDBOX, "--disable-gpu", "--hide-scrollbars", "--remote-debugging-pipe",
              f"--user-data-dir={profile}", "about:blank"],
             preexec_fn=descriptors, close_fds=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_browser)
