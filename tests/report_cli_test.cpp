@@ -172,7 +172,13 @@ TEST(TavrixReport, SourcesAreMergedInArgumentOrderInEveryFormat) {
     EXPECT_NE(html.out.find("<tr><th scope=\"row\">Sources</th><td>4 (2 folders, 2 result files)</td></tr>"), std::string::npos);
     EXPECT_NE(html.out.find("<tr><th scope=\"row\">Log files read</th><td>2</td></tr>"), std::string::npos);
     EXPECT_NE(html.out.find("<tr><th scope=\"row\">ACTIVE events</th><td>11</td></tr>"), std::string::npos);
-    EXPECT_NE(html.out.find("CAF<span class=\"x\">\\xE9</span>"), std::string::npos);
+    // The page reads an 8-bit name as Windows-1252 by default; utf-8 marks its byte.
+    EXPECT_NE(html.out.find("CAF\xC3\xA9"), std::string::npos);
+    EXPECT_EQ(html.out.find("CAF<span class=\"x\">"), std::string::npos);
+    args.insert(args.begin(), {"--encoding", "utf-8"});
+    const ProgramRun strict = Report(args);
+    EXPECT_EQ(strict.status, 0) << strict.err;
+    EXPECT_NE(strict.out.find("CAF<span class=\"x\">\\xE9</span>"), std::string::npos);
 }
 
 ProgramRun Scan(const std::vector<std::string>& args);

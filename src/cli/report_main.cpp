@@ -111,7 +111,7 @@ int Run(int argc, char* argv[]) {
         ->type_name("FORMAT");
     tavrix::cli::LastValueWins(app.add_option(
         "--encoding", encodingName,
-        "How tag and folder names become text in csv, json and kpi: auto (valid UTF-8 as it is, any other name as "
+        "How tag and folder names become text in html, csv, json and kpi: auto (valid UTF-8 as it is, any other name as "
         "Windows-1252; the default), utf-8 (strict), or a charset that iconv knows (CP1250, CP1251, ISO-8859-2, "
         "SHIFT_JIS, ...)."))
         ->type_name("NAME");
@@ -231,9 +231,11 @@ int Run(int argc, char* argv[]) {
         case tavrix::formats::ReportFormat::Html: {
             const tavrix::report::ReportKpis kpis =
                 tavrix::report::ComputeKpis(table, static_cast<std::size_t>(top), tavrix::report::HtmlLimits{}.listRows);
-            const std::string alarmSection = tavrix::report::FormatAlarmSection(table, figures, alarmSettings);
+            const std::string alarmSection =
+                tavrix::report::FormatAlarmSection(table, figures, alarmSettings, {}, &*encoding);
             tavrix::report::HtmlPageOptions page;
             page.title = title;
+            page.encoding = &*encoding;
             page.sectionsAbove = alarmSection;
             // The period of the first and last timed event; without one, the files' dates.
             const tavrix::TimedEvents& events = timeline.Events();

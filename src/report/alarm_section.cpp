@@ -66,8 +66,8 @@ std::string Coordinate(double value) { return Fixed(value, 1); }
 class Section {
 public:
     Section(const TagTable& table, const AlarmFigures& figures, const AlarmSettings& settings,
-            const AlarmSectionLimits& limits)
-        : m_Table(table), m_Figures(figures), m_Settings(settings), m_Limits(limits) {}
+            const AlarmSectionLimits& limits, const formats::NameEncoding* encoding)
+        : m_Table(table), m_Figures(figures), m_Settings(settings), m_Limits(limits), m_Encoding(encoding) {}
 
     std::string Build() {
         m_Out += "<section id=\"alarm-rate\">\n<h2>Alarm rate</h2>\n";
@@ -276,7 +276,7 @@ private:
 
     void NameCell(std::uint32_t tag) {
         m_Out += "<td class=\"name\"><div class=\"nm\">";
-        AppendHtmlName(m_Out, m_Table.Records()[tag].m_TagName);
+        AppendHtmlName(m_Out, m_Table.Records()[tag].m_TagName, m_Encoding);
         m_Out += "</div></td>";
     }
 
@@ -308,7 +308,7 @@ private:
                      Grouped(flood.alarms) + "</td><td class=\"num\">" + Grouped(flood.peak) + "</td><td class=\"name\">";
             for (const alarms::TagAlarms& tag : flood.top) {
                 m_Out += "<div class=\"nm\">";
-                AppendHtmlName(m_Out, m_Table.Records()[tag.tag].m_TagName);
+                AppendHtmlName(m_Out, m_Table.Records()[tag.tag].m_TagName, m_Encoding);
                 m_Out += " (" + Grouped(tag.alarms) + ")</div>";
             }
             m_Out += "</td></tr>\n";
@@ -420,14 +420,15 @@ private:
     const AlarmFigures& m_Figures;
     const AlarmSettings& m_Settings;
     const AlarmSectionLimits& m_Limits;
+    const formats::NameEncoding* m_Encoding;
     std::string m_Out;
 };
 
 }  // namespace
 
 std::string FormatAlarmSection(const TagTable& table, const AlarmFigures& figures, const AlarmSettings& settings,
-                               const AlarmSectionLimits& limits) {
-    return Section(table, figures, settings, limits).Build();
+                               const AlarmSectionLimits& limits, const formats::NameEncoding* encoding) {
+    return Section(table, figures, settings, limits, encoding).Build();
 }
 
 }  // namespace tavrix::report

@@ -9,6 +9,10 @@
 #include "alarms/alarm_figures.h"
 #include "statistics/tag_table.h"
 
+namespace tavrix::formats {
+class NameEncoding;
+}
+
 namespace tavrix::report {
 
 /// The bounds of the Alarm rate section, whatever the length of the period.
@@ -25,6 +29,7 @@ struct AlarmSectionLimits {
 /// event has a time. Names are escaped as AppendHtmlName does; every list is
 /// cut at `limits`, and the section says where.
 std::string FormatAlarmSection(const TagTable& table, const alarms::AlarmFigures& figures,
-                               const alarms::AlarmSettings& settings, const AlarmSectionLimits& limits = {});
+                               const alarms::AlarmSettings& settings, const AlarmSectionLimits& limits = {},
+                               const formats::NameEncoding* encoding = nullptr);
 
 }  // namespace tavrix::report

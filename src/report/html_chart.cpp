@@ -86,12 +86,12 @@ std::vector<std::uint64_t> AxisTicks(std::uint64_t most) {
 }
 
 void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bars, std::string_view tableId,
-                       std::string_view tableName) {
+                       std::string_view tableName, const formats::NameEncoding* encoding) {
     const bool names = bars <= kMostNamedBars;
     std::vector<std::string> labels;
     std::size_t longest = 0;
     for (std::size_t i = 0; names && i < bars; ++i) {
-        AppendHtmlLabel(labels.emplace_back(), kpis.top[i].record->m_TagName, kLabelCharacters);
+        AppendHtmlLabel(labels.emplace_back(), kpis.top[i].record->m_TagName, kLabelCharacters, encoding);
         longest = std::max(longest, ShownCharacters(labels.back()));
     }
     const double height =
@@ -116,7 +116,7 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
     out += "<desc id=\"pareto-desc\">Bars: the ACTIVE events of each tag, most first, on an axis from 0 to " +
            GroupedNumber(ticks.back()) + ". Line: their cumulative share of all " + GroupedNumber(kpis.activeEvents) +
            " ACTIVE events, on an axis from 0 to 100 %; dashed: 80 %. The highest bar is ";
-    AppendHtmlLabel(out, first.m_TagName, 80);
+    AppendHtmlLabel(out, first.m_TagName, 80, encoding);
     out += " with " + GroupedNumber(static_cast<std::uint64_t>(first.m_ActiveEvents)) + " events (" +
            PercentText(ActiveShare(static_cast<std::uint64_t>(first.m_ActiveEvents), kpis.activeEvents)) +
            "). The numbers of every bar are in the table \u201C";
@@ -158,7 +158,7 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
         out += "<rect class=\"bar\" x=\"" + Coordinate(centre - slot * 0.35) + "\" y=\"" + Coordinate(y) +
                "\" width=\"" + Coordinate(slot * 0.7) + "\" height=\"" + Coordinate(kBottom - y) + "\"><title>" +
                std::to_string(i + 1) + ". ";
-        AppendHtmlLabel(out, record.m_TagName, 80);
+        AppendHtmlLabel(out, record.m_TagName, 80, encoding);
         out += ": " + GroupedNumber(active) + " ACTIVE, cumulative " + PercentText(share) + "</title></rect>\n";
         // Every rank under a few bars; under many, where they would touch, the first and every fifth.
         if (names || i == 0 || (i + 1) % 5 == 0) AppendText(out, centre, kBottom + 13, "middle", std::to_string(i + 1));

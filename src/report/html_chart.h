@@ -11,6 +11,10 @@
 
 #include "report/report_kpis.h"
 
+namespace tavrix::formats {
+class NameEncoding;
+}
+
 namespace tavrix::report {
 
 /// The ticks of an axis from 0 that reaches `most`: 0 and each multiple of
@@ -21,8 +25,9 @@ std::vector<std::uint64_t> AxisTicks(std::uint64_t most);
 /// Appends the Pareto chart of the first `bars` tags of `kpis.top` (at least
 /// one) as inline SVG with a <title> and a <desc>: bars of ACTIVE events on
 /// round ticks, the line of their cumulative share of all ACTIVE events.
-/// `tableId` and `tableName` name the page's table that holds its numbers.
+/// `tableId` and `tableName` name the page's table that holds its numbers;
+/// names are decoded as `encoding` says (see AppendHtmlName).
 void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bars, std::string_view tableId,
-                       std::string_view tableName);
+                       std::string_view tableName, const formats::NameEncoding* encoding = nullptr);
 
 }  // namespace tavrix::report

@@ -3,6 +3,8 @@
 
 #include "report/html_text.h"
 
+#include "formats/name_encoding.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -67,7 +69,19 @@ void AppendHtmlEscaped(std::string& out, std::string_view text) {
     }
 }
 
-void AppendHtmlName(std::string& out, std::string_view name) {
+namespace {
+
+// `name` as the page shows it: decoded when an encoding says how, else its bytes.
+std::string_view Decoded(std::string_view name, const formats::NameEncoding* encoding, std::string& scratch) {
+    if (encoding == nullptr || encoding->kind() == formats::NameEncoding::Kind::Utf8) return name;
+    return encoding->Decode(name, scratch);
+}
+
+}  // namespace
+
+void AppendHtmlName(std::string& out, std::string_view name, const formats::NameEncoding* encoding) {
+    std::string scratch;
+    name = Decoded(name, encoding, scratch);
     if (name.empty()) {
         out += "<span class=\"e\">(empty name)</span>";
         return;
@@ -86,7 +100,10 @@ void AppendHtmlName(std::string& out, std::string_view name) {
         });
 }
 
-void AppendHtmlLabel(std::string& out, std::string_view name, std::size_t most) {
+void AppendHtmlLabel(std::string& out, std::string_view name, std::size_t most,
+                     const formats::NameEncoding* encoding) {
+    std::string scratch;
+    name = Decoded(name, encoding, scratch);
     if (name.empty()) {
         out += "(empty name)";
         return;

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace tavrix::formats {
+class NameEncoding;
+}
+
 namespace tavrix::report {
 
 /// Appends `text` to `out` with "&", "<", ">", '"' and "'" as references, so
@@ -20,11 +24,14 @@ void AppendHtmlEscaped(std::string& out, std::string_view text);
 /// control or an invisible character (see IsInvisibleCharacter) as
 /// `<span class="x">U+HHHH</span>`; an empty name as
 /// `<span class="e">(empty name)</span>`.
-void AppendHtmlName(std::string& out, std::string_view name);
+/// With `encoding` (other than utf-8) the name is first decoded as it says
+/// (see formats::NameEncoding), so that an 8-bit name shows its letters.
+void AppendHtmlName(std::string& out, std::string_view name, const formats::NameEncoding* encoding = nullptr);
 
 /// The same marks as plain escaped text, for a chart label or a title where
 /// no element may stand: cut after `most` characters (a mark counts as one)
 /// with an ellipsis.
-void AppendHtmlLabel(std::string& out, std::string_view name, std::size_t most);
+void AppendHtmlLabel(std::string& out, std::string_view name, std::size_t most,
+                     const formats::NameEncoding* encoding = nullptr);
 
 }  // namespace tavrix::report

@@ -55,15 +55,17 @@ private:
     // The title as given, or the sources' names; as markup for the heading
     // (`heading`), as plain text for the browser's title.
     void Title(bool heading) {
-        const auto name = [&](std::string_view text) {
+        // A title given is the user's text, shown as its bytes; the sources'
+        // names are decoded as the tags' are.
+        const auto name = [&](std::string_view text, const formats::NameEncoding* encoding) {
             if (heading) {
-                AppendHtmlName(m_Out, text);
+                AppendHtmlName(m_Out, text, encoding);
             } else {
-                AppendHtmlLabel(m_Out, text, kTitleCharacters);
+                AppendHtmlLabel(m_Out, text, kTitleCharacters, encoding);
             }
         };
         if (!m_Options.title.empty()) {
-            name(m_Options.title);
+            name(m_Options.title, nullptr);
             return;
         }
         if (m_Sources.empty()) {
@@ -73,7 +75,7 @@ private:
         const std::size_t named = m_Sources.size() <= kTitleSources + 1 ? m_Sources.size() : kTitleSources;
         for (std::size_t i = 0; i < named; ++i) {
             if (i != 0) m_Out += ", ";
-            name(m_Sources[i].path);
+            name(m_Sources[i].path, m_Options.encoding);
         }
         if (named < m_Sources.size()) m_Out += " and " + GroupedNumber(m_Sources.size() - named) + " more";
     }
@@ -140,7 +142,7 @@ private:
 
     void NameCell(std::string_view name) {
         m_Out += "<td class=\"name\"><div class=\"nm\">";
-        AppendHtmlName(m_Out, name);
+        AppendHtmlName(m_Out, name, m_Options.encoding);
         m_Out += "</div></td>";
     }
 
@@ -222,7 +224,7 @@ private:
         }
         const std::size_t bars = std::min(top.size(), m_Limits.chartBars);
         m_Out += "<div class=\"chart\">\n";
-        AppendParetoChart(m_Out, m_Kpis, bars, "top-tags", heading);
+        AppendParetoChart(m_Out, m_Kpis, bars, "top-tags", heading, m_Options.encoding);
         m_Out += "</div>\n<p class=\"note\">Bars: ACTIVE events of each tag, numbered as in the table below, which "
                  "holds the chart's numbers. Line: their cumulative share of all ACTIVE events; dashed: 80 %.";
         if (bars < top.size()) m_Out += " The chart shows the first " + GroupedNumber(bars) + " of them.";

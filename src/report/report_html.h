@@ -16,6 +16,10 @@
 #include "report/source_summary.h"
 #include "statistics/tag_table.h"
 
+namespace tavrix::formats {
+class NameEncoding;
+}
+
 namespace tavrix::report {
 
 /// The bounds of the page, so that it stays quick to open and to print
@@ -43,6 +47,9 @@ struct HtmlPageOptions {
     /// Markup made by the report's own writers (such as FormatAlarmSection),
     /// placed above all the page's sections.
     std::string_view sectionsAbove;
+    /// How tag and file names are decoded (see formats::NameEncoding); null:
+    /// their bytes, those that are no valid UTF-8 marked.
+    const formats::NameEncoding* encoding = nullptr;
 };
 
 /// `time` in the local time zone as the page shows it: "2026-12-18 09:05 +0100".

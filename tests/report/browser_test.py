@@ -494,16 +494,18 @@ def main():
         assert len(dom.tables["top-tags"]) == 20
         assert len(dom.tables["sources"]) == 1
 
-        # Hostile names, with a short top list so the lists differ.
+        # Hostile names, with a short top list so the lists differ; strict
+        # UTF-8, so that every byte that is no part of it shows as its mark
+        # and each name can be read back byte for byte.
         hostile = os.path.join(tmp, "hostile")
         fx.write_hostile_folder(hostile)
         page = os.path.join(tmp, "hostile.html")
-        fx.run(report, "--top", "12", hostile, "-o", page)
+        fx.run(report, "--encoding", "utf-8", "--top", "12", hostile, "-o", page)
         records = fx.parse_skv(fx.run(report, "--format", "skv", hostile))
         assert len(records) == len(fx.HOSTILE_NAMES)
         dom = render(browser, profile, page, shots, "report-hostile")
         check_common(dom, records, 12, charts=3)
-        check_alarm_rate(dom, json.loads(fx.run(report, "--format", "kpi", hostile)))
+        check_alarm_rate(dom, json.loads(fx.run(report, "--encoding", "utf-8", "--format", "kpi", hostile)))
 
         # Logs without a time: the section says so in one line, the rest is as before.
         untimed = os.path.join(tmp, "untimed")
