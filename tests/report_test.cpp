@@ -12,7 +12,6 @@
 #include <iterator>
 #include <limits>
 #include <optional>
-#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -265,16 +264,24 @@ TEST(ResultReader, LineLongerThanTheLimitIsRefusedWithoutHoldingTheSource) {
         ASSERT_EQ(ftruncate(fd, off_t{1} << 40), 0);
         close(fd);
     }
-    // The pipe's writer stops when its reader goes, with EPIPE rather than the signal.
-    const auto pipeSignal = signal(SIGPIPE, SIG_IGN);
+    // An endless pipe, written by a process of its own: the readers below are
+    // forked, and a fork beside a running thread may inherit a lock that
+    // thread held (AddressSanitizer's allocator's, say) and hang. The writer
+    // stops when its reader goes, with EPIPE rather than the signal.
     int zeros[2];
     ASSERT_EQ(pipe2(zeros, O_CLOEXEC), 0);
-    std::thread endless([out = zeros[1]] {
-        const std::string block(1 << 16, '\0');
-        while (write(out, block.data(), block.size()) > 0) {
+    std::fflush(nullptr);
+    const pid_t endless = fork();
+    ASSERT_GE(endless, 0);
+    if (endless == 0) {
+        signal(SIGPIPE, SIG_IGN);
+        close(zeros[0]);
+        static const char block[1 << 16] = {};
+        while (write(zeros[1], block, sizeof block) > 0) {
         }
-        close(out);
-    });
+        _exit(0);
+    }
+    close(zeros[1]);
     const std::string pipePath = "/proc/self/fd/" + std::to_string(zeros[0]);
 
     struct Case {
@@ -321,8 +328,8 @@ TEST(ResultReader, LineLongerThanTheLimitIsRefusedWithoutHoldingTheSource) {
         EXPECT_EQ(message, c.message.empty() ? "read whole" : c.message) << c.path;
     }
     close(zeros[0]);
-    endless.join();
-    signal(SIGPIPE, pipeSignal);
+    int status = 0;
+    EXPECT_EQ(waitpid(endless, &status, 0), endless);
 }
 
 // ---------------------------------------------------------------------------
