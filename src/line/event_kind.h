@@ -17,13 +17,14 @@ inline constexpr EventKind kAcknowledged = 2;
 /// Maps a-z to A-Z and leaves every other byte as it is.
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-/// UpperAscii for each of the eight bytes of `word` at once.
-inline std::uint64_t UpperAsciiWord(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = ~std::uint64_t{0} / 0xFF;
-    const std::uint64_t low = word & (kOnes * 0x7F);                // each byte without its top bit
-    const std::uint64_t atLeastA = low + kOnes * (0x80 - 'a');      // top bit set where low >= 'a'
-    const std::uint64_t aboveZ = low + kOnes * (0x80 - 'z' - 1);    // top bit set where low > 'z'
-    const std::uint64_t lower = atLeastA & ~aboveZ & ~word & (kOnes * 0x80);
+/// UpperAscii for each byte of `word` (an unsigned integer) at once.
+template <class Word>
+inline Word UpperAsciiWord(Word word) {
+    constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xFF;
+    const Word low = word & (kOnes * 0x7F);              // each byte without its top bit
+    const Word atLeastA = low + kOnes * (0x80 - 'a');    // top bit set where low >= 'a'
+    const Word aboveZ = low + kOnes * (0x80 - 'z' - 1);  // top bit set where low > 'z'
+    const Word lower = atLeastA & ~aboveZ & ~word & (kOnes * 0x80);
     return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit 0x20
 }
 

@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <random>
 
-#include <sys/random.h>
 
 #include "line/event_kind.h"
+#include "statistics/name_hash.h"
 
 namespace tavrix {
 
@@ -46,12 +45,7 @@ Word Load(const char* p) {
     return word;
 }
 
-// The 128-bit product of `a` and `b`, folded to 64 bits.
-std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
-    __extension__ using Wide = unsigned __int128;
-    const Wide product = static_cast<Wide>(a) * b;
-    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-}
+using detail::Mix;
 
 // A name's bytes as two words that overlap as far as needed (names are
 // short: most take one or two loads), upper-cased in the register for a raw
@@ -98,14 +92,11 @@ bool SameName(const char* stored, std::string_view raw) {
 }  // namespace
 
 SharedTagIndex::SharedTagIndex() {
-    // Keyed per index, so that no choice of names in a log can pile them up
-    // in a few slots; the key need not be strong, only unknown.
-    if (getrandom(m_Secret, sizeof m_Secret, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof m_Secret)) {
-        std::random_device device;
-        for (std::uint64_t& word : m_Secret) word = (std::uint64_t{device()} << 32) ^ device();
-    }
-    m_Secret[0] |= 1;
-    m_Secret[1] |= 1;
+    // Keyed as the tag table is, so that no choice of names in a log can pile
+    // them up in a few slots.
+    const detail::NameHashKey& key = detail::ProcessNameHashKey();
+    m_Secret[0] = key.words[0] | 1;
+    m_Secret[1] = key.words[1] | 1;
 }
 
 SharedTagIndex::~SharedTagIndex() = default;

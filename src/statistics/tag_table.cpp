@@ -3,40 +3,28 @@
 
 #include "statistics/tag_table.h"
 
+#include "statistics/name_hash.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
 
-#include <sys/random.h>
-#include <unistd.h>
 
 namespace tavrix {
 
 namespace {
-
-// Maps a-z to A-Z in every byte of `word` at once, other bytes unchanged.
-template <class Word>
-Word UpperCaseBytes(Word word) {
-    constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xFF;
-    const Word low = word & (kOnes * 0x7F);          // each byte without its top bit
-    const Word atLeastA = low + kOnes * (0x80 - 'a');  // top bit set where low >= 'a'
-    const Word aboveZ = low + kOnes * (0x80 - 'z' - 1);  // top bit set where low > 'z'
-    const Word lower = atLeastA & ~aboveZ & ~word & (kOnes * 0x80);
-    return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit 0x20
-}
 
 // A word of a name, upper-cased in the register when the name is raw.
 template <class Word, bool kUpperCase>
 Word Load(const char* p) {
     Word word;
     std::memcpy(&word, p, sizeof word);
-    if constexpr (kUpperCase) word = UpperCaseBytes(word);
+    if constexpr (kUpperCase) word = UpperAsciiWord(word);
     return word;
 }
 
@@ -49,7 +37,7 @@ Word Load(const char* first, const char* last) {
     std::memcpy(&high, first, sizeof high);
     std::memcpy(&low, last, sizeof low);
     Word word = static_cast<Word>(high) << 32 | low;
-    if constexpr (kUpperCase) word = UpperCaseBytes(word);
+    if constexpr (kUpperCase) word = UpperAsciiWord(word);
     return word;
 }
 
@@ -84,42 +72,13 @@ constexpr std::size_t kLargeIndexSlotsPerRecord = 2;
 // An index of this many slots (256 KiB, 4,096 records) and more is large.
 constexpr std::size_t kLargeIndexSlots = std::size_t{1} << 14;
 
-// The upper and lower halves of the 128-bit product, folded: every input bit
-// reaches the top bits, and without the key no one can aim at a slot.
-__extension__ typedef unsigned __int128 Product;  // one mul instruction on x86-64 and arm64
-
-inline std::uint64_t Mix(std::uint64_t x, std::uint64_t y) {
-    const Product product = static_cast<Product>(x) * y;
-    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-}
-
-struct Secret {
-    std::uint64_t words[3];
-};
-
-// Drawn once a process. Should the kernel have no random source, the clock
-// and the addresses the loader chose are the next best thing.
-Secret DrawSecret() {
-    Secret secret{};
-    if (getrandom(secret.words, sizeof secret.words, 0) != static_cast<ssize_t>(sizeof secret.words)) {
-        const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        secret.words[0] = Mix(now ^ 0x9E3779B97F4A7C15ull, reinterpret_cast<std::uintptr_t>(&secret) | 1);
-        secret.words[1] = Mix(secret.words[0] ^ static_cast<std::uint64_t>(getpid()), 0xC2B2AE3D27D4EB4Full);
-        secret.words[2] = Mix(secret.words[1], reinterpret_cast<std::uintptr_t>(&DrawSecret) | 1);
-    }
-    return secret;
-}
-
-const Secret& ProcessSecret() {
-    static const Secret secret = DrawSecret();
-    return secret;
-}
+using detail::Mix;
 
 }  // namespace
 
 TagTable::TagTable() {
-    const Secret& secret = ProcessSecret();
-    std::copy(std::begin(secret.words), std::end(secret.words), std::begin(m_Secret));
+    const detail::NameHashKey& key = detail::ProcessNameHashKey();
+    std::copy(std::begin(key.words), std::end(key.words), std::begin(m_Secret));
 }
 
 // Tag names are short: a name of 4 to 16 bytes is read as two words that
