@@ -131,6 +131,10 @@ std::string ScanUnderLimit(const TestFolder& folder, unsigned threads, int resou
         rlim_t used = 0;
         if (resource == RLIMIT_NOFILE) {
             for (const int fd : test::OpenDescriptors()) used = std::max<rlim_t>(used, static_cast<rlim_t>(fd) + 1);
+            // The sanitizers' runtime needs two of its own, for the pipe
+            // through which it checks that memory is readable before it
+            // reports on a type; without them it reports a false vptr error.
+            if (test::BuiltWithAddressSanitizer()) used += 2;
         } else {
             used = static_cast<rlim_t>(test::ProcessStatusKb("VmSize")) * 1024;
         }
