@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "line/event_line.h"
+#include "line/event_search.h"
 #include "line/line_splitter.h"
 #include "scan/log_reading.h"
 #include "scan/read_block.h"
@@ -251,10 +252,13 @@ private:
         const char* blockBegin = nullptr;
         const char* blockEnd = nullptr;
         const auto count = [&] { CountBatch(batch, counts); };
-        const auto onLine = [&](std::string_view line) {
-            ++counts.lines;
+        // Lines are counted in a local: stores through the block's char
+        // pointers could alias `counts`, which would keep it in memory.
+        std::uint64_t lines = 0;
+        const auto onLine = [&](std::string_view line, const char* colon) {
+            ++lines;
             std::string_view rawTag;
-            const EventKind kind = FindEvent(line, rawTag);
+            const EventKind kind = FindEventInline(line, rawTag, colon);
             if (kind == kNoEvent) return true;
             batch.Add(kind, rawTag, line);
             // A carried line lives in the splitter only until this call returns.
@@ -275,7 +279,7 @@ private:
             blockEnd = blockBegin + length;
             counts.bytes += length;
             m_Work.bytesRead.fetch_add(length, std::memory_order_relaxed);
-            m_Splitter.Feed(std::string_view(blockBegin, length), onLine);
+            m_Splitter.FeedWithColons(std::string_view(blockBegin, length), onLine);
             count();  // before the next read overwrites the block
             at += length;
             if (static_cast<std::size_t>(got) < want) break;
@@ -284,9 +288,10 @@ private:
         if (end == size && m_Splitter.Carrying() && LastLineGoesOn(fd, size, {})) {
             m_Splitter.Reset();
         } else {
-            m_Splitter.Finish(onLine);
+            m_Splitter.FinishWithColons(onLine);
         }
         count();
+        counts.lines += lines;
         return true;
     }
 
