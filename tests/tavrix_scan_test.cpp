@@ -19,6 +19,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -464,12 +465,29 @@ TEST(TavrixScan, ControlCharactersInNamesNeverReachTheTerminal) {
     EXPECT_EQ(folder.Read("Result.skv"), "'T;0;2;0\r\n");
 }
 
+// As root, the program runs as "nobody" through setpriv, in a folder that
+// "nobody" owns, so that the log's mode binds it.
 TEST(TavrixScan, LogThatCannotBeOpenedIsNamedWithTheReason) {
-    if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
     const TestFolder folder;
     folder.Write("a.log", Event("Active", "t") + "\n");
     ASSERT_EQ(chmod((folder / "a.log").c_str(), 0), 0);
-    const ProgramRun run = RunCli({folder.Path()});
+    std::string program = TAVRIX_SCAN_EXECUTABLE;
+    std::vector<std::string> args = {folder.Path()};
+    if (geteuid() == 0) {
+        const std::string setpriv = "/usr/bin/setpriv";
+        const passwd* const nobody = getpwnam("nobody");
+        if (nobody == nullptr || access(setpriv.c_str(), X_OK) != 0) GTEST_SKIP() << "root, and no setpriv or nobody";
+        const std::vector<std::string> asNobody = {"--reuid=" + std::to_string(nobody->pw_uid),
+                                                   "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--"};
+        std::vector<std::string> probe = asNobody;
+        probe.insert(probe.end(), {"/usr/bin/test", "-x", program});
+        if (RunProgram(setpriv, probe).status != 0) GTEST_SKIP() << "root, and nobody cannot run " << program;
+        ASSERT_EQ(chown(folder.Path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        args.insert(args.begin(), program);
+        args.insert(args.begin(), asNobody.begin(), asNobody.end());
+        program = setpriv;
+    }
+    const ProgramRun run = RunProgram(program, args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tavrix-scan: cannot open log file " + (folder / "a.log") + ": Permission denied\n");
 }
