@@ -204,7 +204,7 @@ struct TagShare {
 // the groups take 8 bytes an event.
 struct TagGroups {
     std::vector<std::uint32_t> start;
-    std::vector<std::uint64_t> byTag;
+    std::vector<std::uint64_t, UninitialisedAllocator<std::uint64_t>> byTag;
     EventTime origin = 0;
     static EventKind KindOf(std::uint64_t packed) { return static_cast<EventKind>(packed & 3); }
     EventTime TimeOf(std::uint64_t packed) const { return origin + static_cast<EventTime>(packed >> 2); }

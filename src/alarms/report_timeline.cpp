@@ -141,7 +141,8 @@ void ReportTimeline::SortByTime(unsigned threads) {
     }
     // A pair's share of the buffer starts at half its first position: the
     // pairs of a level are apart, so are their shares.
-    const std::unique_ptr<TimedEvent[]> buffer(new TimedEvent[m_Events.size() / 2 + 1]);
+    TimedEvents buffer;
+    buffer.resize(m_Events.size() / 2 + 1);
     TimedEvent* const events = m_Events.data();
     while (bounds.size() > 2) {
         const std::size_t pairs = (bounds.size() - 1) / 2;
@@ -150,7 +151,7 @@ void ReportTimeline::SortByTime(unsigned threads) {
             for (std::size_t pair; (pair = nextPair.fetch_add(1)) < pairs;) {
                 const std::size_t first = bounds[2 * pair];
                 MergeRuns(events + first, events + bounds[2 * pair + 1], events + bounds[2 * pair + 2],
-                          buffer.get() + first / 2);
+                          buffer.data() + first / 2);
             }
         };
         std::vector<std::thread> helpers;

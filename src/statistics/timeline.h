@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -23,9 +24,16 @@ struct TimedEvent {
 };
 static_assert(sizeof(TimedEvent) == 16, "a year of one-second events must stay within 16 bytes an event");
 
+/// Asks the system to back the whole 2 MiB pages within [begin, begin +
+/// bytes) with huge pages, before they are first touched: an array of
+/// hundreds of megabytes then costs a page fault and a TLB entry every 2 MiB,
+/// not every 4 KiB. Only a hint; nothing changes where it is not taken.
+void AdviseHugePages(void* begin, std::size_t bytes) noexcept;
+
 /// An allocator whose elements, made without a value, are left as they come:
 /// a vector of millions of events that is resized and then filled (on
-/// several threads) is not first filled with zeros on one.
+/// several threads) is not first filled with zeros on one. A large array is
+/// given huge pages (AdviseHugePages).
 template <class T>
 struct UninitialisedAllocator : std::allocator<T> {
     template <class U>
@@ -35,6 +43,11 @@ struct UninitialisedAllocator : std::allocator<T> {
     UninitialisedAllocator() = default;
     template <class U>
     UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        T* const place = std::allocator<T>::allocate(n);
+        AdviseHugePages(place, n * sizeof(T));
+        return place;
+    }
     template <class U>
     void construct(U* place) noexcept {
         ::new (static_cast<void*>(place)) U;
