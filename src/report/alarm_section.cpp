@@ -37,10 +37,16 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-// "2026-01-05 10:00" (seconds when not zero).
-std::string When(EventTime time) {
+// An event's time as "2026-01-05 10:00:00": every row of a column alike.
+std::string Moment(EventTime time) {
     std::string text = EventTimeText(time);
     text[10] = ' ';
+    return text;
+}
+
+// The start or end of an interval as "2026-01-05 10:00" (seconds when not zero).
+std::string When(EventTime time) {
+    std::string text = Moment(time);
     if (text.compare(16, 3, ":00") == 0) text.resize(16);
     return text;
 }
@@ -358,9 +364,9 @@ private:
             const alarms::Episode& episode = episodes[i];
             m_Out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td>";
             NameCell(episode.tag);
-            m_Out += "<td>" + When(episode.start) + "</td>";
+            m_Out += "<td>" + Moment(episode.start) + "</td>";
             if (withEnd) {
-                m_Out += "<td>" + (episode.end ? When(*episode.end) : std::string("still open")) +
+                m_Out += "<td>" + (episode.end ? Moment(*episode.end) : std::string("still open")) +
                          "</td><td class=\"num\">" + Fixed(static_cast<double>(episode.seconds) / 3600.0, 2) + "</td>";
             } else {
                 m_Out += "<td class=\"num\">" + Duration(episode.seconds) + "</td>";

@@ -456,7 +456,11 @@ def check_alarm_rate(dom, kpi):
             name = bytes.fromhex(item["tag_hex"]) if "tag_hex" in item else item["tag"].encode()
             assert row[1] == name, (key, row[1][:60], name[:60])
     for row, item in zip(dom.tables.get("stale-alarms", []), kpi["stale"]):
-        assert row[4] == f"{item['hours']:.2f}".encode(), (row, item)
+        end = item["end"].replace("T", " ") if item["end"] is not None else "still open"
+        assert row[2:5] == [item["start"].replace("T", " ").encode(), end.encode(),
+                            f"{item['hours']:.2f}".encode()], (row, item)
+    for row, item in zip(dom.tables.get("standing-alarms", []), kpi["standing"]):
+        assert row[2] == item["since"].replace("T", " ").encode(), (row, item)
     ack = kpi["acknowledgement"]
     facts = [row[0] for row in dom.tables["acknowledgement"]]
     assert facts[:3] == [str(ack["alarms"]).encode(), str(ack["acknowledged"]).encode(),
