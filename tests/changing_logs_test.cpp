@@ -168,11 +168,20 @@ TEST(CountInPieces, RunsShortOnlyWhereOneThreadRunsShort) {
         EXPECT_EQ(ScanUnderLimit(folder, 12, RLIMIT_NOFILE, spare), one);
     }
     if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
-    // Room for the program and one table of the folder's 36,000 tags, not
-    // for twelve threads' blocks and tables.
-    const std::string one = ScanUnderLimit(folder, 1, RLIMIT_AS, rlim_t{24} << 20);
-    EXPECT_EQ(one, std::to_string(static_cast<int>(ScanOutcome::Finished)) + " ");
-    EXPECT_EQ(ScanUnderLimit(folder, 12, RLIMIT_AS, rlim_t{24} << 20), one);
+    // From too little room for one table of the folder's 36,000 tags up to
+    // room for it but not for twelve threads' blocks and tables: the stacks
+    // of threads the attempt ran (glibc keeps those of joined std::threads)
+    // must not be missing from the recount either.
+    bool finishedOnOne = false;
+    for (rlim_t megabytes = 2; megabytes <= 24; megabytes += 2) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MiB of address space");
+        const std::string one = ScanUnderLimit(folder, 1, RLIMIT_AS, megabytes << 20);
+        finishedOnOne |= one == std::to_string(static_cast<int>(ScanOutcome::Finished)) + " ";
+        for (const unsigned threads : {2u, 4u, 12u}) {
+            EXPECT_EQ(ScanUnderLimit(folder, threads, RLIMIT_AS, megabytes << 20), one) << threads << " threads";
+        }
+    }
+    EXPECT_TRUE(finishedOnOne) << "no room tried was enough for one thread";
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "line/line_splitter.h"
 #include "scan/log_reading.h"
 #include "scan/read_block.h"
+#include "scan/worker_thread.h"
 #include "statistics/shared_tag_index.h"
 
 namespace tavrix {
@@ -517,17 +518,19 @@ void MergeTimelines(const std::vector<std::unique_ptr<PieceReader>>& readers,
             counted = 0;
         }
     }
-    std::vector<std::thread> copying;
+    std::vector<WorkerThread> copying;
     copying.reserve(cuts.size());  // nothing below but starting a thread may fail
     std::size_t group = 1;
     try {
-        for (; group + 1 < cuts.size(); ++group) copying.emplace_back(copy, cuts[group], cuts[group + 1]);
+        for (; group + 1 < cuts.size(); ++group) {
+            copying.emplace_back([&copy, from = cuts[group], to = cuts[group + 1]] { copy(from, to); });
+        }
     } catch (...) {
         // No thread (or no memory for one) to be had: this thread copies the rest.
     }
     if (cuts.size() > 1) copy(cuts[0], cuts[1]);
     for (; group + 1 < cuts.size(); ++group) copy(cuts[group], cuts[group + 1]);
-    for (std::thread& thread : copying) thread.join();
+    for (WorkerThread& thread : copying) thread.Join();
 }
 
 }  // namespace
@@ -546,7 +549,9 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
     // The readers; this thread waits for them, yields to the front end and
     // tells it where the reading has got.
     std::vector<std::unique_ptr<PieceReader>> readers;
-    std::vector<std::thread> running;
+    // Threads whose stacks are gone once joined, so that a recount after a
+    // failed attempt has all the memory that the attempt had.
+    std::vector<WorkerThread> running;
     std::mutex mutex;
     std::condition_variable finished;
     unsigned done = 0;
@@ -587,7 +592,7 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
             lock.lock();
         }
     }
-    for (std::thread& thread : running) thread.join();
+    for (WorkerThread& thread : running) thread.Join();
     if (stopAsked) return Counted::Stopped;
     if (work->countAgain) return Counted::CountAgain;
 
@@ -603,14 +608,14 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
     }
     // Millions of timed events make much memory to give back: each reader's
     // is given back on a thread of its own.
-    std::vector<std::thread> releasing;
+    std::vector<WorkerThread> releasing;
     try {
         releasing.reserve(readers.size());
         for (auto& reader : readers) releasing.emplace_back([&reader] { reader.reset(); });
     } catch (...) {
         // No thread to be had: this thread gives back the rest below.
     }
-    for (std::thread& thread : releasing) thread.join();
+    for (WorkerThread& thread : releasing) thread.Join();
     readers.clear();
     announce(listing.files.size());
     summary.lines = summary.events = summary.bytes = summary.files = 0;

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#include "scan/worker_thread.h"
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <system_error>
+#include <utility>
+
+namespace tavrix::detail {
+namespace {
+
+// The readers' work recurses nowhere; 2 MiB leaves room for the sanitizers'
+// frames too. A page below it guards against running off its end.
+constexpr std::size_t kStackBytes = std::size_t{2} << 20;
+
+}  // namespace
+
+struct WorkerThread::State {
+    std::function<void()> work;
+    void* mapping = nullptr;
+    std::size_t mappingBytes = 0;
+    pthread_t thread{};
+    bool joinable = false;
+
+    static void* Run(void* state) {
+        static_cast<State*>(state)->work();
+        return nullptr;
+    }
+
+    ~State() {
+        if (mapping != nullptr) munmap(mapping, mappingBytes);
+    }
+};
+
+WorkerThread::WorkerThread(std::function<void()> work) : m_State(std::make_unique<State>()) {
+    State& state = *m_State;
+    state.work = std::move(work);
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    state.mappingBytes = kStackBytes + page;
+    void* mapping = mmap(nullptr, state.mappingBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "cannot map a thread's stack");
+    state.mapping = mapping;
+    // The stack grows down: a write past its end meets the guard page.
+    if (mprotect(mapping, page, PROT_NONE) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot guard a thread's stack");
+    }
+    pthread_attr_t attributes;
+    int error = pthread_attr_init(&attributes);
+    if (error == 0) error = pthread_attr_setstack(&attributes, static_cast<char*>(mapping) + page, kStackBytes);
+    if (error == 0) error = pthread_create(&state.thread, &attributes, &State::Run, &state);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) throw std::system_error(error, std::generic_category(), "cannot start a thread");
+    state.joinable = true;
+}
+
+WorkerThread::WorkerThread(WorkerThread&&) noexcept = default;
+
+WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
+    if (this != &other) {
+        if (m_State) Join();
+        m_State = std::move(other.m_State);
+    }
+    return *this;
+}
+
+WorkerThread::~WorkerThread() {
+    if (m_State) Join();
+}
+
+void WorkerThread::Join() {
+    if (!m_State || !m_State->joinable) return;
+    pthread_join(m_State->thread, nullptr);
+    m_State->joinable = false;
+    // The thread no longer runs: its stack can go now.
+    munmap(m_State->mapping, m_State->mappingBytes);
+    m_State->mapping = nullptr;
+}
+
+}  // namespace tavrix::detail
