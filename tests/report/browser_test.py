@@ -347,6 +347,10 @@ def check_layout(m, width):
     for item in m["lines"]:
         ratio = contrast(item["colour"], item["behind"])
         assert ratio >= LINE_CONTRAST, f"chart {item['what']}: contrast {ratio:.2f} ({item['colour']} on {item['behind']})"
+    lowest = min(m["texts"], key=lambda item: contrast(item["colour"], item["behind"]))
+    line = min(m["lines"], key=lambda item: contrast(item["colour"], item["behind"]))
+    print(f"{width} px: lowest contrast of text {contrast(lowest['colour'], lowest['behind']):.2f} "
+          f"({lowest['what']}), of a chart line {contrast(line['colour'], line['behind']):.2f} ({line['what']})")
 
 
 def check_print(data, shots, stem):
