@@ -156,6 +156,12 @@ public:
     void clear() {
         m_Chunks.clear();
         m_Size = 0;
+        m_Released = 0;
+    }
+    // Gives back the chunks that hold only events before `end`; those events
+    // are not to be read again.
+    void ReleaseBefore(std::size_t end) {
+        for (; m_Released < (end >> kShift); ++m_Released) m_Chunks[m_Released].reset();
     }
 
 private:
@@ -163,6 +169,7 @@ private:
     static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
     std::vector<std::unique_ptr<TimedEvent[]>> m_Chunks;
     std::size_t m_Size = 0;
+    std::size_t m_Released = 0;  // chunks given back, from the first
 };
 
 // One reader thread: a read block, a splitter, and counts of its own for the
@@ -468,68 +475,59 @@ void MergeCounts(const std::vector<std::unique_ptr<PieceReader>>& readers, const
 }
 
 // Appends the readers' timed events to `timeline` segment by segment, each
-// tag's id turned into the position of its record: the segments' places are
-// known beforehand, so the copying is shared out among threads.
+// tag's id turned into the position of its record. The segments' places are
+// known beforehand, so each reader's events are copied on a thread of their
+// own, in the order the reader collected them, and each chunk is given back
+// once copied: the events are not held twice over.
 void MergeTimelines(const std::vector<std::unique_ptr<PieceReader>>& readers,
                     const std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>& order,
-                    const std::vector<std::uint32_t>& ids, unsigned threads, Timeline& timeline) {
+                    const std::vector<std::uint32_t>& ids, Timeline& timeline) {
     std::vector<std::uint32_t> positions(ids.size());
     for (std::size_t position = 0; position < ids.size(); ++position) {
         positions[ids[position]] = static_cast<std::uint32_t>(position);
     }
-    // Each segment's events, [first, last) of its reader, and where they go.
+    // Each segment's events, [first, last) of its reader, and where they go;
+    // a reader's segments in the order it read them.
     struct Span {
-        const PieceReader* reader;
         std::size_t first;
         std::size_t last;
         std::size_t to;
     };
-    std::vector<Span> spans;
-    spans.reserve(order.size());
+    std::vector<std::vector<Span>> spans(readers.size());
     std::size_t events = timeline.events.size();
     for (const auto& [piece, r, s] : order) {
         const PieceReader& reader = *readers[r];
         const std::size_t first = reader.segments[s].firstEvent;
         const std::size_t last = s + 1 < reader.segments.size() ? reader.segments[s + 1].firstEvent : reader.events.size();
-        spans.push_back(Span{&reader, first, last, events});
+        spans[r].push_back(Span{first, last, events});
         events += last - first;
     }
     for (const auto& reader : readers) timeline.untimed += reader->untimed;
     timeline.events.resize(events);
     TimedEvent* const out = timeline.events.data();
-    const auto copy = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            const Span& span = spans[i];
+    const auto copy = [&](std::size_t r) {
+        EventChunks& from = readers[r]->events;
+        for (const Span& span : spans[r]) {
             for (std::size_t e = span.first; e < span.last; ++e) {
-                TimedEvent event = (*span.reader).events[e];
+                TimedEvent event = from[e];
                 event.tag = positions[event.tag];
                 out[span.to + e - span.first] = event;
             }
+            from.ReleaseBefore(span.last);
         }
     };
-    // Groups of spans of about equal events, one a thread; this thread takes
-    // the first, and any that no thread could be started for.
-    const std::size_t share = events / std::max(1u, threads) + 1;
-    std::vector<std::size_t> cuts{0};
-    for (std::size_t i = 0, counted = 0; i < spans.size(); ++i) {
-        counted += spans[i].last - spans[i].first;
-        if (counted >= share || i + 1 == spans.size()) {
-            cuts.push_back(i + 1);
-            counted = 0;
-        }
-    }
+    // This thread copies the first reader's, and any that no thread could be
+    // started for.
     std::vector<WorkerThread> copying;
-    copying.reserve(cuts.size());  // nothing below but starting a thread may fail
-    std::size_t group = 1;
+    copying.reserve(readers.size());  // nothing below but starting a thread may fail
+    std::size_t r = 1;
     try {
-        for (; group + 1 < cuts.size(); ++group) {
-            copying.emplace_back([&copy, from = cuts[group], to = cuts[group + 1]] { copy(from, to); });
-        }
+        for (; r < readers.size(); ++r) copying.emplace_back([&copy, r] { copy(r); });
     } catch (...) {
-        // No thread (or no memory for one) to be had: this thread copies the rest.
+        // No thread (or no memory for one) to be had.
     }
-    if (cuts.size() > 1) copy(cuts[0], cuts[1]);
-    for (; group + 1 < cuts.size(); ++group) copy(cuts[group], cuts[group + 1]);
+    if (!readers.empty()) copy(0);
+    for (; r < readers.size(); ++r) copy(r);
     for (WorkerThread& thread : copying) thread.Join();
 }
 
@@ -601,7 +599,7 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
         const std::vector<std::string_view> names = work->tags.Names();
         const std::vector<std::uint32_t> ids = TagOrder(readers, order, names.size());
         MergeCounts(readers, ids, names, context.sinks.table);
-        if (timed) MergeTimelines(readers, order, ids, threads, *context.sinks.timeline);
+        if (timed) MergeTimelines(readers, order, ids, *context.sinks.timeline);
     } catch (...) {
         // A sum that would pass 2,147,483,647, or no memory for the merge.
         return Counted::CountAgain;
