@@ -22,8 +22,9 @@
 # run where /proc/sys/vm/drop_caches is writable): cat against tavrix-scan on
 # all processors. Unless --quick (which also leaves out t100k and the cold
 # cache): the peak resident memory of a 2 GiB scan on all processors, single
-# lines of 50, 100 and 200 MB, and the micro-benchmarks. Last, the table of
-# the targets.
+# lines of 50, 100 and 200 MB, and the micro-benchmarks. tavrix-report's
+# --format kpi is timed against --format json on g16 (and t100k). Last, the
+# table of the targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,9 +42,10 @@ for tool in mawk cmake /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing; run scripts/install-deps.sh all" >&2; exit 1; }
 done
 cmake --preset release -DBUILD_TESTING=ON >/dev/null
-cmake --build --preset release --parallel 6 --target generate_logs core_scan window_scan read_loop micro_bench tavrix-scan >/dev/null
+cmake --build --preset release --parallel 6 --target generate_logs core_scan window_scan read_loop micro_bench tavrix-scan tavrix-report >/dev/null
 bin=build/bench
 scanner=build/tavrix-scan
+reporter=build/tavrix-report
 all=$(nproc)
 
 work=$(mktemp -d /tmp/tavrix-bench.XXXXXX)
@@ -136,9 +138,30 @@ echo
 "$bin/generate_logs" "$work/p8" --size "$size" --files 8 --line-length 52
 "$bin/generate_logs" "$work/one" --size "$size" --files 1
 for set in g16 p8 one; do measureSet "$set" "$work/$set"; done
+
+# The report's alarm-rate figures: --format kpi against --format json of the
+# same folder on all processors, the rounds interleaved; the memory that kpi
+# takes above json (whose peak holds the scan and the tag table) a timed event.
+declare -A kpiRows
+measureKpi() {
+  local set=$1 folder=$2 round result timed
+  local -a js=() jp=() ks=() kp=()
+  for ((round = 0; round < rounds; round++)); do
+    result=$(timed "$reporter" -j "$all" --format json "$folder") js+=("${result% *}") jp+=("${result#* }")
+    result=$(timed "$reporter" -j "$all" --format kpi "$folder") ks+=("${result% *}") kp+=("${result#* }")
+  done
+  timed=$("$reporter" -j "$all" --format kpi "$folder" | sed -n 's/.*"timed": *\([0-9]*\).*/\1/p' | head -1)
+  local j k jm km
+  j=$(median "${js[@]}") k=$(median "${ks[@]}") jm=$(median "${jp[@]}") km=$(median "${kp[@]}")
+  kpiRows[$set]="json $j s (peak $(awk -v m="$jm" 'BEGIN { printf "%.1f", m / 1024 }') MB), kpi $k s (peak $(awk -v m="$km" 'BEGIN { printf "%.1f", m / 1024 }') MB): $(ratio "$k" "$j") x json; $(awk -v a="$km" -v b="$jm" -v n="$timed" 'BEGIN { printf "%.1f", (a - b) * 1024 / n }') bytes a timed event above json ($timed timed events)"
+  echo "== $set, tavrix-report -j $all: ${kpiRows[$set]}"
+  echo
+}
+measureKpi g16 "$work/g16"
 if ((quick == 0)); then
   "$bin/generate_logs" "$work/t100k" --size "$size" --files 16 --tags 100000
   measureSet t100k "$work/t100k" "wc -l" core "-j 1" "-j $all"
+  measureKpi t100k "$work/t100k"
   rm -rf "$work/t100k"
 fi
 
@@ -247,6 +270,13 @@ if ((quick == 0)); then
 fi
 row "cold cache, -j $all against cat" "$cold"
 row "window against the core scan" "$(each windowGap)"
+
+# The alarm-rate issue's row: kpi within 1.5 x json, at most 32 bytes a
+# timed event above the table.
+echo
+echo "== tavrix-report --format kpi against --format json, -j $all"
+row "g16" "${kpiRows[g16]}"
+if ((quick == 0)); then row "t100k" "${kpiRows[t100k]}"; fi
 
 if ((quick == 0)); then
   echo
