@@ -4,12 +4,12 @@
 #include "formats/result_file.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <system_error>
 
 #include <fcntl.h>
 
+#include "formats/table_text.h"
 #include "fsutil/file_descriptor.h"
 #include "fsutil/safe_replace.h"
 
@@ -21,21 +21,15 @@ namespace {
 // any size is written through this much memory.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 16;
 
-void AppendCount(std::string& out, std::int32_t count) {
-    char digits[16];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, count);
-    out.append(digits, end);
-}
-
 void AppendRecord(std::string& out, const cTagName& record) {
     out += '\'';
     out += record.m_TagName;
     out += ';';
-    AppendCount(out, record.m_InactiveEvents);
+    formats::AppendDecimal(out, record.m_InactiveEvents);
     out += ';';
-    AppendCount(out, record.m_ActiveEvents);
+    formats::AppendDecimal(out, record.m_ActiveEvents);
     out += ';';
-    AppendCount(out, record.m_AckedEvents);
+    formats::AppendDecimal(out, record.m_AckedEvents);
     out += "\r\n";
 }
 

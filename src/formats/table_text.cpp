@@ -3,19 +3,11 @@
 
 #include "formats/table_text.h"
 
-#include <charconv>
-
 #include "line/utf8.h"
 
 namespace tavrix::formats {
 
 namespace {
-
-void AppendNumber(std::string& out, std::int64_t value) {
-    char digits[24];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, end);
-}
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -61,11 +53,11 @@ void AppendCsvRecords(std::string& out, const TagTable& table, const std::string
         }
         AppendCsvField(out, encoding.Decode(record.m_TagName, scratch));
         out += ',';
-        AppendNumber(out, record.m_InactiveEvents);
+        AppendDecimal(out, record.m_InactiveEvents);
         out += ',';
-        AppendNumber(out, record.m_ActiveEvents);
+        AppendDecimal(out, record.m_ActiveEvents);
         out += ',';
-        AppendNumber(out, record.m_AckedEvents);
+        AppendDecimal(out, record.m_AckedEvents);
         out += '\n';
     }
 }
@@ -152,11 +144,11 @@ void AppendJsonRecords(std::string& out, const TagTable& table, bool& first, con
         }
         AppendJsonName(out, "tag", record.m_TagName, encoding, scratch);
         out += ",\"inactive\":";
-        AppendNumber(out, record.m_InactiveEvents);
+        AppendDecimal(out, record.m_InactiveEvents);
         out += ",\"active\":";
-        AppendNumber(out, record.m_ActiveEvents);
+        AppendDecimal(out, record.m_ActiveEvents);
         out += ",\"acknowledged\":";
-        AppendNumber(out, record.m_AckedEvents);
+        AppendDecimal(out, record.m_AckedEvents);
         out += '}';
     }
 }

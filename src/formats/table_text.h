@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -12,6 +13,14 @@
 #include "statistics/tag_table.h"
 
 namespace tavrix::formats {
+
+/// Appends `value` in decimal digits, as every text form writes its counts.
+template <typename Integer>
+void AppendDecimal(std::string& out, Integer value) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end);
+}
 
 /// The ways a tag table is written for people and programs.
 enum class ReportFormat { Html, Skv, Csv, Json };

@@ -18,11 +18,7 @@ public:
     KpiWriter(const TagTable& table, const formats::NameEncoding& encoding, std::string& out)
         : m_Table(table), m_Encoding(encoding), m_Out(out) {}
 
-    void Count(std::uint64_t value) {
-        char digits[24];
-        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-        m_Out.append(digits, end);
-    }
+    void Count(std::uint64_t value) { formats::AppendDecimal(m_Out, value); }
 
     // The shortest text that reads back as `value`, always with a fraction
     // or an exponent so that a reader takes it for a real number.
