@@ -76,21 +76,27 @@ TEST(InterpretEventLineDifferential, AgreesWithThePlainRule) {
     EXPECT_GT(events, 10000);
 }
 
-// Every start of the event and every length up to well past the vector width,
-// so that each place where a colon can meet a block boundary is tried.
-TEST(InterpretEventLineDifferential, AgreesAtEveryOffsetAndLength) {
+// An event line with its event at every start and cut at every length up to
+// well past the vector width, so that each place where a colon can meet a
+// block boundary is tried.
+std::vector<std::string> EveryOffsetAndLength() {
     const std::string body = "ab: acknowledged 12:00:07  t7 x ";
+    std::vector<std::string> lines;
     for (std::size_t pad = 0; pad < 40; ++pad) {
         const std::string full = std::string(19, '9') + std::string(pad, ' ') + body + std::string(pad, 'y');
-        for (std::size_t length = 0; length <= full.size(); ++length) {
-            const std::string line = full.substr(0, length);
-            std::string expectedTag;
-            std::string tag;
-            const EventKind expected = static_cast<EventKind>(model::InterpretEventLine(line, expectedTag));
-            ASSERT_EQ(InterpretEventLine(line, tag), expected) << "line \"" << line << "\"";
-            if (expected != kNoEvent) {
-                ASSERT_EQ(tag, expectedTag) << "line \"" << line << "\"";
-            }
+        for (std::size_t length = 0; length <= full.size(); ++length) lines.push_back(full.substr(0, length));
+    }
+    return lines;
+}
+
+TEST(InterpretEventLineDifferential, AgreesAtEveryOffsetAndLength) {
+    for (const std::string& line : EveryOffsetAndLength()) {
+        std::string expectedTag;
+        std::string tag;
+        const EventKind expected = static_cast<EventKind>(model::InterpretEventLine(line, expectedTag));
+        ASSERT_EQ(InterpretEventLine(line, tag), expected) << "line \"" << line << "\"";
+        if (expected != kNoEvent) {
+            ASSERT_EQ(tag, expectedTag) << "line \"" << line << "\"";
         }
     }
 }
@@ -99,29 +105,24 @@ TEST(InterpretEventLineDifferential, AgreesAtEveryOffsetAndLength) {
 // colon it found, against the plain rule: one event line at every start and
 // length, followed by a line of colons that must not count, in one block.
 TEST(InterpretEventLineDifferential, TheScansWayAgreesAtEveryOffsetAndLength) {
-    const std::string body = "ab: acknowledged 12:00:07  t7 x ";
-    for (std::size_t pad = 0; pad < 40; ++pad) {
-        const std::string full = std::string(19, '9') + std::string(pad, ' ') + body + std::string(pad, 'y');
-        for (std::size_t length = 0; length <= full.size(); ++length) {
-            const std::string line = full.substr(0, length);
-            std::string expectedTag;
-            const EventKind expected = static_cast<EventKind>(model::InterpretEventLine(line, expectedTag));
-            LineSplitter splitter(CarryMode::EventOnly);
-            int lines = 0;
-            splitter.FeedWithColons(line + "\n" + std::string(40, ':') + "\n", [&](std::string_view got, const char* colon) {
-                if (lines++ > 0) return true;
-                std::string_view rawTag;
-                EXPECT_EQ(FindEventInline(got, rawTag, colon), expected) << "line \"" << line << "\"";
-                if (expected != kNoEvent) {
-                    std::string tag(rawTag);
-                    for (char& c : tag) c = UpperAscii(c);
-                    EXPECT_EQ(tag, expectedTag) << "line \"" << line << "\"";
-                }
-                return true;
-            });
-            ASSERT_EQ(lines, 2);
-            ASSERT_FALSE(testing::Test::HasFailure()) << "line \"" << line << "\"";
-        }
+    for (const std::string& line : EveryOffsetAndLength()) {
+        std::string expectedTag;
+        const EventKind expected = static_cast<EventKind>(model::InterpretEventLine(line, expectedTag));
+        LineSplitter splitter(CarryMode::EventOnly);
+        int lines = 0;
+        splitter.FeedWithColons(line + "\n" + std::string(40, ':') + "\n", [&](std::string_view got, const char* colon) {
+            if (lines++ > 0) return true;
+            std::string_view rawTag;
+            EXPECT_EQ(FindEventInline(got, rawTag, colon), expected) << "line \"" << line << "\"";
+            if (expected != kNoEvent) {
+                std::string tag(rawTag);
+                for (char& c : tag) c = UpperAscii(c);
+                EXPECT_EQ(tag, expectedTag) << "line \"" << line << "\"";
+            }
+            return true;
+        });
+        ASSERT_EQ(lines, 2);
+        ASSERT_FALSE(testing::Test::HasFailure()) << "line \"" << line << "\"";
     }
 }
 
