@@ -131,10 +131,6 @@ std::string ScanUnderLimit(const TestFolder& folder, unsigned threads, int resou
         rlim_t used = 0;
         if (resource == RLIMIT_NOFILE) {
             for (const int fd : test::OpenDescriptors()) used = std::max<rlim_t>(used, static_cast<rlim_t>(fd) + 1);
-            // The sanitizers' runtime needs two of its own, for the pipe
-            // through which it checks that memory is readable before it
-            // reports on a type; without them it reports a false vptr error.
-            if (test::BuiltWithAddressSanitizer()) used += 2;
         } else {
             used = static_cast<rlim_t>(test::ProcessStatusKb("VmSize")) * 1024;
         }
@@ -156,6 +152,11 @@ std::string ScanUnderLimit(const TestFolder& folder, unsigned threads, int resou
 // file after the other, once the attempt has let go of it: the outcome is the
 // one-thread scan's, for every limit.
 TEST(CountInPieces, RunsShortOnlyWhereOneThreadRunsShort) {
+    // The sanitizers' runtime opens a pipe of its own for every check of an
+    // object's type, on every thread at once, and reports a false vptr error
+    // where a limit leaves it none; nor can it run under an address-space
+    // limit. The release build runs this test.
+    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "the sanitizers' runtime cannot run under these limits";
     const TestFolder folder;
     for (int f = 0; f < 12; ++f) {
         std::string text;
@@ -167,7 +168,6 @@ TEST(CountInPieces, RunsShortOnlyWhereOneThreadRunsShort) {
         const std::string one = ScanUnderLimit(folder, 1, RLIMIT_NOFILE, spare);
         EXPECT_EQ(ScanUnderLimit(folder, 12, RLIMIT_NOFILE, spare), one);
     }
-    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
     // From too little room for one table of the folder's 36,000 tags up to
     // room for it but not for twelve threads' blocks and tables: the stacks
     // of threads the attempt ran (glibc keeps those of joined std::threads)
