@@ -90,9 +90,11 @@ Silence LongestSilence(const Period& period, std::span<const TimedEvent> events)
 
 /// All the figures of PeriodFigures for `events` (a timeline's or one
 /// source's timed events, in time order with equal times in scan order, all
-/// within `period`; nothing for `period` only when there are none). Two passes
-/// over the events; besides them, 16 bytes a tag and 8 a day. Throws
-/// std::invalid_argument for an event outside the period or of no known kind.
+/// within `period`; nothing for `period` only when there are none). Four
+/// plain passes over the events (days, silences, hours, episodes); besides
+/// the figures, 16 bytes a tag position up to the largest one met and 8 bytes
+/// a day. Throws std::invalid_argument for an event outside the period or of
+/// no known kind, a period not of whole intervals, or settings out of bounds.
 PeriodFigures ComputePeriodFigures(const std::optional<Period>& period, std::span<const TimedEvent> events,
                                    const PeriodSettings& settings);
 
