@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "alarms/alarm_figures.h"
+#include "alarms/period_figures.h"
 #include "alarms/report_timeline.h"
 #include "bench_support.h"
 #include "line/event_line.h"
@@ -128,6 +129,10 @@ void Run(const Options& options) {
     const double compute = Since(start);
     const long figuresPeakKb = test::ProcessStatusKb("VmHWM");
     start = Clock::now();
+    const alarms::PeriodFigures periodFigures =
+        alarms::ComputePeriodFigures(alarms::PeriodOf(figures), timeline.Events(), alarms::PeriodSettingsOf(settings));
+    const double period = Since(start);
+    start = Clock::now();
     const std::string json = report::FormatKpiJson(*used, figures);
     const double write = Since(start);
     const long peakKb = test::ProcessStatusKb("VmHWM");
@@ -140,6 +145,11 @@ void Run(const Options& options) {
     std::printf("  reference pass %.3f s | merge+range %.3f s (%.1fx) | order %.3f s (%.1fx) | figures %.3f s (%.1fx) "
                 "| kpi json %.3f s (%.1fx)\n",
                 pass, merge, merge / pass, sort, sort / pass, compute, compute / pass, write, write / pass);
+    std::printf("  period figures %.3f s (%.1fx of the pass, %.2fx of the figures): %zu days, %llu fleeting, "
+                "stale most in a day %llu\n",
+                period, period / pass, period / compute, periodFigures.daily.size(),
+                static_cast<unsigned long long>(periodFigures.fleetingEpisodes),
+                static_cast<unsigned long long>(periodFigures.staleMostInADay.value_or(0)));
     std::printf("  memory above the tag table: timeline %.1f B/event, peak up to the figures %.1f B/event, "
                 "with the kpi text %.1f B/event (stale %zu, standing %zu)\n",
                 (static_cast<double>(sourcesKb - baseKb) * 1024) / events,

@@ -366,20 +366,28 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ChatterZero", AlarmOptionText{{}, {}, {}, {}, "0", {}}, "--chatter takes a whole number from 1"},
         OptionCase{"StaleHoursZero", AlarmOptionText{{}, {}, {}, {}, {}, "0"}, "--stale-hours takes a whole number from 1"},
         OptionCase{"StaleHoursFraction", AlarmOptionText{{}, {}, {}, {}, {}, "1.5"}, "--stale-hours takes a whole number"},
-        OptionCase{"ThresholdTooLarge", AlarmOptionText{{}, {}, {}, {}, "99999999999999999999", {}}, "--chatter takes a whole number"}),
+        OptionCase{"ThresholdTooLarge", AlarmOptionText{{}, {}, {}, {}, "99999999999999999999", {}}, "--chatter takes a whole number"},
+        OptionCase{"FleetingSecondsOne", AlarmOptionText{{}, {}, {}, {}, {}, {}, "1"}, ""},
+        OptionCase{"FleetingSecondsZero", AlarmOptionText{{}, {}, {}, {}, {}, {}, "0"},
+                   "--fleeting-seconds takes a whole number from 1 to 1000000000, a threshold below 1 is no threshold, not '0'"},
+        OptionCase{"FleetingSecondsFraction", AlarmOptionText{{}, {}, {}, {}, {}, {}, "2.5"},
+                   "--fleeting-seconds takes a whole number from 1 to 1000000000, not '2.5'"},
+        OptionCase{"FleetingSecondsSigned", AlarmOptionText{{}, {}, {}, {}, {}, {}, "+5"}, "--fleeting-seconds takes a whole number"}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 TEST(AlarmOptions, GoodValuesReachTheSettingsAndABadOneChangesNothing) {
     AlarmSettings settings;
-    ASSERT_FALSE(ApplyAlarmOptions(AlarmOptionText{"2026-01-05", "2026-01-06 12:30", "20", "7", "4", "48"}, settings));
+    ASSERT_FALSE(ApplyAlarmOptions(AlarmOptionText{"2026-01-05", "2026-01-06 12:30", "20", "7", "4", "48", "30"}, settings));
     EXPECT_EQ(settings.range.from, ParseEventTime("2026-01-05 00:00:00"));
     EXPECT_EQ(settings.range.to, ParseEventTime("2026-01-06 12:30:00"));
     EXPECT_EQ(settings.floodStart, 20u);
     EXPECT_EQ(settings.floodEnd, 7u);
     EXPECT_EQ(settings.chatter, 4u);
     EXPECT_EQ(settings.staleHours, 48u);
-    ASSERT_TRUE(ApplyAlarmOptions(AlarmOptionText{"2026-01-01", {}, "30", "31", {}, {}}, settings));
+    EXPECT_EQ(settings.fleetingSeconds, 30u);
+    ASSERT_TRUE(ApplyAlarmOptions(AlarmOptionText{"2026-01-01", {}, "30", "31", {}, {}, "5"}, settings));
     EXPECT_EQ(settings.floodStart, 20u);
+    EXPECT_EQ(settings.fleetingSeconds, 30u);
     EXPECT_EQ(settings.range.from, ParseEventTime("2026-01-05 00:00:00"));
 }
 

@@ -25,6 +25,7 @@ struct AlarmSettings {
     std::uint64_t chatter = 3;      ///< a tag chatters with this many alarms within 60 s
     std::uint64_t staleHours = 24;  ///< an episode is stale when strictly longer than this
     TimeRange range;                ///< the times that count; it widens the period
+    std::uint64_t fleetingSeconds = 10;  ///< an episode of at most this many seconds may be fleeting
 };
 
 /// A tag with a number of alarms; `tag` is a position in the tag table.

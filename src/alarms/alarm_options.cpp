@@ -84,6 +84,7 @@ std::optional<std::string> ApplyAlarmOptions(const AlarmOptionText& text, AlarmS
     if (auto problem = Threshold(text.floodEnd, "--flood-end", parsed.floodEnd)) return problem;
     if (auto problem = Threshold(text.chatter, "--chatter", parsed.chatter)) return problem;
     if (auto problem = Threshold(text.staleHours, "--stale-hours", parsed.staleHours)) return problem;
+    if (auto problem = Threshold(text.fleetingSeconds, "--fleeting-seconds", parsed.fleetingSeconds)) return problem;
     if (parsed.floodEnd > parsed.floodStart) {
         return "--flood-end (" + std::to_string(parsed.floodEnd) + ") must not be more than --flood-start (" +
                std::to_string(parsed.floodStart) + ")";

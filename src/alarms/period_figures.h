@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "alarms/alarm_figures.h"
+#include "line/event_time.h"
+#include "statistics/timeline.h"
+
+namespace tavrix::alarms {
+
+inline constexpr std::uint64_t kIntervalsPerDay = kSecondsPerDay / kIntervalSeconds;  // 144
+
+/// A period of figures: [start, end), both aligned to an interval, end after start.
+/// It is given, not derived, so that the figures of one source can be those of
+/// the whole report's period.
+struct Period {
+    EventTime start = 0;
+    EventTime end = 0;
+    std::uint64_t Intervals() const { return static_cast<std::uint64_t>((end - start) / kIntervalSeconds); }
+};
+
+/// The period that ComputeAlarmFigures gave `figures`; nothing without one.
+std::optional<Period> PeriodOf(const AlarmFigures& figures);
+
+/// The thresholds of the period figures.
+struct PeriodSettings {
+    /// An episode is stale at t when t - start > S hours: this is S hours in
+    /// seconds, rounded down, which is exact for times in whole seconds (so S
+    /// may be a fraction of an hour). At least 0.
+    std::int64_t staleSeconds = 24 * kHourSeconds;
+    std::uint64_t fleetingSeconds = 10;  ///< L: an episode of at most L seconds may be fleeting; at least 1
+};
+
+/// The settings of `settings`: S from staleHours, L from fleetingSeconds.
+PeriodSettings PeriodSettingsOf(const AlarmSettings& settings);
+
+/// One calendar day holding at least one interval of the period.
+struct DayFigures {
+    EventTime date = 0;            ///< the day's midnight (as YYYY-MM-DD: its first 10 bytes)
+    std::uint64_t intervals = 0;   ///< the period's intervals in that day, 1 to 144
+    std::uint64_t alarms = 0;      ///< the alarms in those intervals
+    std::uint64_t peak = 0;        ///< the most alarms in one of those intervals
+    double AveragePer10Min() const { return static_cast<double>(alarms) / static_cast<double>(intervals); }
+};
+
+/// A stretch of the period without a timed event.
+struct Silence {
+    EventTime start = 0;  ///< the period's start or a timed event's time
+    EventTime end = 0;    ///< the next timed event's time or the period's end
+    std::int64_t Seconds() const { return end - start; }
+};
+
+/// A tag with fleeting episodes; `tag` as the timeline gives it.
+struct FleetingTag {
+    std::uint32_t tag;
+    std::uint64_t episodes;
+};
+
+/// The day-by-day and whole-period figures of a timeline over a period; every
+/// optional figure is nothing without a period.
+struct PeriodFigures {
+    std::vector<DayFigures> daily;  ///< in order; empty without a period
+    /// The means of the whole days' (144 intervals) average_per_10min and
+    /// peak; nothing when the period holds no whole day.
+    std::optional<double> dailyAveragePer10Min;
+    std::optional<double> dailyPeakMean;
+    std::optional<Silence> longestSilence;
+    std::optional<double> averagePerDay;        ///< 144 x alarms / N
+    std::optional<std::uint64_t> hoursOver30;   ///< clock hours of `hourly` with more than 30 alarms
+    std::optional<double> percentHoursOver30;   ///< of all the clock hours of `hourly`
+    std::vector<FleetingTag> fleeting;          ///< by episodes descending, then tag position
+    std::uint64_t fleetingEpisodes = 0;
+    std::optional<std::uint64_t> staleMostInADay;
+};
+
+/// The days of `period` with their intervals, alarms and peaks, from the
+/// alarms of `events` (in time order, all within the period).
+std::vector<DayFigures> DailyFigures(const Period& period, std::span<const TimedEvent> events);
+
+/// The longest of: the period's start to the first event, each event to the
+/// next, the last event to the period's end; the earliest of equals; the
+/// whole period without an event. `events` in time order, within the period.
+Silence LongestSilence(const Period& period, std::span<const TimedEvent> events);
+
+/// All the figures of PeriodFigures for `events` (a timeline's or one
+/// source's timed events, in time order with equal times in scan order, all
+/// within `period`; nothing for `period` only when there are none). Four
+/// plain passes over the events (days, silences, hours, episodes); besides
+/// the figures, 16 bytes a tag position up to the largest one met and 8 bytes
+/// a day. Throws std::invalid_argument for an event outside the period or of
+/// no known kind, a period not of whole intervals, or settings out of bounds.
+PeriodFigures ComputePeriodFigures(const std::optional<Period>& period, std::span<const TimedEvent> events,
+                                   const PeriodSettings& settings);
+
+}  // namespace tavrix::alarms

@@ -1,0 +1,382 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+// The day-by-day and whole-period figures on small hand-made timelines: one
+// row for each rule that can be got wrong, each row checking the one figure
+// that rule decides, for the merged timeline or for one source over the
+// whole report's period.
+
+#include "alarms/period_figures.h"
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "alarms/alarm_figures.h"
+#include "alarms/alarm_options.h"
+#include "alarms/report_timeline.h"
+#include "hand_timeline.h"
+#include "line/event_time.h"
+#include "statistics/tag_table.h"
+#include "statistics/timeline.h"
+
+namespace tavrix::alarms {
+namespace {
+
+std::string Time(EventTime time) { return EventTimeText(time).substr(5); }  // "MM-DDTHH:MM:SS"
+
+// The figures of the merged timeline (`source` -1) or of one source alone, over the period of all.
+struct Computed {
+    std::vector<std::string> names;
+    std::optional<Period> period;
+    PeriodFigures figures;
+};
+
+std::unique_ptr<Computed> Compute(const std::vector<std::string>& lines, const AlarmSettings& settings, int source,
+                                  std::optional<std::int64_t> staleSeconds) {
+    auto out = std::make_unique<Computed>();
+    const std::unique_ptr<test::HandFigures> all = test::ComputeHandFigures(lines, settings);
+    out->period = PeriodOf(all->figures);
+    PeriodSettings periodSettings = PeriodSettingsOf(settings);
+    if (staleSeconds) periodSettings.staleSeconds = *staleSeconds;
+
+    TagTable merged;
+    TagTable filtered;
+    ReportTimeline timeline;
+    std::vector<test::HandSource> sources = test::MakeHandSources(lines);
+    const TagTable* table = &merged;
+    if (source >= 0) {
+        test::HandSource& alone = sources.at(static_cast<std::size_t>(source));
+        TimedEvents& events = alone.timeline.events;
+        std::erase_if(events, [&](const TimedEvent& e) { return !settings.range.Holds(e.time); });
+        std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+        for (const cTagName& r : alone.table->Records()) out->names.push_back(r.m_TagName);
+        out->figures = ComputePeriodFigures(out->period, events, periodSettings);
+        return out;
+    }
+    for (test::HandSource& s : sources) {
+        for (const cTagName& r : s.table->Records()) {
+            merged.AddTagCounts(r.m_TagName, r.m_InactiveEvents, r.m_ActiveEvents, r.m_AckedEvents);
+        }
+        timeline.AddSource(*s.table, std::move(s.timeline), merged);
+    }
+    if (settings.range.Limited()) {
+        timeline.KeepRange(settings.range, merged, filtered);
+        table = &filtered;
+    }
+    timeline.SortByTime();
+    for (const cTagName& r : table->Records()) out->names.push_back(r.m_TagName);
+    out->figures = ComputePeriodFigures(out->period, timeline.Events(), periodSettings);
+    return out;
+}
+
+std::string Number(const std::optional<double>& value) {
+    if (!value) return "null";
+    std::ostringstream out;
+    out << *value;
+    return out.str();
+}
+
+// One figure as short text, so that a row of the table can say what it must be.
+std::string Describe(const Computed& c, const std::string& figure) {
+    const PeriodFigures& f = c.figures;
+    std::ostringstream out;
+    if (figure == "daily") {
+        for (const DayFigures& d : f.daily) {
+            out << EventTimeText(d.date).substr(0, 10) << " " << d.intervals << "i " << d.alarms << "a avg "
+                << d.AveragePer10Min() << " peak " << d.peak << "; ";
+        }
+        out << "whole: avg " << Number(f.dailyAveragePer10Min) << " peak " << Number(f.dailyPeakMean);
+    } else if (figure == "silence") {
+        if (f.longestSilence) {
+            out << Time(f.longestSilence->start) << ".." << Time(f.longestSilence->end) << " "
+                << f.longestSilence->Seconds() << "s";
+        } else {
+            out << "null";
+        }
+    } else if (figure == "per_day") {
+        out << Number(f.averagePerDay);
+    } else if (figure == "hours") {
+        out << (f.hoursOver30 ? std::to_string(*f.hoursOver30) : "null") << " hours, "
+            << Number(f.percentHoursOver30) << " %";
+    } else if (figure == "fleeting") {
+        for (const FleetingTag& t : f.fleeting) out << c.names.at(t.tag) << ":" << t.episodes << " ";
+        out << "in all " << f.fleetingEpisodes;
+    } else if (figure == "stale") {
+        out << (f.staleMostInADay ? std::to_string(*f.staleMostInADay) : "null");
+    }
+    return out.str();
+}
+
+std::vector<std::string> Many(const std::string& first, int count, int step, const std::string& kind,
+                              const std::string& tag) {
+    return test::ManyLines(first, count, step, kind, tag);
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> lines;
+    for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+}
+
+AlarmSettings Options(AlarmOptionText text) {
+    AlarmSettings settings;
+    EXPECT_FALSE(ApplyAlarmOptions(text, settings).has_value());
+    return settings;
+}
+
+AlarmSettings Range(const char* from, const char* to) {
+    AlarmOptionText text;
+    if (from != nullptr) text.from = from;
+    if (to != nullptr) text.to = to;
+    return Options(text);
+}
+
+AlarmSettings Fleeting(const char* seconds) {
+    AlarmOptionText text;
+    text.fleetingSeconds = seconds;
+    return Options(text);
+}
+
+AlarmSettings StaleHours(const char* hours, const char* from = nullptr, const char* to = nullptr) {
+    AlarmOptionText text;
+    text.staleHours = hours;
+    if (from != nullptr) text.from = from;
+    if (to != nullptr) text.to = to;
+    return Options(text);
+}
+
+struct PeriodCase {
+    const char* name;
+    std::vector<std::string> lines;
+    AlarmSettings settings;
+    std::string figure;  // which figure the row checks (see Describe)
+    std::string expected;
+    int source = -1;  // -1: the merged timeline; else that source ("--" separates them) over the period of all
+    std::optional<std::int64_t> staleSeconds = std::nullopt;  // S in seconds in place of --stale-hours
+};
+
+void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.name; }
+
+class PeriodFiguresTest : public testing::TestWithParam<PeriodCase> {};
+
+TEST_P(PeriodFiguresTest, GivesWhatTheDefinitionsGive) {
+    const PeriodCase& c = GetParam();
+    const std::unique_ptr<Computed> computed = Compute(c.lines, c.settings, c.source, c.staleSeconds);
+    EXPECT_EQ(Describe(*computed, c.figure), c.expected);
+}
+
+// Two consoles over 01-05 to 01-07: A is silent on 01-06, B has an alarm every 6 hours.
+const std::vector<std::string> kTwoConsoles = Join({
+    {"2026-01-05 00:00:00 A A1", "2026-01-05 08:00:00 I A1", "2026-01-07 16:00:00 A A1", "2026-01-07 23:59:59 I A1"},
+    {"--"},
+    Many("2026-01-05 00:00:00", 12, 6 * 3600, "A", "B1"),
+});
+
+INSTANTIATE_TEST_SUITE_P(
+    Timelines, PeriodFiguresTest,
+    testing::Values(
+        // Daily figures.
+        PeriodCase{"AConsoleSilentForADayHasItsZeroDayOnThePeriodOfAll", kTwoConsoles, {}, "daily",
+                   "2026-01-05 144i 1a avg 0.00694444 peak 1; 2026-01-06 144i 0a avg 0 peak 0; "
+                   "2026-01-07 144i 1a avg 0.00694444 peak 1; whole: avg 0.00462963 peak 0.666667",
+                   0},
+        PeriodCase{"TheMergedTimelineHasTheAlarmsOfBoth", kTwoConsoles, {}, "daily",
+                   "2026-01-05 144i 5a avg 0.0347222 peak 2; 2026-01-06 144i 4a avg 0.0277778 peak 1; "
+                   "2026-01-07 144i 5a avg 0.0347222 peak 1; whole: avg 0.0324074 peak 1.33333"},
+        PeriodCase{"ADayCutByTheRangeHoldsOnlyItsIntervalsAndWeighsNothing",
+                   Join({Many("2026-01-05 12:00:00", 36, 100, "A", "T1"), Many("2026-01-06 10:00:00", 2, 1, "A", "T1"),
+                         {"2026-01-07 05:59:59 A T2"}}),
+                   Range("2026-01-05 12:00", "2026-01-07 06:00"), "daily",
+                   "2026-01-05 72i 36a avg 0.5 peak 6; 2026-01-06 144i 2a avg 0.0138889 peak 2; "
+                   "2026-01-07 36i 1a avg 0.0277778 peak 1; whole: avg 0.0138889 peak 2"},
+        PeriodCase{"ADayOfEventsButNoAlarmHasZeroAndPeakZero",
+                   {"2026-01-05 23:55:00 A T1", "2026-01-06 09:00:00 I T1", "2026-01-06 09:01:00 K T1",
+                    "2026-01-07 00:05:00 A T1"},
+                   {}, "daily",
+                   "2026-01-05 1i 1a avg 1 peak 1; 2026-01-06 144i 0a avg 0 peak 0; 2026-01-07 1i 1a avg 1 peak 1; "
+                   "whole: avg 0 peak 0"},
+        PeriodCase{"NoWholeDayGivesNoDailyMeans", {"2026-01-05 10:00:00 A T1", "2026-01-06 09:59:59 A T1"}, {},
+                   "daily", "2026-01-05 84i 1a avg 0.0119048 peak 1; 2026-01-06 60i 1a avg 0.0166667 peak 1; "
+                            "whole: avg null peak null"},
+        PeriodCase{"AConsoleWithNoTimedLineHasZeroDays",
+                   {"2026-01-05 23:50:00 A T1", "2026-01-06 00:10:00 I T1", "--", "no time in the head A T2"}, {},
+                   "daily", "2026-01-05 1i 0a avg 0 peak 0; 2026-01-06 2i 0a avg 0 peak 0; whole: avg null peak null", 1},
+        PeriodCase{"NoTimedLineGivesNoDays", {"no time in the head A T1"}, {}, "daily", "whole: avg null peak null"},
+
+        // Longest silence: events of any kind end it, on the period's edges.
+        PeriodCase{"ASilentDayIsTheConsolesLongestSilence", kTwoConsoles, {}, "silence",
+                   "01-05T08:00:00..01-07T16:00:00 201600s", 0},
+        PeriodCase{"TheOtherConsoleIsNeverSilentLong", kTwoConsoles, {}, "silence",
+                   "01-05T00:00:00..01-05T06:00:00 21600s", 1},
+        PeriodCase{"AConsoleWithNoTimedLineIsSilentTheWholePeriod",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 11:05:00 I T1", "--", "no time in the head A T2"}, {},
+                   "silence", "01-05T10:00:00..01-05T11:10:00 4200s", 1},
+        PeriodCase{"ASilenceAtThePeriodsStart",
+                   {"2026-01-05 10:45:00 A T1", "2026-01-05 10:50:00 I T1"}, Range("2026-01-05 10:00", nullptr),
+                   "silence", "01-05T10:00:00..01-05T10:45:00 2700s"},
+        PeriodCase{"ASilenceAtThePeriodsEndRunsToItsAlignedEnd",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 10:01:00 I T1"}, Range(nullptr, "2026-01-05 10:41"),
+                   "silence", "01-05T10:01:00..01-05T10:50:00 2940s"},
+        PeriodCase{"AnEventAtTheLastSecondLeavesOneSecondAtTheEnd",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 10:00:01 K T1", "2026-01-05 10:09:59 I T1"}, {},
+                   "silence", "01-05T10:00:01..01-05T10:09:59 598s"},
+        PeriodCase{"EqualSilencesGiveTheEarliest",
+                   {"2026-01-05 10:10:00 A T1", "2026-01-05 10:20:00 I T1"},
+                   Range("2026-01-05 10:00", "2026-01-05 10:30"), "silence", "01-05T10:00:00..01-05T10:10:00 600s"},
+        PeriodCase{"EqualSilencesInsideGiveTheEarliest",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 10:04:00 I T1", "2026-01-05 10:08:00 A T1",
+                    "2026-01-05 10:09:00 I T1"},
+                   {}, "silence", "01-05T10:00:00..01-05T10:04:00 240s"},
+        PeriodCase{"NoTimedLineGivesNoSilence", {"no time in the head A T1"}, {}, "silence", "null"},
+
+        // Alarms a day and busy hours.
+        PeriodCase{"OneHundredAndFiftyAlarmsADay", Many("2026-01-05 00:00:00", 150, 500, "A", "T1"),
+                   Range("2026-01-05", "2026-01-06"), "per_day", "150"},
+        PeriodCase{"OneHundredAndFiftyOneAlarmsADay", Many("2026-01-05 00:00:00", 151, 500, "A", "T1"),
+                   Range("2026-01-05", "2026-01-06"), "per_day", "151"},
+        PeriodCase{"AlarmsADayOverAPartOfADay", Many("2026-01-05 00:00:00", 150, 1, "A", "T1"),
+                   Range("2026-01-05", "2026-01-05 12:00"), "per_day", "300"},
+        PeriodCase{"AnHourOfExactlyThirtyIsNotOverThirty",
+                   Join({Many("2026-01-05 10:00:00", 30, 100, "A", "T1"), Many("2026-01-05 11:00:00", 30, 10, "I", "T1")}),
+                   {}, "hours", "0 hours, 0 %"},
+        PeriodCase{"AnHourOfThirtyOneIsOverThirty",
+                   Join({Many("2026-01-05 10:00:00", 31, 100, "A", "T1"), Many("2026-01-05 11:00:00", 3, 10, "A", "T1")}),
+                   {}, "hours", "1 hours, 50 %"},
+        PeriodCase{"ThirtyOneAlarmsAcrossTwoClockHoursAreNotAnHourOverThirty",
+                   Many("2026-01-05 10:30:00", 31, 100, "A", "T1"), {}, "hours", "0 hours, 0 %"},
+        PeriodCase{"TheHoursAreThoseOfHourlyWithThePartHoursAtTheEdges",
+                   Many("2026-01-05 10:50:00", 31, 10, "A", "T1"), Range(nullptr, "2026-01-05 12:10"), "hours",
+                   "1 hours, 33.3333 %"},
+        PeriodCase{"NoTimedLineGivesNoHours", {"no time in the head A T1"}, {}, "hours", "null hours, null %"},
+
+        // Fleeting: ended, end - start <= L, no acknowledgement between its alarm and its INACTIVE.
+        PeriodCase{"EpisodesOfLMinusOneLAndLPlusOneSeconds",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 10:00:09 I T1", "2026-01-05 10:01:00 A T2",
+                    "2026-01-05 10:01:10 I T2", "2026-01-05 10:02:00 A T3", "2026-01-05 10:02:11 I T3"},
+                   {}, "fleeting", "T1:1 T2:1 in all 2"},
+        PeriodCase{"TheLimitIsTheOption",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 10:00:04 I T1", "2026-01-05 10:01:00 A T2",
+                    "2026-01-05 10:01:05 I T2", "2026-01-05 10:02:00 A T3", "2026-01-05 10:02:06 I T3"},
+                   Fleeting("5"), "fleeting", "T1:1 T2:1 in all 2"},
+        PeriodCase{"AnEpisodeWithinTheSameSecondIsFleeting",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 10:00:00 I T1"}, Fleeting("1"), "fleeting", "T1:1 in all 1"},
+        PeriodCase{"AnAcknowledgementInsideAShortEpisodeKeepsItFromFleeting",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 10:00:03 K T1", "2026-01-05 10:00:05 I T1",
+                    "2026-01-05 10:01:00 A T2", "2026-01-05 10:01:00 K T2", "2026-01-05 10:01:02 I T2",
+                    "2026-01-05 10:02:00 A T3", "2026-01-05 10:02:04 K T3", "2026-01-05 10:02:04 I T3"},
+                   {}, "fleeting", "in all 0"},
+        PeriodCase{"AnAcknowledgementAfterALaterAlarmOfTheEpisodeIsInsideIt",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 10:00:02 A T1", "2026-01-05 10:00:03 K T1",
+                    "2026-01-05 10:00:05 I T1"},
+                   {}, "fleeting", "in all 0"},
+        PeriodCase{"ARepeatedAlarmDoesNotRestartTheEpisode",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 10:00:08 A T1", "2026-01-05 10:00:12 I T1"}, {},
+                   "fleeting", "in all 0"},
+        PeriodCase{"AnAcknowledgementOutsideTheEpisodeChangesNothing",
+                   {"2026-01-05 10:00:00 K T1", "2026-01-05 10:00:01 A T1", "2026-01-05 10:00:01 K T2",
+                    "2026-01-05 10:00:05 I T1", "2026-01-05 10:00:05 K T1"},
+                   {}, "fleeting", "T1:1 in all 1"},
+        PeriodCase{"AnAcknowledgementAtTheAlarmsSecondButBeforeItInTheTimelineIsOutside",
+                   {"2026-01-05 10:00:01 K T1", "--", "2026-01-05 10:00:01 A T1", "2026-01-05 10:00:05 I T1"}, {},
+                   "fleeting", "T1:1 in all 1"},
+        PeriodCase{"AnOpenEpisodeIsNotFleeting", {"2026-01-05 10:00:00 A T1", "2026-01-05 10:00:02 A T2"}, {},
+                   "fleeting", "in all 0"},
+        PeriodCase{"FleetingTagsByEpisodesThenTableOrder",
+                   Join({{"2026-01-05 10:00:00 A C", "2026-01-05 10:00:01 I C", "2026-01-05 10:00:02 A B",
+                          "2026-01-05 10:00:03 I B", "2026-01-05 10:00:04 A A", "2026-01-05 10:00:05 I A"},
+                         {"2026-01-05 10:01:00 A A", "2026-01-05 10:01:01 I A"}}),
+                   {}, "fleeting", "A:2 C:1 B:1 in all 4"},
+        PeriodCase{"ASourcesFleetingTagsAreItsOwn",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 10:00:01 I T1", "--", "2026-01-05 10:00:00 A T2",
+                    "2026-01-05 10:00:30 I T2", "2026-01-05 10:01:00 A T2", "2026-01-05 10:01:02 I T2"},
+                   {}, "fleeting", "T2:1 in all 1", 1},
+
+        // Stale on any day, S = 1 hour: stale at t when t - start > S and t not after its end.
+        PeriodCase{"AnEpisodeStaleFromOneSecondBeforeMidnightCountsOnThatDay",
+                   {"2026-01-05 22:59:58 A T1", "2026-01-05 23:59:59 I T1", "2026-01-06 00:00:00 A T2",
+                    "2026-01-06 01:00:01 I T2"},
+                   StaleHours("1"), "stale", "1"},
+        PeriodCase{"AnEpisodeStaleFromJustAfterTheDaysLastSecondCountsOnThatDay",
+                   {"2026-01-05 20:00:00 A T2", "2026-01-05 22:00:00 I T2", "2026-01-05 22:59:59 A T1",
+                    "2026-01-06 00:00:00 I T1"},
+                   StaleHours("1"), "stale", "2"},
+        PeriodCase{"AnEpisodeStaleAcrossMidnightCountsOnBothDays",
+                   {"2026-01-05 22:59:58 A T1", "2026-01-06 00:00:00 A T2", "2026-01-06 01:00:01 I T2",
+                    "2026-01-06 01:00:01 I T1"},
+                   StaleHours("1"), "stale", "2"},
+        PeriodCase{"AnEpisodeOfExactlySHoursIsNeverStale",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 11:00:00 I T1"}, StaleHours("1"), "stale", "0"},
+        PeriodCase{"AnEpisodeOfSHoursAndASecondIsStale",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 11:00:01 I T1"}, StaleHours("1"), "stale", "1"},
+        PeriodCase{"AnEpisodeEndingAtMidnightIsStaleOnTheDayItEnds",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-06 00:00:00 I T1", "2026-01-06 10:00:00 A T2",
+                    "2026-01-06 11:00:01 I T2"},
+                   StaleHours("1"), "stale", "2"},
+        PeriodCase{"AnOpenEpisodeIsStaleUpToTheLastEvent",
+                   {"2026-01-05 23:30:00 A T1", "2026-01-06 00:30:01 K T2", "2026-01-06 09:00:00 A T3",
+                    "2026-01-06 10:00:01 I T3"},
+                   StaleHours("1"), "stale", "2"},
+        PeriodCase{"AnOpenEpisodeOfExactlySHoursToTheLastEventIsNotStale",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 11:00:00 K T2"}, StaleHours("1"), "stale", "0"},
+        PeriodCase{"ASourcesOpenEpisodeEndsAtItsOwnLastEvent",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 10:30:00 K T1", "--", "2026-01-05 12:00:00 A T2"},
+                   StaleHours("1"), "stale", "0", 0},
+        PeriodCase{"EpisodesStaleAtDifferentTimesOfADayCountTogether",
+                   {"2026-01-05 01:00:00 A T1", "2026-01-05 03:00:00 I T1", "2026-01-05 05:00:00 A T1",
+                    "2026-01-05 07:00:00 I T1", "2026-01-06 01:00:00 A T2", "2026-01-06 05:00:00 I T2"},
+                   StaleHours("1"), "stale", "2"},
+        PeriodCase{"AFractionOfAnHour",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-05 10:30:00 I T1", "2026-01-05 11:00:00 A T2",
+                    "2026-01-05 11:30:01 I T2"},
+                   {}, "stale", "1", -1, 1800},
+        PeriodCase{"TheDefaultIsADay",
+                   {"2026-01-05 10:00:00 A T1", "2026-01-06 10:00:00 I T1", "2026-01-06 11:00:00 A T2"}, {}, "stale",
+                   "0"},
+        PeriodCase{"NoTimedLineGivesNoStaleDay", {"no time in the head A T1"}, {}, "stale", "null"}),
+    [](const testing::TestParamInfo<PeriodCase>& info) { return std::string(info.param.name); });
+
+// A stale episode in AlarmFigures is one stale at some moment: the most in a
+// day is never more than their number, and is at least 1 when there is one.
+TEST(PeriodFigures, StaleDaysAgreeWithTheStaleEpisodes) {
+    const std::vector<std::string> lines = Join({Many("2026-01-05 00:00:00", 40, 3 * 3600 + 17, "A", "T1"),
+                                                 Many("2026-01-05 02:00:00", 20, 7 * 3600 + 3, "I", "T1"),
+                                                 Many("2026-01-05 01:00:00", 15, 5 * 3600, "A", "T2"),
+                                                 Many("2026-01-06 01:00:00", 3, 11 * 3600, "I", "T2")});
+    for (const char* hours : {"1", "2", "5", "24"}) {
+        const AlarmSettings settings = StaleHours(hours);
+        const std::unique_ptr<test::HandFigures> all = test::ComputeHandFigures(lines, settings);
+        const std::unique_ptr<Computed> c = Compute(lines, settings, -1, std::nullopt);
+        ASSERT_TRUE(c->figures.staleMostInADay.has_value());
+        EXPECT_LE(*c->figures.staleMostInADay, all->figures.stale.size()) << hours;
+        EXPECT_EQ(*c->figures.staleMostInADay != 0, !all->figures.stale.empty()) << hours;
+    }
+}
+
+TEST(PeriodFigures, EventsOutsideThePeriodOrABadPeriodAreRefused) {
+    const TimedEvents events{TimedEvent{1200, 0, kActive}};
+    EXPECT_THROW(ComputePeriodFigures(Period{0, 600}, events, {}), std::invalid_argument);
+    EXPECT_THROW(ComputePeriodFigures(Period{1800, 2400}, events, {}), std::invalid_argument);
+    EXPECT_THROW(ComputePeriodFigures(Period{0, 1000}, events, {}), std::invalid_argument);
+    EXPECT_THROW(ComputePeriodFigures(std::nullopt, events, {}), std::invalid_argument);
+    EXPECT_NO_THROW(ComputePeriodFigures(Period{1200, 1800}, events, {}));
+}
+
+TEST(PeriodFigures, SettingsComeFromTheOptions) {
+    const PeriodSettings defaults = PeriodSettingsOf(AlarmSettings{});
+    EXPECT_EQ(defaults.staleSeconds, 24 * 3600);
+    EXPECT_EQ(defaults.fleetingSeconds, 10u);
+    AlarmOptionText text;
+    text.staleHours = "3";
+    text.fleetingSeconds = "42";
+    const PeriodSettings given = PeriodSettingsOf(Options(text));
+    EXPECT_EQ(given.staleSeconds, 3 * 3600);
+    EXPECT_EQ(given.fleetingSeconds, 42u);
+}
+
+}  // namespace
+}  // namespace tavrix::alarms
