@@ -38,6 +38,9 @@ window_depends=$(dpkg-deb -f "$window_deb" Depends)
 cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
 [[ $window_depends != *$cli_package* ]] || fail "$window_package depends on $cli_package: $window_depends"
 [[ ${cli_depends,,} != *qt* ]] || fail "$cli_package depends on Qt: $cli_depends"
+# Its completion files work through bash-completion, which it recommends.
+cli_recommends=$(dpkg-deb -f "$cli_deb" Recommends)
+[[ $cli_recommends == bash-completion ]] || fail "$cli_package does not recommend bash-completion: '$cli_recommends'"
 
 step "lintian (fails on any error or warning; informational tags are listed)"
 lintian --info --display-info --pedantic --fail-on error,warning "$window_deb" "$cli_deb"
