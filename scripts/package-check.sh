@@ -86,6 +86,15 @@ for program in tavrix-scan tavrix-report; do
   complete=$(bash --norc -c "source /usr/share/bash-completion/completions/$program && complete -p $program")
   [[ $complete == "complete -F "*" $program" ]] || fail "no bash completion for $program: $complete"
 done
+# apt brought bash-completion along, which the package recommends, and its
+# loader finds the completion by the program's name, as on a Tab (the loader
+# returns 124, which tells readline to try again with what it loaded).
+installed bash-completion || fail "installing $cli_package did not install bash-completion, which it recommends"
+for program in tavrix-scan tavrix-report; do
+  complete=$(bash --norc -c ". /usr/share/bash-completion/bash_completion; _completion_loader $program;
+                             complete -p $program")
+  [[ $complete == "complete -F "*" $program" ]] || fail "bash-completion does not load $program's: $complete"
+done
 
 step "The installed command-line programs load no Qt library, the window's package not installed"
 for program in /usr/bin/tavrix-scan /usr/bin/tavrix-report; do
