@@ -99,6 +99,9 @@ string(JOIN "" CPACK_DEBIAN_CLI_DESCRIPTION
   ".\n"
   "tavrix-report reports the alarm load over the totals of one or many\n"
   "folders as a web page, CSV or JSON. Neither program needs a desktop.")
+# The completion files are loaded by bash-completion, which a minimal system
+# (a server, a container) lacks; without it the programs work as well.
+set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -38,6 +38,9 @@ window_depends=$(dpkg-deb -f "$window_deb" Depends)
 cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
 [[ $window_depends != *$cli_package* ]] || fail "$window_package depends on $cli_package: $window_depends"
 [[ ${cli_depends,,} != *qt* ]] || fail "$cli_package depends on Qt: $cli_depends"
+# Its completion files work through bash-completion, which it recommends.
+cli_recommends=$(dpkg-deb -f "$cli_deb" Recommends)
+[[ $cli_recommends == bash-completion ]] || fail "$cli_package does not recommend bash-completion: '$cli_recommends'"
 
 step "lintian (fails on any error or warning; informational tags are listed)"
 lintian --info --display-info --pedantic --fail-on error,warning "$window_deb" "$cli_deb"
@@ -82,6 +85,15 @@ check_files "$cli_package" /usr/bin/tavrix-scan /usr/bin/tavrix-report /usr/shar
 for program in tavrix-scan tavrix-report; do
   complete=$(bash --norc -c "source /usr/share/bash-completion/completions/$program && complete -p $program")
   [[ $complete == "complete -F "*" $program" ]] || fail "no bash completion for $program: $complete"
+done
+# apt brought bash-completion along, which the package recommends, and its
+# loader finds the completion by the program's name, as on a Tab (the loader
+# returns 124, which tells readline to try again with what it loaded).
+installed bash-completion || fail "installing $cli_package did not install bash-completion, which it recommends"
+for program in tavrix-scan tavrix-report; do
+  complete=$(bash --norc -c ". /usr/share/bash-completion/bash_completion; _completion_loader $program;
+                             complete -p $program")
+  [[ $complete == "complete -F "*" $program" ]] || fail "bash-completion does not load $program's: $complete"
 done
 
 step "The installed command-line programs load no Qt library, the window's package not installed"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -351,7 +352,16 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"DateAndSecond", FromTo("2026-01-05T10:00:00", "2026-01-05 10:00:01"), ""},
         OptionCase{"DayThatDoesNotExist", FromTo("2026-02-29", std::nullopt), "--from '2026-02-29' is not a date"},
         OptionCase{"HourThatDoesNotExist", FromTo(std::nullopt, "2026-01-05 24:00"), "--to '2026-01-05 24:00' is not"},
-        OptionCase{"OtherForm", FromTo("05.01.2026", std::nullopt), "--from takes a time as YYYY-MM-DD"},
+        OptionCase{"DottedDateOnly", FromTo("05.01.2026", std::nullopt), ""},
+        OptionCase{"DottedDateAndMinute", FromTo("05.01.2026 10:00", "05.01.2026 10:01"), ""},
+        OptionCase{"DottedDateAndSecond", FromTo("05.01.2026 10:00:00", "05.01.2026 10:00:01"), ""},
+        OptionCase{"DottedAndIsoTheSameMoment", FromTo("05.01.2026 10:00", "2026-01-05T10:00:00"), "--from (05.01.2026 10:00) must be before --to"},
+        OptionCase{"DottedDayThatDoesNotExist", FromTo("31.02.2026", std::nullopt), "--from '31.02.2026' is not a date"},
+        OptionCase{"DottedHourThatDoesNotExist", FromTo(std::nullopt, "05.01.2026 24:00"), "--to '05.01.2026 24:00' is not"},
+        OptionCase{"DottedWithT", FromTo("05.01.2026T10:00", std::nullopt), "--from takes a time as YYYY-MM-DD"},
+        OptionCase{"DottedWithoutLeadingZeros", FromTo("5.1.2026", std::nullopt), "--from takes a time as YYYY-MM-DD"},
+        OptionCase{"OtherForm", FromTo("2026/01/05", std::nullopt), "--from takes a time as YYYY-MM-DD"},
+        OptionCase{"DayMonthYearWithDashes", FromTo("05-01-2026", std::nullopt), "--from takes a time as YYYY-MM-DD"},
         OptionCase{"SecondsWithoutMinutes", FromTo("2026-01-05 10", std::nullopt), "--from takes a time"},
         OptionCase{"Empty", FromTo(std::nullopt, ""), "--to takes a time"},
         OptionCase{"FromEqualToTo", FromTo("2026-01-05", "2026-01-05 00:00:00"), "--from (2026-01-05) must be before --to"},
@@ -376,19 +386,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 TEST(AlarmOptions, GoodValuesReachTheSettingsAndABadOneChangesNothing) {
-    AlarmSettings settings;
-    ASSERT_FALSE(ApplyAlarmOptions(AlarmOptionText{"2026-01-05", "2026-01-06 12:30", "20", "7", "4", "48", "30"}, settings));
-    EXPECT_EQ(settings.range.from, ParseEventTime("2026-01-05 00:00:00"));
-    EXPECT_EQ(settings.range.to, ParseEventTime("2026-01-06 12:30:00"));
-    EXPECT_EQ(settings.floodStart, 20u);
-    EXPECT_EQ(settings.floodEnd, 7u);
-    EXPECT_EQ(settings.chatter, 4u);
-    EXPECT_EQ(settings.staleHours, 48u);
-    EXPECT_EQ(settings.fleetingSeconds, 30u);
-    ASSERT_TRUE(ApplyAlarmOptions(AlarmOptionText{"2026-01-01", {}, "30", "31", {}, {}, "5"}, settings));
-    EXPECT_EQ(settings.floodStart, 20u);
-    EXPECT_EQ(settings.fleetingSeconds, 30u);
-    EXPECT_EQ(settings.range.from, ParseEventTime("2026-01-05 00:00:00"));
+    // The same moments in each form that --from and --to take.
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"2026-01-05", "2026-01-06 12:30"},
+             {"2026-01-05T00:00", "2026-01-06T12:30:00"},
+             {"05.01.2026", "06.01.2026 12:30"},
+             {"05.01.2026 00:00:00", "06.01.2026 12:30:00"},
+         }) {
+        SCOPED_TRACE(from + " " + to);
+        AlarmSettings settings;
+        ASSERT_FALSE(ApplyAlarmOptions(AlarmOptionText{from, to, "20", "7", "4", "48", "30"}, settings));
+        EXPECT_EQ(settings.range.from, ParseEventTime("2026-01-05 00:00:00"));
+        EXPECT_EQ(settings.range.to, ParseEventTime("2026-01-06 12:30:00"));
+        EXPECT_EQ(settings.floodStart, 20u);
+        EXPECT_EQ(settings.floodEnd, 7u);
+        EXPECT_EQ(settings.chatter, 4u);
+        EXPECT_EQ(settings.staleHours, 48u);
+        EXPECT_EQ(settings.fleetingSeconds, 30u);
+        ASSERT_TRUE(ApplyAlarmOptions(AlarmOptionText{"2026-01-01", {}, "30", "31", {}, {}, "5"}, settings));
+        EXPECT_EQ(settings.floodStart, 20u);
+        EXPECT_EQ(settings.fleetingSeconds, 30u);
+        EXPECT_EQ(settings.range.from, ParseEventTime("2026-01-05 00:00:00"));
+    }
 }
 
 }  // namespace

@@ -419,7 +419,10 @@ TEST(TavrixReport, AlarmOptionsAreCheckedAndTheRangeCountsInEveryFormat) {
     for (const Bad& bad : std::vector<Bad>{
              {{"--from", "2026-02-29", logs}, "--from '2026-02-29' is not a date and time that exist"},
              {{"--to", "2026-12-18 25:00", logs}, "--to '2026-12-18 25:00' is not a date and time that exist"},
-             {{"--from", "18.12.2026", logs}, "--from takes a time as YYYY-MM-DD"},
+             {{"--from", "18/12/2026", logs}, "--from takes a time as YYYY-MM-DD"},
+             {{"--from", "31.02.2026", logs}, "--from '31.02.2026' is not a date and time that exist"},
+             {{"--to", "18.12.2026 24:00", logs}, "--to '18.12.2026 24:00' is not a date and time that exist"},
+             {{"--from", "18.12.2026", "--to", "2026-12-18", logs}, "--from (18.12.2026) must be before --to (2026-12-18)"},
              {{"--from", "2026-12-18", "--to", "2026-12-18", logs}, "--from (2026-12-18) must be before --to (2026-12-18)"},
              {{"--flood-start", "0", logs}, "--flood-start takes a whole number from 1"},
              {{"--flood-end", "11", logs}, "--flood-end (11) must not be more than --flood-start (10)"},
@@ -455,6 +458,12 @@ TEST(TavrixReport, AlarmOptionsAreCheckedAndTheRangeCountsInEveryFormat) {
     const ProgramRun html = Report(args);
     EXPECT_NE(html.out.find("<tr><th scope=\"row\">Tags</th><td>1</td></tr>"), std::string::npos) << html.out.substr(0, 3000);
     EXPECT_EQ(html.out.find("EARLY"), std::string::npos);
+    // The range written as the logs write their dates gives the same output, byte for byte.
+    for (const char* form : {"skv", "kpi"}) {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(Report({"--format", form, "--from", "18.12.2026 10:00", "--to", "18.12.2026 11:00:00", logs}).out,
+                  Report({"--format", form, "--from", "2026-12-18 10:00", "--to", "2026-12-18T11:00:00", logs}).out);
+    }
 
     // Without a range every event counts in the table; the untimed one in no time figure.
     kpi = test::ReadJsonPathsWithPython(Report({"--format", "kpi", "--flood-start", "1", "--flood-end", "1", logs}).out);

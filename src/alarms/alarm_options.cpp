@@ -52,6 +52,7 @@ std::optional<std::string> Time(const std::optional<std::string>& text, std::str
 }  // namespace
 
 std::optional<EventTime> ParseTimeArgument(std::string_view text, std::string& why) {
+    // Each form as the 19-byte head of a log line that ParseEventTime reads.
     std::string head;
     if (HasShape(text, "9999-99-99")) {
         head = std::string(text) + " 00:00:00";
@@ -59,9 +60,15 @@ std::optional<EventTime> ParseTimeArgument(std::string_view text, std::string& w
         head = std::string(text) + ":00";
     } else if (HasShape(text, "9999-99-99T99:99:99")) {
         head = std::string(text);
+    } else if (HasShape(text, "99.99.9999")) {
+        head = std::string(text) + " 00:00:00";
+    } else if (HasShape(text, "99.99.9999 99:99")) {
+        head = std::string(text) + ":00";
+    } else if (HasShape(text, "99.99.9999 99:99:99")) {
+        head = std::string(text);
     } else {
         why = "takes a time as YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS (or with T between date and "
-              "time), not '" + std::string(text) + "'";
+              "time), or as DD.MM.YYYY, DD.MM.YYYY HH:MM or DD.MM.YYYY HH:MM:SS, not '" + std::string(text) + "'";
         return std::nullopt;
     }
     const std::optional<EventTime> time = ParseEventTime(head);

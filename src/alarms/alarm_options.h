@@ -29,10 +29,10 @@ struct AlarmOptionText {
 inline constexpr std::uint64_t kMostThreshold = 1000000000;
 
 /// The time `text` names: `YYYY-MM-DD`, `YYYY-MM-DD HH:MM` or
-/// `YYYY-MM-DD HH:MM:SS`, or either of the last two with `T` in place of the
-/// space. Nothing, with `why` set to a sentence that ends the message "OPTION
-/// ...", when the text has another form or names a date or time that does
-/// not exist.
+/// `YYYY-MM-DD HH:MM:SS` (the last two also with `T` in place of the space),
+/// or `DD.MM.YYYY`, `DD.MM.YYYY HH:MM` or `DD.MM.YYYY HH:MM:SS`; a date alone
+/// is its midnight. Nothing, with `why` set to a sentence that ends the message
+/// "OPTION ...", when the text has another form or names a time that does not exist.
 std::optional<EventTime> ParseTimeArgument(std::string_view text, std::string& why);
 
 /// Puts the options of `text` into `settings`, the defaults staying where an

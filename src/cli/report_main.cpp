@@ -134,9 +134,12 @@ int Run(int argc, char* argv[]) {
             ->type_name(type);
     };
     alarmOption("--from", alarmText.from, "T",
-                "Count only timed events at or after T (YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS, or with "
-                "T between date and time), in every format; folder sources only.");
-    alarmOption("--to", alarmText.to, "T", "Count only timed events before T, as --from.");
+                "Count only timed events at or after T, in every format; folder sources only. T is a date, "
+                "YYYY-MM-DD or DD.MM.YYYY as the logs write them, alone (its midnight) or with HH:MM or HH:MM:SS "
+                "after a space (or a T, after YYYY-MM-DD).");
+    alarmOption("--to", alarmText.to, "T",
+                "Count only timed events before T, in the forms of --from; T itself is not counted, so "
+                "--from 2026-11-01 --to 2026-12-01 is November.");
     alarmOption("--flood-start", alarmText.floodStart, "F",
                 "A flood starts at a 10-minute interval with more than F alarms (default 10).");
     alarmOption("--flood-end", alarmText.floodEnd, "E",
