@@ -25,6 +25,7 @@ struct AlarmSettings {
     std::uint64_t chatter = 3;      ///< a tag chatters with this many alarms within 60 s
     std::uint64_t staleHours = 24;  ///< an episode is stale when strictly longer than this
     TimeRange range;                ///< the times that count; it widens the period
+    TimeRange baseline;             ///< a range compared with `range`: both ends or neither
 };
 
 /// A tag with a number of alarms; `tag` is a position in the tag table.
