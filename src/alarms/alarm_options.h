@@ -22,8 +22,8 @@ struct AlarmOptionText {
     std::optional<std::string> floodEnd;    ///< --flood-end
     std::optional<std::string> chatter;     ///< --chatter
     std::optional<std::string> staleHours;  ///< --stale-hours
-    std::optional<std::string> baselineFrom;  ///< --baseline-from
-    std::optional<std::string> baselineTo;    ///< --baseline-to
+    std::optional<std::string> baselineFrom = {};  ///< --baseline-from
+    std::optional<std::string> baselineTo = {};    ///< --baseline-to
 };
 
 /// The most any threshold may be.
