@@ -21,6 +21,8 @@ import subprocess
 import sys
 from fractions import Fraction
 
+import warnings
+
 try:
     from scipy.stats import binomtest
 except ImportError:
@@ -28,6 +30,8 @@ except ImportError:
     sys.exit(77)
 
 DAY = 86400
+# scipy warns of the zeros its own tails underflow to.
+warnings.simplefilter("ignore", RuntimeWarning)
 
 # (baseline, current, baseline seconds, current seconds): the cases with a
 # published value in the C++ table.
@@ -126,6 +130,14 @@ def check_p_values(tool, rng):
         scale = rng.choice([3, 10, 60, 1000, 100000])
         sb, sc = rng.randint(1, 60 * DAY), rng.randint(1, 60 * DAY)
         b, c = rng.randint(0, scale), rng.randint(0, scale)
+        if b + c:
+            cases.append((b, c, sb, sc))
+    # Lengths from a second to ten thousand years against each other, counts to millions.
+    lengths = [1, 10, 3600, DAY, 10**6, 10**9, 3 * 10**11]
+    counts = [0, 1, 2, 5, 17, 1000, 10**5, 10**6]
+    for _ in range(300):
+        sb, sc = rng.choice(lengths) + rng.randint(0, 5), rng.choice(lengths) + rng.randint(0, 5)
+        b, c = rng.choice(counts) + rng.randint(0, 3), rng.choice(counts) + rng.randint(0, 3)
         if b + c:
             cases.append((b, c, sb, sc))
     answers = tool.run([p_request(*case) for case in cases])
