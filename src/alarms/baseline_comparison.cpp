@@ -22,6 +22,9 @@ constexpr long double kLogTwoPi = 1.83787706640934548356065947281123527L;
 // Terms of a tail are summed until what is left is below this share of it.
 constexpr double kTailCut = 1e-14;
 
+// log(1 + 1e-7), the margin of a term equal to the observed one.
+constexpr double kLogMargin = 9.999999500000033e-08;
+
 // log(n!) - log(sqrt(2 pi n) (n / e)^n) for a whole n >= 1: a table below 16,
 // the Stirling series above.
 double StirlingError(double n) {
@@ -45,14 +48,20 @@ double StirlingError(double n) {
 
 // x log(x / m) + m - x, without the cancellation of that form when x is near m.
 double Deviance(double x, double m) {
+    // 1 / (2j + 1): |v| < 0.1 ends the series within 16 terms.
+    static constexpr auto kOdd = [] {
+        std::array<double, 32> odd{};
+        for (std::size_t j = 0; j < odd.size(); ++j) odd[j] = 1.0 / static_cast<double>(2 * j + 1);
+        return odd;
+    }();
     if (std::fabs(x - m) < 0.1 * (x + m)) {
-        double v = (x - m) / (x + m);
+        const double v = (x - m) / (x + m);
         double sum = (x - m) * v;
         double power = 2 * x * v;
         const double v2 = v * v;
-        for (int j = 1; j < 200; ++j) {
+        for (std::size_t j = 1; j < kOdd.size(); ++j) {
             power *= v2;
-            const double next = sum + power / (2 * j + 1);
+            const double next = sum + power * kOdd[j];
             if (next == sum) break;
             sum = next;
         }
@@ -68,8 +77,7 @@ double LogBinomial(double x, double n, double p, double q) {
     if (x == n) return q < 0.1 ? -Deviance(n, n * p) - n * q : n * std::log(p);
     const double lc = StirlingError(n) - StirlingError(x) - StirlingError(n - x) - Deviance(x, n * p) -
                       Deviance(n - x, n * q);
-    const double lf = static_cast<double>(kLogTwoPi) + std::log(x) + std::log1p(-x / n);
-    return lc - 0.5 * lf;
+    return lc - 0.5 * (static_cast<double>(kLogTwoPi) + std::log(x * (n - x) / n));
 }
 
 // The two-sided test of one count against Binomial(n, p).
@@ -79,40 +87,49 @@ public:
         : m_N(n), m_Count(static_cast<double>(n)), m_P(p), m_Q(q), m_PQ(p / q), m_QP(q / p) {}
 
     double PValue(std::int64_t observed) const {
-        const double limit = Log(observed) + std::log1p(1e-7);
+        const double logObserved = Log(observed);
+        const double limit = logObserved + kLogMargin;
         // Every term of the sum is at most exp(limit): below the least double, so is the sum.
         if (limit + std::log(m_Count + 1) < -746) return 0;
         const std::int64_t mode =
             std::min<std::int64_t>(m_N, static_cast<std::int64_t>(std::floor((m_Count + 1) * m_P)));
-        if (Log(mode) <= limit) return 1;
-        // P is unimodal: the terms at most the observed one are [0, low] and [high, N].
-        std::int64_t low = -1;
-        std::int64_t high = m_N + 1;
+        // P is unimodal: the terms at most the observed one are [0, low] and
+        // [high, N]. The observed count's side reaches towards the mode over
+        // near-ties only; reaching the mode, it holds every term.
         const double guess = std::round(2 * m_Count * m_P - static_cast<double>(observed));
-        if (observed < mode) {
-            low = observed;
-            double ratio = 1;
-            while (low + 1 < mode) {
-                ratio *= Up(low);
-                if (ratio > 1 + 1e-7) break;
-                ++low;
+        Term low{-1, 0};
+        Term high{m_N + 1, 0};
+        double ratio = 1;
+        if (observed <= mode) {
+            low = {observed, logObserved};
+            while (low.x < mode && ratio * Up(low.x) <= 1 + 1e-7) {
+                ratio *= Up(low.x);
+                ++low.x;
             }
+            if (low.x == mode) return 1;
             high = FirstAtMost(limit, mode, Clamp(guess, mode + 1, m_N));
         } else {
-            high = observed;
-            double ratio = 1;
-            while (high - 1 > mode) {
-                ratio *= Down(high);
-                if (ratio > 1 + 1e-7) break;
-                --high;
+            high = {observed, logObserved};
+            while (high.x > mode && ratio * Down(high.x) <= 1 + 1e-7) {
+                ratio *= Down(high.x);
+                --high.x;
             }
+            if (high.x == mode) return 1;
             low = LastAtMost(limit, mode, Clamp(guess, 0, mode - 1));
         }
+        // The side walked has its term from the ratio: ratio 1 is the observed term itself.
+        (observed <= mode ? low : high).log += ratio == 1 ? 0 : std::log(ratio);
         const double sum = std::exp(LowerTail(low)) + std::exp(UpperTail(high));
         return std::min(1.0, sum);
     }
 
 private:
+    // A count and its log P.
+    struct Term {
+        std::int64_t x;
+        double log;
+    };
+
     double Log(std::int64_t x) const { return LogBinomial(static_cast<double>(x), m_Count, m_P, m_Q); }
     // P(x + 1) / P(x) and P(x - 1) / P(x).
     double Up(std::int64_t x) const {
@@ -128,62 +145,66 @@ private:
     }
 
     // The least x in (mode, N] with log P(x) <= limit, or N + 1; P falls over
-    // that side. A gallop from the guess, then halving.
-    std::int64_t FirstAtMost(double limit, std::int64_t mode, std::int64_t guess) const {
-        std::int64_t bad = mode;       // log P above the limit
-        std::int64_t good = m_N + 1;   // at most the limit
+    // that side, and P(mode) is above the limit. A gallop from the guess, then halving.
+    Term FirstAtMost(double limit, std::int64_t mode, std::int64_t guess) const {
+        std::int64_t bad = mode;      // log P above the limit
+        Term good{m_N + 1, 0};       // at most the limit
+        const auto atMost = [&](std::int64_t x) {
+            const double log = Log(x);
+            if (log <= limit) good = {x, log};
+            return log <= limit;
+        };
         if (guess > mode && guess <= m_N) {
-            if (Log(guess) <= limit) {
-                good = guess;
-                for (std::int64_t step = 1;; step *= 2) {
-                    const std::int64_t x = good - step;
-                    if (x <= bad) break;
-                    if (Log(x) > limit) { bad = x; break; }
-                    good = x;
+            if (atMost(guess)) {
+                for (std::int64_t step = 1; good.x - step > bad; step *= 2) {
+                    if (!atMost(good.x - step)) {
+                        bad = good.x - step;
+                        break;
+                    }
                 }
             } else {
                 bad = guess;
-                for (std::int64_t step = 1;; step *= 2) {
-                    const std::int64_t x = bad + step;
-                    if (x >= good) break;
-                    if (Log(x) <= limit) { good = x; break; }
-                    bad = x;
+                for (std::int64_t step = 1; bad + step < good.x; step *= 2) {
+                    if (atMost(bad + step)) break;
+                    bad += step;
                 }
             }
         }
-        while (good - bad > 1) {
-            const std::int64_t x = bad + (good - bad) / 2;
-            (Log(x) <= limit ? good : bad) = x;
+        while (good.x - bad > 1) {
+            const std::int64_t x = bad + (good.x - bad) / 2;
+            if (!atMost(x)) bad = x;
         }
         return good;
     }
 
     // The greatest x in [0, mode) with log P(x) <= limit, or -1; P rises over that side.
-    std::int64_t LastAtMost(double limit, std::int64_t mode, std::int64_t guess) const {
-        std::int64_t good = -1;
+    Term LastAtMost(double limit, std::int64_t mode, std::int64_t guess) const {
+        Term good{-1, 0};
         std::int64_t bad = mode;
+        const auto atMost = [&](std::int64_t x) {
+            const double log = Log(x);
+            if (log <= limit) good = {x, log};
+            return log <= limit;
+        };
         if (guess >= 0 && guess < mode) {
-            if (Log(guess) <= limit) {
-                good = guess;
-                for (std::int64_t step = 1;; step *= 2) {
-                    const std::int64_t x = good + step;
-                    if (x >= bad) break;
-                    if (Log(x) > limit) { bad = x; break; }
-                    good = x;
+            if (atMost(guess)) {
+                for (std::int64_t step = 1; good.x + step < bad; step *= 2) {
+                    if (!atMost(good.x + step)) {
+                        bad = good.x + step;
+                        break;
+                    }
                 }
             } else {
                 bad = guess;
-                for (std::int64_t step = 1;; step *= 2) {
-                    const std::int64_t x = bad - step;
-                    if (x <= good) break;
-                    if (Log(x) <= limit) { good = x; break; }
-                    bad = x;
+                for (std::int64_t step = 1; bad - step > good.x; step *= 2) {
+                    if (atMost(bad - step)) break;
+                    bad -= step;
                 }
             }
         }
-        while (bad - good > 1) {
-            const std::int64_t x = good + (bad - good) / 2;
-            (Log(x) <= limit ? good : bad) = x;
+        while (bad - good.x > 1) {
+            const std::int64_t x = good.x + (bad - good.x) / 2;
+            if (!atMost(x)) bad = x;
         }
         return good;
     }
@@ -191,29 +212,29 @@ private:
     // log P(X >= from) and log P(X <= to), summed outwards from the inner end
     // in units of its term; each ratio outwards is less than the one before,
     // so what is left after a term t with ratio r is below t r / (1 - r).
-    double UpperTail(std::int64_t from) const {
-        if (from > m_N) return -std::numeric_limits<double>::infinity();
+    double UpperTail(Term from) const {
+        if (from.x > m_N) return -std::numeric_limits<double>::infinity();
         double term = 1;
         double sum = 1;
-        for (std::int64_t x = from; x < m_N; ++x) {
+        for (std::int64_t x = from.x; x < m_N; ++x) {
             const double ratio = Up(x);
             term *= ratio;
             sum += term;
             if (term * ratio <= kTailCut * sum * (1 - ratio)) break;
         }
-        return Log(from) + std::log(sum);
+        return from.log + std::log(sum);
     }
-    double LowerTail(std::int64_t to) const {
-        if (to < 0) return -std::numeric_limits<double>::infinity();
+    double LowerTail(Term to) const {
+        if (to.x < 0) return -std::numeric_limits<double>::infinity();
         double term = 1;
         double sum = 1;
-        for (std::int64_t x = to; x > 0; --x) {
+        for (std::int64_t x = to.x; x > 0; --x) {
             const double ratio = Down(x);
             term *= ratio;
             sum += term;
             if (term * ratio <= kTailCut * sum * (1 - ratio)) break;
         }
-        return Log(to) + std::log(sum);
+        return to.log + std::log(sum);
     }
 
     std::int64_t m_N;
