@@ -18,8 +18,8 @@ inline constexpr std::int64_t kDaySeconds = 86400;
 /// baseline + current and p0 = currentSeconds / (baselineSeconds +
 /// currentSeconds), the sum of P(X = x), X ~ Binomial(N, p0), over every x
 /// with P(X = x) <= P(X = current) * (1 + 1e-7), at most 1; 1 when N = 0.
-/// Both seconds must be above 0. Log space, O(log N + width of the
-/// distribution); the tails are cut where what is left is below 1e-13 of it.
+/// Both seconds above 0, N below 2^63. Log space, O(log N + the width of the
+/// distribution); each tail cut where what is left is below 1e-14 of it.
 double PoissonRatesPValue(std::uint64_t baseline, std::uint64_t current, std::int64_t baselineSeconds,
                           std::int64_t currentSeconds);
 
