@@ -42,7 +42,7 @@ for tool in mawk cmake /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing; run scripts/install-deps.sh all" >&2; exit 1; }
 done
 cmake --preset release -DBUILD_TESTING=ON >/dev/null
-cmake --build --preset release --parallel 6 --target generate_logs core_scan window_scan read_loop micro_bench tavrix-scan tavrix-report >/dev/null
+cmake --build --preset release --parallel 6 --target generate_logs core_scan window_scan read_loop micro_bench baseline_bench tavrix-scan tavrix-report >/dev/null
 bin=build/bench
 scanner=build/tavrix-scan
 reporter=build/tavrix-report
@@ -283,3 +283,8 @@ if ((quick == 0)); then
   echo "== micro-benchmarks"
   "$bin/micro_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark|^---'
 fi
+# The comparison with a baseline: the p-values of 100,000 tags of 1,000 alarms
+# within 0.2 s on one thread; one tag's time growing as sqrt(N), the plain sum's as N.
+echo
+echo "== p-values of the comparison with a baseline (one thread)"
+"$bin/baseline_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark|^---'

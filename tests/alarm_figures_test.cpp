@@ -343,6 +343,21 @@ AlarmOptionText Floods(std::optional<std::string> start, std::optional<std::stri
     return text;
 }
 
+// February 2026 as the range, with a baseline of `from` to `to`.
+AlarmOptionText February(std::optional<std::string> from, std::optional<std::string> to) {
+    AlarmOptionText text = FromTo("2026-02-01", "2026-03-01");
+    text.baselineFrom = std::move(from);
+    text.baselineTo = std::move(to);
+    return text;
+}
+
+AlarmOptionText BaselineAlone(std::optional<std::string> range) {
+    AlarmOptionText text = FromTo(range, std::nullopt);
+    text.baselineFrom = "2026-01-01";
+    text.baselineTo = "2026-02-01";
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Options, AlarmOptionsTest,
     testing::Values(
@@ -382,7 +397,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "--fleeting-seconds takes a whole number from 1 to 1000000000, a threshold below 1 is no threshold, not '0'"},
         OptionCase{"FleetingSecondsFraction", AlarmOptionText{{}, {}, {}, {}, {}, {}, "2.5"},
                    "--fleeting-seconds takes a whole number from 1 to 1000000000, not '2.5'"},
-        OptionCase{"FleetingSecondsSigned", AlarmOptionText{{}, {}, {}, {}, {}, {}, "+5"}, "--fleeting-seconds takes a whole number"}),
+        OptionCase{"FleetingSecondsSigned", AlarmOptionText{{}, {}, {}, {}, {}, {}, "+5"}, "--fleeting-seconds takes a whole number"},
+        OptionCase{"BaselineTouchesBefore", February("2026-01-01", "2026-02-01"), ""},
+        OptionCase{"BaselineTouchesAfter", February("2026-03-01", "2026-04-01 12:00"), ""},
+        OptionCase{"BaselineOverlapsTheStartByOneSecond", February("2026-01-01", "2026-02-01 00:00:01"),
+                   "--baseline-from and --baseline-to (2026-01-01 to 2026-02-01 00:00:01) overlap --from and --to "
+                   "(2026-02-01 to 2026-03-01): the two ranges may touch but not overlap"},
+        OptionCase{"BaselineOverlapsTheEndByOneSecond", February("2026-02-28 23:59:59", "2026-03-02"), "--baseline-from and --baseline-to (2026-02-28 23:59:59 to"},
+        OptionCase{"BaselineInsideTheRange", February("2026-02-10", "2026-02-11"), "--baseline-from and --baseline-to (2026-02-10 to"},
+        OptionCase{"BaselineAroundTheRange", February("2026-01-01", "2026-04-01"), "--baseline-from and --baseline-to (2026-01-01 to"},
+        OptionCase{"BaselineFromAlone", February("2026-01-01", std::nullopt), "--baseline-from needs --baseline-to too"},
+        OptionCase{"BaselineToAlone", February(std::nullopt, "2026-02-01"), "--baseline-to needs --baseline-from too"},
+        OptionCase{"BaselineWithoutFromAndTo", BaselineAlone(std::nullopt), "--baseline-from and --baseline-to need --from and --to too"},
+        OptionCase{"BaselineWithFromOnly", BaselineAlone("2026-02-01"), "--baseline-from and --baseline-to need --from and --to too"},
+        OptionCase{"BaselineFromEqualToTo", February("2026-01-01", "2026-01-01 00:00"), "--baseline-from (2026-01-01) must be before --baseline-to (2026-01-01 00:00)"},
+        OptionCase{"BaselineFromAfterTo", February("2026-01-31", "2026-01-01"), "--baseline-from (2026-01-31) must be before --baseline-to"},
+        OptionCase{"BaselineOtherForm", February("2026-01-01", "1.2.2026"), "--baseline-to takes a time as YYYY-MM-DD"},
+        OptionCase{"BaselineDayThatDoesNotExist", February("2026-02-30", std::nullopt), "--baseline-from '2026-02-30' is not a date"},
+        OptionCase{"RangeCheckedBeforeBaseline", [] {
+                       AlarmOptionText text = February("2026-01-01", "2026-02-01");
+                       text.to = "2026-01-15";
+                       return text;
+                   }(), "--from (2026-02-01) must be before --to (2026-01-15)"}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 TEST(AlarmOptions, GoodValuesReachTheSettingsAndABadOneChangesNothing) {
@@ -408,6 +444,20 @@ TEST(AlarmOptions, GoodValuesReachTheSettingsAndABadOneChangesNothing) {
         EXPECT_EQ(settings.fleetingSeconds, 30u);
         EXPECT_EQ(settings.range.from, ParseEventTime("2026-01-05 00:00:00"));
     }
+}
+
+TEST(AlarmOptions, ABaselineReachesTheSettingsAndNoneLeavesItUnlimited) {
+    AlarmSettings settings;
+    ASSERT_FALSE(ApplyAlarmOptions(February("2026-03-01 06:00", "2026-03-08T06:00:00"), settings));
+    EXPECT_EQ(settings.baseline.from, ParseEventTime("2026-03-01 06:00:00"));
+    EXPECT_EQ(settings.baseline.to, ParseEventTime("2026-03-08 06:00:00"));
+    EXPECT_EQ(settings.range.to, ParseEventTime("2026-03-01 00:00:00"));
+    AlarmSettings plain;
+    ASSERT_FALSE(ApplyAlarmOptions(FromTo("2026-02-01", "2026-03-01"), plain));
+    EXPECT_FALSE(plain.baseline.Limited());
+    // A refused baseline changes nothing.
+    ASSERT_TRUE(ApplyAlarmOptions(February("2026-02-15", "2026-03-15"), settings));
+    EXPECT_EQ(settings.baseline.from, ParseEventTime("2026-03-01 06:00:00"));
 }
 
 }  // namespace

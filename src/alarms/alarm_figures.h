@@ -26,6 +26,7 @@ struct AlarmSettings {
     std::uint64_t staleHours = 24;  ///< an episode is stale when strictly longer than this
     TimeRange range;                ///< the times that count; it widens the period
     std::uint64_t fleetingSeconds = 10;  ///< an episode of at most this many seconds may be fleeting
+    TimeRange baseline;             ///< a range compared with `range`: both ends or neither
 };
 
 /// A tag with a number of alarms; `tag` is a position in the tag table.

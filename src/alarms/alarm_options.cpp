@@ -49,6 +49,29 @@ std::optional<std::string> Time(const std::optional<std::string>& text, std::str
     return std::nullopt;
 }
 
+// The baseline range: both its options or neither, with both --from and
+// --to, before its end, and apart from the range (they may touch).
+std::optional<std::string> Baseline(const AlarmOptionText& text, AlarmSettings& parsed) {
+    if (auto problem = Time(text.baselineFrom, "--baseline-from", parsed.baseline.from)) return problem;
+    if (auto problem = Time(text.baselineTo, "--baseline-to", parsed.baseline.to)) return problem;
+    if (!text.baselineFrom && !text.baselineTo) return std::nullopt;
+    if (!text.baselineTo) return "--baseline-from needs --baseline-to too: the baseline is the range between them";
+    if (!text.baselineFrom) return "--baseline-to needs --baseline-from too: the baseline is the range between them";
+    if (!text.from || !text.to) {
+        return "--baseline-from and --baseline-to need --from and --to too: the baseline is compared with the range "
+               "they give";
+    }
+    if (*parsed.baseline.from >= *parsed.baseline.to) {
+        return "--baseline-from (" + *text.baselineFrom + ") must be before --baseline-to (" + *text.baselineTo + ")";
+    }
+    if (*parsed.baseline.from < *parsed.range.to && *parsed.range.from < *parsed.baseline.to) {
+        return "--baseline-from and --baseline-to (" + *text.baselineFrom + " to " + *text.baselineTo +
+               ") overlap --from and --to (" + *text.from + " to " + *text.to +
+               "): the two ranges may touch but not overlap";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<EventTime> ParseTimeArgument(std::string_view text, std::string& why) {
@@ -87,6 +110,7 @@ std::optional<std::string> ApplyAlarmOptions(const AlarmOptionText& text, AlarmS
     if (parsed.range.from && parsed.range.to && *parsed.range.from >= *parsed.range.to) {
         return "--from (" + *text.from + ") must be before --to (" + *text.to + ")";
     }
+    if (auto problem = Baseline(text, parsed)) return problem;
     if (auto problem = Threshold(text.floodStart, "--flood-start", parsed.floodStart)) return problem;
     if (auto problem = Threshold(text.floodEnd, "--flood-end", parsed.floodEnd)) return problem;
     if (auto problem = Threshold(text.chatter, "--chatter", parsed.chatter)) return problem;

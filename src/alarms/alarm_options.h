@@ -23,6 +23,8 @@ struct AlarmOptionText {
     std::optional<std::string> chatter;     ///< --chatter
     std::optional<std::string> staleHours;  ///< --stale-hours
     std::optional<std::string> fleetingSeconds = std::nullopt;  ///< --fleeting-seconds
+    std::optional<std::string> baselineFrom = {};  ///< --baseline-from
+    std::optional<std::string> baselineTo = {};    ///< --baseline-to
 };
 
 /// The most any threshold may be.
@@ -38,8 +40,11 @@ std::optional<EventTime> ParseTimeArgument(std::string_view text, std::string& w
 /// Puts the options of `text` into `settings`, the defaults staying where an
 /// option is not given. Returns nothing when all are good, else the message
 /// of the first bad one, naming the option and why: a time of another form
-/// or that does not exist, --from not before --to, a threshold that is not a
-/// whole number from 1 to kMostThreshold (--fleeting-seconds among them),
+/// or that does not exist, --from not before --to, one baseline option
+/// without the other or without both --from and --to, --baseline-from not
+/// before --baseline-to, a baseline that overlaps the range (touching is
+/// allowed), a threshold that is not a whole number from 1 to kMostThreshold
+/// (--fleeting-seconds among them),
 /// --flood-end above --flood-start.
 std::optional<std::string> ApplyAlarmOptions(const AlarmOptionText& text, AlarmSettings& settings);
 
