@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "alarms/related_alarms.h"
 #include "alarms/report_timeline.h"
 #include "line/event_time.h"
 #include "statistics/tag_table.h"
@@ -25,6 +26,7 @@ struct AlarmSettings {
     std::uint64_t chatter = 3;      ///< a tag chatters with this many alarms within 60 s
     std::uint64_t staleHours = 24;  ///< an episode is stale when strictly longer than this
     TimeRange range;                ///< the times that count; it widens the period
+    RelatedSettings related;        ///< W, M and K of the alarms that come together
 };
 
 /// A tag with a number of alarms; `tag` is a position in the tag table.

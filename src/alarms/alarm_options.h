@@ -22,6 +22,9 @@ struct AlarmOptionText {
     std::optional<std::string> floodEnd;    ///< --flood-end
     std::optional<std::string> chatter;     ///< --chatter
     std::optional<std::string> staleHours;  ///< --stale-hours
+    std::optional<std::string> relatedWindow;     ///< --related-window
+    std::optional<std::string> relatedMin;        ///< --related-min
+    std::optional<std::string> relatedMaxWindow;  ///< --related-max-window
 };
 
 /// The most any threshold may be.
@@ -38,7 +41,8 @@ std::optional<EventTime> ParseTimeArgument(std::string_view text, std::string& w
 /// option is not given. Returns nothing when all are good, else the message
 /// of the first bad one, naming the option and why: a time of another form
 /// or that does not exist, --from not before --to, a threshold that is not a
-/// whole number from 1 to kMostThreshold, --flood-end above --flood-start.
+/// whole number from 1 to kMostThreshold, --flood-end above --flood-start,
+/// a --related-window that is not a whole number from 1 to kMostRelatedWindow.
 std::optional<std::string> ApplyAlarmOptions(const AlarmOptionText& text, AlarmSettings& settings);
 
 }  // namespace tavrix::alarms
