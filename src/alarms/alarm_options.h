@@ -22,9 +22,9 @@ struct AlarmOptionText {
     std::optional<std::string> floodEnd;    ///< --flood-end
     std::optional<std::string> chatter;     ///< --chatter
     std::optional<std::string> staleHours;  ///< --stale-hours
-    std::optional<std::string> relatedWindow;     ///< --related-window
-    std::optional<std::string> relatedMin;        ///< --related-min
-    std::optional<std::string> relatedMaxWindow;  ///< --related-max-window
+    std::optional<std::string> relatedWindow{};     ///< --related-window
+    std::optional<std::string> relatedMin{};        ///< --related-min
+    std::optional<std::string> relatedMaxWindow{};  ///< --related-max-window
 };
 
 /// The most any threshold may be.

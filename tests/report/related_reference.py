@@ -129,7 +129,7 @@ def related(events, tags, period, w, m, k, floods):
 
 def timeline(rng):
     """A random case: (events, tags, period, W, M, K, floods)."""
-    tags = rng.randrange(3, 10)
+    tags = rng.randrange(4, 10)
     w = rng.choice([1, 2, 5, 30, 60, 300])
     intervals = rng.randrange(1, 30)
     period = intervals * 600
@@ -141,11 +141,16 @@ def timeline(rng):
             events.append((time, tag, kind))
 
     leaders = rng.randrange(1, 25)
+    offset = rng.choice([None, 2, -2, 3, -3])  # the same each time, or any within 2 s
+    tie = rng.randrange(30, w + 1) if w >= 30 else None
     for _ in range(leaders):  # planted pairs: a follower at a fixed offset, now and then missing
         t = start + rng.randrange(period)
         add(t, 0)
         if rng.random() < 0.9:
-            add(t + rng.choice([0, 1, 2, -1, -2]), 1)
+            add(t + (rng.choice([0, 1, 2, -1, -2]) if offset is None else offset), 1)
+        if tie and rng.random() < 0.5:  # as near before as after: the earlier is nearest
+            add(t - tie, 3)
+            add(t + tie, 3)
         if rng.random() < 0.8:
             add(t + w // 2 + rng.randrange(3), 2)
         if rng.random() < 0.3:  # chattering
