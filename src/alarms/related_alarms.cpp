@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <exception>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 
 namespace tavrix::alarms {
 
@@ -79,21 +82,28 @@ double TailFrom(double from, int step, double n, double p, double q) {
 // ---------------------------------------------------------------------------
 // The kept activations, in time order, and each tag's among them.
 
+constexpr std::uint32_t kCrowded = std::numeric_limits<std::uint32_t>::max();
+
+// One kept activation in its tag's list: its time and its window [low, high)
+// among the activations in time order, both kCrowded when it is crowded.
+struct Slot {
+    EventTime time;
+    std::uint32_t low;
+    std::uint32_t high;
+    bool Crowded() const { return low == kCrowded; }
+};
+
 struct Activations {
-    std::vector<EventTime> time;      // in timeline order
-    std::vector<std::uint32_t> tag;
-    std::vector<std::uint32_t> low;   // first activation at or after time - W
-    std::vector<std::uint32_t> high;  // first activation after time + W
-    std::vector<std::uint8_t> crowded;
-    std::vector<std::uint32_t> start;  // tag t's are byTag[start[t]] to byTag[start[t + 1]]
-    std::vector<std::uint32_t> byTag;  // positions in time order
+    std::vector<EventTime> time;       // in timeline order
+    std::vector<std::uint32_t> tag;    // in timeline order
+    std::vector<std::uint32_t> start;  // tag t's slots are slots[start[t]] to slots[start[t + 1]]
+    std::vector<Slot> slots;           // each tag's in time order, read one after the other
     std::vector<std::uint32_t> uncrowded;  // n'(t)
 
     std::uint32_t Count(std::uint32_t t) const { return start[t + 1] - start[t]; }
 };
 
-Activations KeepActivations(std::span<const TimedEvent> events, std::size_t tags) {
-    Activations kept;
+void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activations& kept) {
     std::vector<EventTime> last(tags, kNoTime);
     EventTime previous = kNoTime;
     for (const TimedEvent& event : events) {
@@ -107,54 +117,40 @@ Activations KeepActivations(std::span<const TimedEvent> events, std::size_t tags
         kept.time.push_back(event.time);
         kept.tag.push_back(event.tag);
     }
-    if (kept.time.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("more alarms than the related figures can take");
-    }
+    if (kept.time.size() >= kCrowded) throw std::length_error("more alarms than the related figures can take");
     kept.start.assign(tags + 1, 0);
     for (const std::uint32_t t : kept.tag) ++kept.start[t + 1];
     std::partial_sum(kept.start.begin(), kept.start.end(), kept.start.begin());
-    kept.byTag.resize(kept.tag.size());
-    std::vector<std::uint32_t> at(kept.start.begin(), kept.start.end() - 1);
-    for (std::uint32_t i = 0; i < kept.tag.size(); ++i) kept.byTag[at[kept.tag[i]]++] = i;
-    return kept;
 }
 
-// Each activation's window [low, high) in time order, and which are crowded:
-// more than K activations of other tags in the window, its own tag's (at
-// least 60 s apart) counted along its own list and taken off.
+// One sweep in time order: each activation's window [low, high), the
+// activations of each tag within it (counted as they enter and leave), and so
+// which are crowded: more than K activations of other tags in the window.
+// Each goes to its tag's slots. Returns the number crowded.
 std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t most) {
     const std::size_t n = kept.time.size();
-    kept.low.resize(n);
-    kept.high.resize(n);
-    kept.crowded.assign(n, 0);
+    const std::size_t tags = kept.start.size() - 1;
+    kept.slots.resize(n);
+    kept.uncrowded.assign(tags, 0);
+    std::vector<std::uint32_t> at(kept.start.begin(), kept.start.end() - 1);
+    std::vector<std::uint32_t> inWindow(tags, 0);
+    std::uint64_t crowded = 0;
     std::size_t low = 0;
     std::size_t high = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        while (kept.time[low] < kept.time[i] - window) ++low;
-        while (high < n && kept.time[high] <= kept.time[i] + window) ++high;
-        kept.low[i] = static_cast<std::uint32_t>(low);
-        kept.high[i] = static_cast<std::uint32_t>(high);
-    }
-    const std::size_t tags = kept.start.size() - 1;
-    kept.uncrowded.assign(tags, 0);
-    std::uint64_t crowded = 0;
-    for (std::size_t t = 0; t < tags; ++t) {
-        const std::uint32_t* const own = kept.byTag.data() + kept.start[t];
-        const std::size_t count = kept.start[t + 1] - kept.start[t];
-        std::size_t ownLow = 0;
-        std::size_t ownHigh = 0;
-        for (std::size_t r = 0; r < count; ++r) {
-            const std::uint32_t i = own[r];
-            const EventTime time = kept.time[i];
-            while (kept.time[own[ownLow]] < time - window) ++ownLow;
-            while (ownHigh < count && kept.time[own[ownHigh]] <= time + window) ++ownHigh;
-            const std::uint64_t others = (kept.high[i] - kept.low[i]) - (ownHigh - ownLow);
-            if (others > most) {
-                kept.crowded[i] = 1;
-                ++crowded;
-            } else {
-                ++kept.uncrowded[t];
-            }
+        const EventTime time = kept.time[i];
+        while (kept.time[low] < time - window) --inWindow[kept.tag[low++]];
+        while (high < n && kept.time[high] <= time + window) ++inWindow[kept.tag[high++]];
+        const std::uint32_t t = kept.tag[i];
+        Slot& slot = kept.slots[at[t]++];
+        slot.time = time;
+        if (high - low - inWindow[t] > most) {
+            slot.low = slot.high = kCrowded;
+            ++crowded;
+        } else {
+            slot.low = static_cast<std::uint32_t>(low);
+            slot.high = static_cast<std::uint32_t>(high);
+            ++kept.uncrowded[t];
         }
     }
     return crowded;
@@ -165,24 +161,23 @@ std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t 
 std::uint64_t TogetherWithLags(const Activations& kept, std::uint32_t a, std::uint32_t b, std::int64_t window,
                                std::vector<std::int64_t>* lags) {
     if (lags != nullptr) lags->clear();
-    const std::uint32_t* const first = kept.byTag.data() + kept.start[a];
-    const std::uint32_t* const firstEnd = kept.byTag.data() + kept.start[a + 1];
-    const std::uint32_t* const then = kept.byTag.data() + kept.start[b];
-    const std::uint32_t* const thenEnd = kept.byTag.data() + kept.start[b + 1];
-    const std::uint32_t* next = then;  // B's first activation at or after the current one of A
+    const Slot* const slots = kept.slots.data();
+    const Slot* const then = slots + kept.start[b];
+    const Slot* const thenEnd = slots + kept.start[b + 1];
+    const Slot* next = then;  // B's first activation at or after the current one of A
     std::uint64_t together = 0;
-    for (const std::uint32_t* i = first; i != firstEnd; ++i) {
-        if (kept.crowded[*i] != 0) continue;
-        const EventTime time = kept.time[*i];
-        next = std::lower_bound(next, thenEnd, time, [&](std::uint32_t j, EventTime t) { return kept.time[j] < t; });
+    for (const Slot* s = slots + kept.start[a]; s != slots + kept.start[a + 1]; ++s) {
+        if (s->Crowded()) continue;
+        const EventTime time = s->time;
+        next = std::lower_bound(next, thenEnd, time, [](const Slot& x, EventTime t) { return x.time < t; });
         std::int64_t best = std::numeric_limits<std::int64_t>::max();
         std::int64_t offset = 0;
         if (next != then) {
-            best = time - kept.time[*(next - 1)];
+            best = time - (next - 1)->time;
             offset = -best;
         }
-        if (next != thenEnd && kept.time[*next] - time < best) {
-            best = kept.time[*next] - time;
+        if (next != thenEnd && next->time - time < best) {
+            best = next->time - time;
             offset = best;
         }
         if (best > window) continue;
@@ -204,43 +199,73 @@ struct Candidate {
     double pValue;
 };
 
-// The ordered pairs that pass M, the confidence of 0.5, the lift of 2 and the
-// p_value of 0.001: for each tag A, each of its uncrowded activations scans
-// its window once, each other tag met counted once per activation (a stamp
-// per tag: the activation that last met it).
-std::vector<Candidate> FindCandidates(const Activations& kept, const std::vector<double>& chance,
-                                      const RelatedSettings& settings) {
+// The ordered pairs A->B, for the tags A of [first, last), that pass M, the
+// confidence of 0.5, the lift of 2 and the p_value of 0.001: each uncrowded
+// activation of A scans its window once, each other tag met counted once per
+// activation (a stamp per tag: the activation that last met it).
+void FindCandidates(const Activations& kept, const std::vector<double>& chance, const RelatedSettings& settings,
+                    std::uint32_t first, std::uint32_t last, std::vector<Candidate>& out) {
+    struct Meeting {
+        std::uint32_t stamp = 0;  // 1 + the slot that last met the tag
+        std::uint32_t count = 0;  // activations of A that met it
+    };
     const std::size_t tags = kept.start.size() - 1;
-    std::vector<std::uint32_t> stamp(tags, 0);
-    std::vector<std::uint32_t> met(tags, 0);
+    std::vector<Meeting> met(tags);
     std::vector<std::uint32_t> touched;
-    std::vector<Candidate> candidates;
-    for (std::uint32_t a = 0; a < tags; ++a) {
+    const std::uint32_t* const tagOf = kept.tag.data();
+    for (std::uint32_t a = first; a < last; ++a) {
         const std::uint64_t sources = kept.uncrowded[a];
         if (sources < settings.minTogether) continue;
         for (std::uint32_t r = kept.start[a]; r < kept.start[a + 1]; ++r) {
-            const std::uint32_t i = kept.byTag[r];
-            if (kept.crowded[i] != 0) continue;
-            for (std::uint32_t j = kept.low[i]; j < kept.high[i]; ++j) {
-                const std::uint32_t b = kept.tag[j];
-                if (b == a || stamp[b] == i + 1) continue;
-                stamp[b] = i + 1;
-                if (met[b]++ == 0) touched.push_back(b);
+            const Slot& slot = kept.slots[r];
+            if (slot.Crowded()) continue;
+            for (std::uint32_t j = slot.low; j < slot.high; ++j) {
+                const std::uint32_t b = tagOf[j];
+                Meeting& m = met[b];
+                if (m.stamp == r + 1 || b == a) continue;
+                m.stamp = r + 1;
+                if (m.count++ == 0) touched.push_back(b);
             }
         }
         for (const std::uint32_t b : touched) {
-            const std::uint64_t together = met[b];
-            met[b] = 0;
+            const std::uint64_t together = met[b].count;
+            met[b].count = 0;
             if (together < settings.minTogether || 2 * together < sources) continue;
             const double lift = static_cast<double>(together) / static_cast<double>(sources) / chance[b];
             if (!(lift >= 2)) continue;
             const double pValue = BinomialUpperTail(sources, together, chance[b]);
             if (!(pValue < 0.001)) continue;
-            candidates.push_back(Candidate{a, b, together, sources, lift, pValue});
+            out.push_back(Candidate{a, b, together, sources, lift, pValue});
         }
         touched.clear();
     }
-    return candidates;
+}
+
+// Runs `work(part)` for each of `parts` parts, the first here and the others
+// on threads of their own; rethrows the first exception once all are done.
+template <class Work>
+void OnThreads(std::size_t parts, Work work) {
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto guarded = [&](std::size_t part) {
+        try {
+            work(part);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(guarded, part);
+        } catch (...) {  // no thread to be had: the part is done here
+            guarded(part);
+        }
+    }
+    guarded(0);
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 std::uint32_t Root(std::vector<std::uint32_t>& parent, std::uint32_t t) {
@@ -356,7 +381,8 @@ double ChanceNear(std::uint64_t activations, std::uint64_t windowSeconds, std::i
 }
 
 RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size_t tags, std::int64_t periodSeconds,
-                                   std::span<const FloodTimes> floods, const RelatedSettings& settings) {
+                                   std::span<const FloodTimes> floods, const RelatedSettings& settings,
+                                   unsigned threads) {
     if (settings.windowSeconds < 1 || settings.windowSeconds > kMostRelatedWindow || settings.minTogether < 1 ||
         settings.maxWindow < 1) {
         throw std::invalid_argument("related settings out of their range");
@@ -368,13 +394,28 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
     if (periodSeconds <= 0) return out;
 
     const auto window = static_cast<std::int64_t>(settings.windowSeconds);
-    Activations kept = KeepActivations(events, tags);
+    Activations kept;
+    KeepActivations(events, tags, kept);
     out.keptActivations = kept.time.size();
     out.crowdedActivations = MarkCrowded(kept, window, settings.maxWindow);
     std::vector<double> chance(tags);
     for (std::uint32_t t = 0; t < tags; ++t) chance[t] = ChanceNear(kept.Count(t), settings.windowSeconds, periodSeconds);
 
-    const std::vector<Candidate> candidates = FindCandidates(kept, chance, settings);
+    // The tags in parts of about equal activations, one a thread (each with
+    // 8 bytes a tag of its own), their pairs in table order of A.
+    const std::size_t parts = kept.slots.size() >= (1U << 16) ? std::max(1U, std::min(threads, 16U)) : 1;
+    std::vector<std::uint32_t> firstTag{0};
+    for (std::size_t w = 1; w < parts; ++w) {
+        const std::uint64_t wanted = kept.slots.size() * w / parts;
+        const auto at = std::lower_bound(kept.start.begin(), kept.start.end() - 1, wanted);
+        firstTag.push_back(std::max(firstTag.back(), static_cast<std::uint32_t>(at - kept.start.begin())));
+    }
+    firstTag.push_back(static_cast<std::uint32_t>(tags));
+    std::vector<std::vector<Candidate>> found(parts);
+    OnThreads(parts, [&](std::size_t w) { FindCandidates(kept, chance, settings, firstTag[w], firstTag[w + 1], found[w]); });
+    std::vector<Candidate> candidates;
+    for (std::vector<Candidate>& part : found) candidates.insert(candidates.end(), part.begin(), part.end());
+    found.clear();
     std::vector<std::size_t> order(candidates.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {

@@ -80,12 +80,16 @@ struct RelatedAlarms {
 /// (equal times in scan order), tags as positions in a table of `tags`
 /// records; `periodSeconds` is T (the period's intervals x 600); `floods` the
 /// floods of the range in order. Without a period (T of 0) only the floods'
-/// figures are made. Memory linear in the alarms and the tags, never in the
-/// pairs that could exist: each uncrowded activation scans the at most K +
-/// 2W/60 + 1 kept activations within W of it. Throws std::out_of_range for a
-/// tag outside the table, std::invalid_argument for events out of time order.
+/// figures are made. Memory linear in the alarms (about 40 bytes a kept
+/// activation) and the tags (8 bytes a tag on each of up to `threads`
+/// threads, 16 at most), never in the pairs that could exist: each uncrowded
+/// activation scans the at most K + 2W/60 + 1 kept activations within W of
+/// it. The same figures on any number of threads. Throws std::out_of_range
+/// for a tag outside the table, std::invalid_argument for events out of time
+/// order.
 RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size_t tags, std::int64_t periodSeconds,
-                                   std::span<const FloodTimes> floods, const RelatedSettings& settings);
+                                   std::span<const FloodTimes> floods, const RelatedSettings& settings,
+                                   unsigned threads = 1);
 
 /// P(X >= k) for X ~ Binomial(n, p), within about 1e-12 relative for any n
 /// below 2^53 (terms from Loader's saddle-point form of the probabilities,
