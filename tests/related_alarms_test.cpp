@@ -228,6 +228,45 @@ TEST(RelatedAlarms, ATagOutsideTheTableOrEventsOutOfOrderFail) {
     EXPECT_THROW(ComputeRelatedAlarms(backwards, kTags, kDay, {}, {}), std::invalid_argument);
 }
 
+// A month of 100,000 alarms of 2,000 tags, every tenth tag followed by the
+// next at a lag of its own, 4 times in 5 (never alone): the figures of one thread on many.
+TEST(RelatedAlarms, ThreadsGiveTheFiguresOfOneThread) {
+    std::vector<TimedEvent> events;
+    std::uint64_t state = 7;
+    const auto next = [&](std::uint64_t below) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % below;
+    };
+    while (events.size() < 100000) {
+        const auto tag = static_cast<std::uint32_t>(next(2000));
+        if (tag % 10 == 1) continue;  // only ever after the tag before
+        const EventTime time = kBase + static_cast<EventTime>(next(kMonth - 100));
+        events.push_back(TimedEvent{time, tag, kActive});
+        if (tag % 10 == 0 && next(10) < 8) events.push_back(TimedEvent{time + tag % 7, tag + 1, kActive});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+    const RelatedSettings settings{60, 5, 20};
+    const RelatedAlarms one = ComputeRelatedAlarms(events, 2000, kMonth, {}, settings, 1);
+    ASSERT_GT(one.pairs.size(), 100u);
+    ASSERT_FALSE(one.groups.empty());
+    for (const unsigned threads : {2U, 6U}) {
+        const RelatedAlarms many = ComputeRelatedAlarms(events, 2000, kMonth, {}, settings, threads);
+        EXPECT_EQ(many.keptActivations, one.keptActivations);
+        EXPECT_EQ(many.crowdedActivations, one.crowdedActivations);
+        EXPECT_EQ(many.groups, one.groups);
+        ASSERT_EQ(many.pairs.size(), one.pairs.size()) << threads;
+        for (std::size_t i = 0; i < one.pairs.size(); ++i) {
+            const RelatedPair& a = one.pairs[i];
+            const RelatedPair& b = many.pairs[i];
+            EXPECT_TRUE(a.first == b.first && a.then == b.then && a.together == b.together &&
+                        a.confidence == b.confidence && a.reverseConfidence == b.reverseConfidence &&
+                        a.lift == b.lift && a.pValue == b.pValue && a.medianLagSeconds == b.medianLagSeconds &&
+                        a.kind == b.kind)
+                << threads << " threads, pair " << i;
+        }
+    }
+}
+
 // The tail where the terms' logarithms would cancel badly: a million trials,
 // checked against the symmetry P(X >= k; n, p) = 1 - P(X >= n - k + 1; n, 1 - p)
 // and against the closed forms of its ends.
