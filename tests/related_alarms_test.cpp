@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "C>D 8 c=0.8 r=1 lag 0 redundant; A>B 4 c=0.8 r=1 lag 0 redundant | [A B] [C D]"},
         RelatedCase{"NearestTieTakesTheEarlier", {"B 960", "A 1000", "B 1040"}, kMonth, kAnyOne, {}, "pairs",
                     "B>A 2 c=1 r=1 lag -40 related; A>B 1 c=1 r=1 lag -40 related |"},
-        RelatedCase{"NoPeriod", {"A 1000", "B 1000"}, 0, kAnyOne, {}, "pairs", " |"},
+        RelatedCase{"NoPeriodNoPairs", {"A 1000", "B 1000"}, 0, kAnyOne, {}, "pairs", " |"},
+        RelatedCase{"NoPeriodNoCounts", {"A 1000", "B 1000"}, 0, kAnyOne, {}, "kept", "kept 0 crowded 0"},
         // Flood 2 holds D by an alarm that is not kept (D's was kept at 29990), not C's INACTIVE,
         // nor E's alarm at its end.
         RelatedCase{"ThreeFloodsTheSecondLikeTheFirst",

@@ -320,7 +320,6 @@ std::vector<FloodTagSet> FloodLikeness(std::span<const TimedEvent> events, std::
         members.clear();
         for (auto e = firstAt(floods[f].start), end = firstAt(floods[f].end); e < end; ++e) {
             if (e->kind != kActive) continue;
-            if (e->tag >= tags) throw std::out_of_range("a timed event names a tag that the table does not hold");
             if (stamp[e->tag] == f + 1) continue;
             stamp[e->tag] = static_cast<std::uint32_t>(f + 1);
             members.push_back(e->tag);
@@ -390,12 +389,12 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
     if (tags >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("more tags than the figures can take");
     RelatedAlarms out;
     out.windowSeconds = settings.windowSeconds;
+    Activations kept;
+    KeepActivations(events, tags, kept);  // first: it checks the tags and the order
     out.floods = FloodLikeness(events, tags, floods);
     if (periodSeconds <= 0) return out;
 
     const auto window = static_cast<std::int64_t>(settings.windowSeconds);
-    Activations kept;
-    KeepActivations(events, tags, kept);
     out.keptActivations = kept.time.size();
     out.crowdedActivations = MarkCrowded(kept, window, settings.maxWindow);
     std::vector<double> chance(tags);
