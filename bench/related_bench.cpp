@@ -119,6 +119,8 @@ constexpr std::int64_t kDay = 86400;
 BENCHMARK(BM_Related)->Name("Related/spread_1M_alarms_30_days")->Args({1000000, 30 * kDay, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Related)->Name("Related/crowded_1M_alarms_1_hour")->Args({1000000, kHour, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Related)->Name("Related/spread_2M_alarms_60_days")->Args({2000000, 60 * kDay, 1})->Unit(benchmark::kMillisecond);
+// As the report's 1 GiB sets of bench/run.sh: a day of 5 M alarms, all crowded.
+BENCHMARK(BM_Related)->Name("Related/crowded_5M_alarms_1_day")->Args({5000000, kDay, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Related)->Name("Related/spread_1M_alarms_30_days_4_threads")->Args({1000000, 30 * kDay, 4})->Unit(benchmark::kMillisecond);
 
 // The console's rows, and afterwards each case's time as a ratio to the 30 days.

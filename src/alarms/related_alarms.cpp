@@ -84,28 +84,47 @@ double TailFrom(double from, int step, double n, double p, double q) {
 
 constexpr std::uint32_t kCrowded = std::numeric_limits<std::uint32_t>::max();
 
-// One kept activation in its tag's list: its time and its window [low, high)
-// among the activations in time order, both kCrowded when it is crowded.
-struct Slot {
-    EventTime time;
+// An activation's window [low, high) among the activations in time order.
+struct Window {
     std::uint32_t low;
     std::uint32_t high;
-    bool Crowded() const { return low == kCrowded; }
 };
 
+// An uncrowded activation in its tag's list of sources: its time, its window
+// and its place in time order.
+struct Source {
+    EventTime time;
+    Window window;
+};
+
+// The arrays of one element an activation: left unset when made, on huge pages.
+template <class T>
+using PerActivation = std::vector<T, UninitialisedAllocator<T>>;
+
 struct Activations {
-    std::vector<EventTime> time;       // in timeline order
-    std::vector<std::uint32_t> tag;    // in timeline order
-    std::vector<std::uint32_t> start;  // tag t's slots are slots[start[t]] to slots[start[t + 1]]
-    std::vector<Slot> slots;           // each tag's in time order, read one after the other
-    std::vector<std::uint32_t> uncrowded;  // n'(t)
+    PerActivation<EventTime> time;     // in timeline order
+    PerActivation<std::uint32_t> tag;  // in timeline order
+    std::vector<std::uint32_t> start;  // n(t) = start[t + 1] - start[t]
+    // Tag t's uncrowded activations are sources[sourceStart[t]] to
+    // sources[sourceStart[t + 1]], in time order: what scans its windows.
+    std::vector<std::uint32_t> sourceStart;
+    PerActivation<Source> sources;
+    // Tag t's kept activations' times, times[start[t]] to times[start[t + 1]],
+    // made only when a pair needs them.
+    PerActivation<EventTime> times;
 
     std::uint32_t Count(std::uint32_t t) const { return start[t + 1] - start[t]; }
+    std::uint32_t Uncrowded(std::uint32_t t) const { return sourceStart[t + 1] - sourceStart[t]; }
 };
 
 void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activations& kept) {
+    std::size_t alarms = 0;
+    for (const TimedEvent& event : events) alarms += event.kind == kActive ? 1 : 0;
+    kept.time.resize(alarms);
+    kept.tag.resize(alarms);
     std::vector<EventTime> last(tags, kNoTime);
     EventTime previous = kNoTime;
+    std::size_t n = 0;
     for (const TimedEvent& event : events) {
         if (event.time < previous) throw std::invalid_argument("timed events out of time order");
         previous = event.time;
@@ -114,26 +133,29 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
         EventTime& lastKept = last[event.tag];
         if (lastKept != kNoTime && event.time - lastKept < kKeptActivationSeconds) continue;
         lastKept = event.time;
-        kept.time.push_back(event.time);
-        kept.tag.push_back(event.tag);
+        kept.time[n] = event.time;
+        kept.tag[n] = event.tag;
+        ++n;
     }
+    kept.time.resize(n);
+    kept.tag.resize(n);
     if (kept.time.size() >= kCrowded) throw std::length_error("more alarms than the related figures can take");
     kept.start.assign(tags + 1, 0);
     for (const std::uint32_t t : kept.tag) ++kept.start[t + 1];
     std::partial_sum(kept.start.begin(), kept.start.end(), kept.start.begin());
 }
 
-// One sweep in time order: each activation's window [low, high), the
+// One sweep in time order: each activation's window [low, high) and the
 // activations of each tag within it (counted as they enter and leave), and so
 // which are crowded: more than K activations of other tags in the window.
-// Each goes to its tag's slots. Returns the number crowded.
+// Then the uncrowded ones, grouped by tag, become the sources. Returns the
+// number crowded.
 std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t most) {
     const std::size_t n = kept.time.size();
     const std::size_t tags = kept.start.size() - 1;
-    kept.slots.resize(n);
-    kept.uncrowded.assign(tags, 0);
-    std::vector<std::uint32_t> at(kept.start.begin(), kept.start.end() - 1);
+    PerActivation<Window> windows(n);
     std::vector<std::uint32_t> inWindow(tags, 0);
+    kept.sourceStart.assign(tags + 1, 0);
     std::uint64_t crowded = 0;
     std::size_t low = 0;
     std::size_t high = 0;
@@ -142,42 +164,52 @@ std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t 
         while (kept.time[low] < time - window) --inWindow[kept.tag[low++]];
         while (high < n && kept.time[high] <= time + window) ++inWindow[kept.tag[high++]];
         const std::uint32_t t = kept.tag[i];
-        Slot& slot = kept.slots[at[t]++];
-        slot.time = time;
         if (high - low - inWindow[t] > most) {
-            slot.low = slot.high = kCrowded;
+            windows[i] = Window{kCrowded, kCrowded};
             ++crowded;
         } else {
-            slot.low = static_cast<std::uint32_t>(low);
-            slot.high = static_cast<std::uint32_t>(high);
-            ++kept.uncrowded[t];
+            windows[i] = Window{static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high)};
+            ++kept.sourceStart[t + 1];
         }
+    }
+    std::partial_sum(kept.sourceStart.begin(), kept.sourceStart.end(), kept.sourceStart.begin());
+    kept.sources.resize(kept.sourceStart[tags]);
+    std::vector<std::uint32_t> at(kept.sourceStart.begin(), kept.sourceStart.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (windows[i].low != kCrowded) kept.sources[at[kept.tag[i]]++] = Source{kept.time[i], windows[i]};
     }
     return crowded;
 }
 
+// Each tag's kept activations' times, in time order.
+void GroupTimes(Activations& kept) {
+    kept.times.resize(kept.time.size());
+    std::vector<std::uint32_t> at(kept.start.begin(), kept.start.end() - 1);
+    for (std::size_t i = 0; i < kept.time.size(); ++i) kept.times[at[kept.tag[i]]++] = kept.time[i];
+}
+
 // together(A->B) from A's side, and the lag of each counted activation: the
-// offset to B's nearest kept activation (the earlier one on a tie).
+// offset to B's nearest kept activation (the earlier one on a tie). Needs
+// GroupTimes.
 std::uint64_t TogetherWithLags(const Activations& kept, std::uint32_t a, std::uint32_t b, std::int64_t window,
                                std::vector<std::int64_t>* lags) {
     if (lags != nullptr) lags->clear();
-    const Slot* const slots = kept.slots.data();
-    const Slot* const then = slots + kept.start[b];
-    const Slot* const thenEnd = slots + kept.start[b + 1];
-    const Slot* next = then;  // B's first activation at or after the current one of A
+    const EventTime* const then = kept.times.data() + kept.start[b];
+    const EventTime* const thenEnd = kept.times.data() + kept.start[b + 1];
+    const EventTime* next = then;  // B's first activation at or after the current one of A
     std::uint64_t together = 0;
-    for (const Slot* s = slots + kept.start[a]; s != slots + kept.start[a + 1]; ++s) {
-        if (s->Crowded()) continue;
+    const Source* const sources = kept.sources.data();
+    for (const Source* s = sources + kept.sourceStart[a]; s != sources + kept.sourceStart[a + 1]; ++s) {
         const EventTime time = s->time;
-        next = std::lower_bound(next, thenEnd, time, [](const Slot& x, EventTime t) { return x.time < t; });
+        next = std::lower_bound(next, thenEnd, time);
         std::int64_t best = std::numeric_limits<std::int64_t>::max();
         std::int64_t offset = 0;
         if (next != then) {
-            best = time - (next - 1)->time;
+            best = time - *(next - 1);
             offset = -best;
         }
-        if (next != thenEnd && next->time - time < best) {
-            best = next->time - time;
+        if (next != thenEnd && *next - time < best) {
+            best = *next - time;
             offset = best;
         }
         if (best > window) continue;
@@ -214,12 +246,11 @@ void FindCandidates(const Activations& kept, const std::vector<double>& chance, 
     std::vector<std::uint32_t> touched;
     const std::uint32_t* const tagOf = kept.tag.data();
     for (std::uint32_t a = first; a < last; ++a) {
-        const std::uint64_t sources = kept.uncrowded[a];
+        const std::uint64_t sources = kept.Uncrowded(a);
         if (sources < settings.minTogether) continue;
-        for (std::uint32_t r = kept.start[a]; r < kept.start[a + 1]; ++r) {
-            const Slot& slot = kept.slots[r];
-            if (slot.Crowded()) continue;
-            for (std::uint32_t j = slot.low; j < slot.high; ++j) {
+        for (std::uint32_t r = kept.sourceStart[a]; r < kept.sourceStart[a + 1]; ++r) {
+            const Window window = kept.sources[r].window;
+            for (std::uint32_t j = window.low; j < window.high; ++j) {
                 const std::uint32_t b = tagOf[j];
                 Meeting& m = met[b];
                 if (m.stamp == r + 1 || b == a) continue;
@@ -402,12 +433,12 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
 
     // The tags in parts of about equal activations, one a thread (each with
     // 8 bytes a tag of its own), their pairs in table order of A.
-    const std::size_t parts = kept.slots.size() >= (1U << 16) ? std::max(1U, std::min(threads, 16U)) : 1;
+    const std::size_t parts = kept.sources.size() >= (1U << 16) ? std::max(1U, std::min(threads, 16U)) : 1;
     std::vector<std::uint32_t> firstTag{0};
     for (std::size_t w = 1; w < parts; ++w) {
-        const std::uint64_t wanted = kept.slots.size() * w / parts;
-        const auto at = std::lower_bound(kept.start.begin(), kept.start.end() - 1, wanted);
-        firstTag.push_back(std::max(firstTag.back(), static_cast<std::uint32_t>(at - kept.start.begin())));
+        const std::uint64_t wanted = kept.sources.size() * w / parts;
+        const auto at = std::lower_bound(kept.sourceStart.begin(), kept.sourceStart.end() - 1, wanted);
+        firstTag.push_back(std::max(firstTag.back(), static_cast<std::uint32_t>(at - kept.sourceStart.begin())));
     }
     firstTag.push_back(static_cast<std::uint32_t>(tags));
     std::vector<std::vector<Candidate>> found(parts);
@@ -424,6 +455,7 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
         if (a.together != b.together) return a.together > b.together;
         return a.first != b.first ? a.first < b.first : a.then < b.then;
     });
+    if (!candidates.empty()) GroupTimes(kept);
     std::vector<std::int64_t> lags;
     out.pairs.reserve(candidates.size());
     for (const std::size_t at : order) {
@@ -432,7 +464,7 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
         const auto median = lags.begin() + static_cast<std::ptrdiff_t>((lags.size() + 1) / 2 - 1);
         std::nth_element(lags.begin(), median, lags.end());
         const std::uint64_t reverse = TogetherWithLags(kept, c.then, c.first, window, nullptr);
-        const std::uint64_t thenCount = kept.uncrowded[c.then];
+        const std::uint64_t thenCount = kept.Uncrowded(c.then);
         RelatedPair pair{c.first,
                          c.then,
                          c.together,
