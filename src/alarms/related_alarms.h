@@ -80,8 +80,8 @@ struct RelatedAlarms {
 /// (equal times in scan order), tags as positions in a table of `tags`
 /// records; `periodSeconds` is T (the period's intervals x 600); `floods` the
 /// floods of the range in order. Without a period (T of 0) only the floods'
-/// figures are made. Memory linear in the alarms (about 40 bytes a kept
-/// activation) and the tags (8 bytes a tag on each of up to `threads`
+/// figures are made. Memory linear in the alarms (at most about 40 bytes a
+/// kept activation) and the tags (8 bytes a tag on each of up to `threads`
 /// threads, 16 at most), never in the pairs that could exist: each uncrowded
 /// activation scans the at most K + 2W/60 + 1 kept activations within W of
 /// it. The same figures on any number of threads. Throws std::out_of_range
@@ -91,9 +91,10 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
                                    std::span<const FloodTimes> floods, const RelatedSettings& settings,
                                    unsigned threads = 1);
 
-/// P(X >= k) for X ~ Binomial(n, p), within about 1e-12 relative for any n
-/// below 2^53 (terms from Loader's saddle-point form of the probabilities,
-/// summed from the one nearest the tail's start outwards).
+/// P(X >= k) for X ~ Binomial(n, p), within about 1e-11 relative (measured
+/// against scipy up to a million trials): terms from Loader's saddle-point
+/// form of the probabilities, summed from the tail's start outwards while they
+/// matter, or one less the other tail when k is not above the mean.
 double BinomialUpperTail(std::uint64_t n, std::uint64_t k, double p);
 
 /// p(B) = 1 - exp(-n(B) (2W + 1) / T), as -expm1(-n(B) (2W + 1) / T).
