@@ -8,7 +8,7 @@
 // alarm (every allocation counted), and the end the time of each case as a
 // ratio to the 30 days measured in the same run.
 //
-// Usage: related_bench [Google Benchmark options]
+// Usage: related_bench [Google Benchmark options, e.g. --benchmark_repetitions=5]
 
 #include <algorithm>
 #include <atomic>
@@ -127,8 +127,10 @@ BENCHMARK(BM_Related)->Name("Related/spread_1M_alarms_30_days_4_threads")->Args(
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // The median of repetitions where there are any, else the one run.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) m_Seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median) m_Seconds[run.run_name.str()] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
