@@ -284,7 +284,8 @@ TEST(RelatedAlarms, BinomialTailHoldsItsClosedFormsAndSymmetry) {
 }
 
 // ---------------------------------------------------------------------------
-// The options of the related figures, as the other alarm options are checked.
+// The options of the related figures (their bad values are rows of the
+// options' table in alarm_figures_test.cpp).
 
 AlarmOptionText Related(std::optional<std::string> window, std::optional<std::string> min,
                         std::optional<std::string> maxWindow) {
@@ -294,52 +295,6 @@ AlarmOptionText Related(std::optional<std::string> window, std::optional<std::st
     text.relatedMaxWindow = std::move(maxWindow);
     return text;
 }
-
-struct RelatedOptionCase {
-    const char* name;
-    AlarmOptionText text;
-    std::string problem;  // empty: accepted
-};
-
-void PrintTo(const RelatedOptionCase& c, std::ostream* os) { *os << c.name; }
-
-class RelatedOptionsTest : public testing::TestWithParam<RelatedOptionCase> {};
-
-TEST_P(RelatedOptionsTest, AcceptsOrSaysWhichOptionAndWhy) {
-    const RelatedOptionCase& c = GetParam();
-    AlarmSettings settings;
-    const std::optional<std::string> problem = ApplyAlarmOptions(c.text, settings);
-    if (c.problem.empty()) {
-        EXPECT_FALSE(problem.has_value()) << *problem;
-    } else {
-        ASSERT_TRUE(problem.has_value());
-        EXPECT_EQ(*problem, c.problem);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Options, RelatedOptionsTest,
-    testing::Values(
-        RelatedOptionCase{"Smallest", Related("1", "1", "1"), ""},
-        RelatedOptionCase{"Largest", Related("3600", "1000000000", "1000000000"), ""},
-        RelatedOptionCase{"WindowZero", Related("0", {}, {}),
-                          "--related-window takes a whole number of seconds from 1 to 3600, not '0'"},
-        RelatedOptionCase{"WindowOverAnHour", Related("3601", {}, {}),
-                          "--related-window takes a whole number of seconds from 1 to 3600, not '3601'"},
-        RelatedOptionCase{"WindowFraction", Related("1.5", {}, {}),
-                          "--related-window takes a whole number of seconds from 1 to 3600, not '1.5'"},
-        RelatedOptionCase{"WindowSigned", Related("+60", {}, {}),
-                          "--related-window takes a whole number of seconds from 1 to 3600, not '+60'"},
-        RelatedOptionCase{"MinZero", Related({}, "0", {}),
-                          "--related-min takes a whole number from 1 to 1000000000, a threshold below 1 is no "
-                          "threshold, not '0'"},
-        RelatedOptionCase{"MinEmpty", Related({}, "", {}),
-                          "--related-min takes a whole number from 1 to 1000000000, not ''"},
-        RelatedOptionCase{"MaxWindowTooLarge", Related({}, {}, "1000000001"),
-                          "--related-max-window takes a whole number from 1 to 1000000000, not '1000000001'"},
-        RelatedOptionCase{"MaxWindowNegative", Related({}, {}, "-1"),
-                          "--related-max-window takes a whole number from 1 to 1000000000, not '-1'"}),
-    [](const testing::TestParamInfo<RelatedOptionCase>& info) { return std::string(info.param.name); });
 
 TEST(RelatedOptions, DefaultsAndGoodValuesReachTheSettingsAndABadOneChangesNothing) {
     AlarmSettings settings;
