@@ -17,6 +17,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -70,10 +71,12 @@ using namespace tavrix;
 
 constexpr std::uint32_t kTags = 100000;
 
-// `alarms` alarms of kTags tags at times drawn evenly over `seconds`, in time order.
-const std::vector<TimedEvent>& Alarms(std::uint64_t alarms, std::int64_t seconds) {
-    static std::map<std::pair<std::uint64_t, std::int64_t>, std::vector<TimedEvent>> made;
-    std::vector<TimedEvent>& events = made[{alarms, seconds}];
+// `alarms` alarms of kTags tags at times drawn evenly over `seconds`, in time
+// order; with `skewed`, 9 in 10 of the first 1,000 tags (a plant's bad actors,
+// as bench/alarm_bench draws them).
+const std::vector<TimedEvent>& Alarms(std::uint64_t alarms, std::int64_t seconds, bool skewed) {
+    static std::map<std::tuple<std::uint64_t, std::int64_t, bool>, std::vector<TimedEvent>> made;
+    std::vector<TimedEvent>& events = made[{alarms, seconds, skewed}];
     if (!events.empty()) return events;
     const EventTime start = *ParseEventTime("2026-01-01 00:00:00");
     std::uint64_t state = 26;
@@ -84,7 +87,8 @@ const std::vector<TimedEvent>& Alarms(std::uint64_t alarms, std::int64_t seconds
     events.resize(alarms);
     for (TimedEvent& event : events) {
         event.time = start + static_cast<EventTime>(next() % static_cast<std::uint64_t>(seconds));
-        event.tag = static_cast<std::uint32_t>(next() % kTags);
+        const std::uint64_t r = next();
+        event.tag = static_cast<std::uint32_t>(skewed && r % 10 != 0 ? (r >> 4) % 1000 : (r >> 4) % kTags);
         event.kind = kActive;
     }
     std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
@@ -95,7 +99,7 @@ void BM_Related(benchmark::State& state) {
     const auto alarms = static_cast<std::uint64_t>(state.range(0));
     const std::int64_t seconds = state.range(1);
     const auto threads = static_cast<unsigned>(state.range(2));
-    const std::vector<TimedEvent>& events = Alarms(alarms, seconds);
+    const std::vector<TimedEvent>& events = Alarms(alarms, seconds, state.range(3) != 0);
     const std::int64_t period = (seconds + 599) / 600 * 600;
     const alarms::RelatedSettings settings;
     std::size_t peak = 0;
@@ -115,13 +119,16 @@ void BM_Related(benchmark::State& state) {
 
 constexpr std::int64_t kHour = 3600;
 constexpr std::int64_t kDay = 86400;
-// Args: alarms, seconds, threads.
-BENCHMARK(BM_Related)->Name("Related/spread_1M_alarms_30_days")->Args({1000000, 30 * kDay, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Related)->Name("Related/crowded_1M_alarms_1_hour")->Args({1000000, kHour, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Related)->Name("Related/spread_2M_alarms_60_days")->Args({2000000, 60 * kDay, 1})->Unit(benchmark::kMillisecond);
+// Args: alarms, seconds, threads, skewed.
+BENCHMARK(BM_Related)->Name("Related/spread_1M_alarms_30_days")->Args({1000000, 30 * kDay, 1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Related)->Name("Related/crowded_1M_alarms_1_hour")->Args({1000000, kHour, 1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Related)->Name("Related/spread_2M_alarms_60_days")->Args({2000000, 60 * kDay, 1, 0})->Unit(benchmark::kMillisecond);
 // As the report's 1 GiB sets of bench/run.sh: a day of 5 M alarms, all crowded.
-BENCHMARK(BM_Related)->Name("Related/crowded_5M_alarms_1_day")->Args({5000000, kDay, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Related)->Name("Related/spread_1M_alarms_30_days_4_threads")->Args({1000000, 30 * kDay, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Related)->Name("Related/crowded_5M_alarms_1_day")->Args({5000000, kDay, 1, 0})->Unit(benchmark::kMillisecond);
+// As bench/alarm_bench's year: 10.5 M alarms, most of 1,000 bad actors, on 1 and 8 threads.
+BENCHMARK(BM_Related)->Name("Related/year_10M_alarms_skewed")->Args({10500000, 365 * kDay, 1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Related)->Name("Related/year_10M_alarms_skewed_8_threads")->Args({10500000, 365 * kDay, 8, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Related)->Name("Related/spread_1M_alarms_30_days_4_threads")->Args({1000000, 30 * kDay, 4, 0})->Unit(benchmark::kMillisecond);
 
 // The console's rows, and afterwards each case's time as a ratio to the 30 days.
 class RatioReporter : public benchmark::ConsoleReporter {

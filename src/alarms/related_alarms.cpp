@@ -245,10 +245,19 @@ void FindCandidates(const Activations& kept, const std::vector<double>& chance, 
     std::vector<Meeting> met(tags);
     std::vector<std::uint32_t> touched;
     const std::uint32_t* const tagOf = kept.tag.data();
+    constexpr std::uint32_t kAhead = 4;
     for (std::uint32_t a = first; a < last; ++a) {
         const std::uint64_t sources = kept.Uncrowded(a);
         if (sources < settings.minTogether) continue;
-        for (std::uint32_t r = kept.sourceStart[a]; r < kept.sourceStart[a + 1]; ++r) {
+        const std::uint32_t end = kept.sourceStart[a + 1];
+        for (std::uint32_t r = kept.sourceStart[a]; r < end; ++r) {
+            // The windows lie anywhere in time order: the one a few sources on
+            // is asked for now, so that its cache lines are there when it comes.
+            if (r + kAhead < end) {
+                const Window ahead = kept.sources[r + kAhead].window;
+                for (std::uint32_t j = ahead.low; j < ahead.high; j += 16) __builtin_prefetch(tagOf + j);
+                if (ahead.high > ahead.low) __builtin_prefetch(tagOf + ahead.high - 1);
+            }
             const Window window = kept.sources[r].window;
             for (std::uint32_t j = window.low; j < window.high; ++j) {
                 const std::uint32_t b = tagOf[j];
