@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
@@ -80,7 +80,7 @@ double TailFrom(double from, int step, double n, double p, double q) {
 }
 
 // ---------------------------------------------------------------------------
-// The kept activations, in time order, and each tag's among them.
+// The kept activations in time order, and each tag's uncrowded ones.
 
 constexpr std::uint32_t kCrowded = std::numeric_limits<std::uint32_t>::max();
 
@@ -90,8 +90,7 @@ struct Window {
     std::uint32_t high;
 };
 
-// An uncrowded activation in its tag's list of sources: its time, its window
-// and its place in time order.
+// An uncrowded activation in its tag's list of sources: its time and its window.
 struct Source {
     EventTime time;
     Window window;
