@@ -29,12 +29,11 @@ window=(build-essential cmake qt6-base-dev libcli11-dev)
 # poppler-utils (pdftoppm) for the report page printed to PDF and looked at;
 # libreoffice-calc-nogui and python3-pandas, the spreadsheet and the
 # data-frame library whose recipes in the README the tests run for real; jq,
-# which reads the JSON outputs in a test as a script would; python3-scipy,
-# whose binomial tail the model of the related alarms' figures uses.
+# which reads the JSON outputs in a test as a script would.
 all=("${window[@]}" libgtest-dev xvfb libbenchmark-dev mawk time clang-14 libclang-rt-14-dev util-linux
      chromium python3 fonts-dejavu-core mount e2fsprogs
      mandoc file lintian appstream desktop-file-utils x11-utils xdotool strace unicode-data poppler-utils
-     libreoffice-calc-nogui python3-pandas jq python3-scipy)
+     libreoffice-calc-nogui python3-pandas jq)
 
 case "${1:-}" in
   window) packages=("${window[@]}") ;;
