@@ -358,6 +358,15 @@ AlarmOptionText BaselineAlone(std::optional<std::string> range) {
     return text;
 }
 
+AlarmOptionText Related(std::optional<std::string> window, std::optional<std::string> min,
+                        std::optional<std::string> maxWindow) {
+    AlarmOptionText text;
+    text.relatedWindow = std::move(window);
+    text.relatedMin = std::move(min);
+    text.relatedMaxWindow = std::move(maxWindow);
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Options, AlarmOptionsTest,
     testing::Values(
@@ -418,7 +427,24 @@ INSTANTIATE_TEST_SUITE_P(
                        AlarmOptionText text = February("2026-01-01", "2026-02-01");
                        text.to = "2026-01-15";
                        return text;
-                   }(), "--from (2026-02-01) must be before --to (2026-01-15)"}),
+                   }(), "--from (2026-02-01) must be before --to (2026-01-15)"},
+        OptionCase{"RelatedSmallest", Related("1", "1", "1"), ""},
+        OptionCase{"RelatedLargest", Related("3600", "1000000000", "1000000000"), ""},
+        OptionCase{"RelatedWindowZero", Related("0", {}, {}),
+                   "--related-window takes a whole number of seconds from 1 to 3600, not '0'"},
+        OptionCase{"RelatedWindowOverAnHour", Related("3601", {}, {}),
+                   "--related-window takes a whole number of seconds from 1 to 3600, not '3601'"},
+        OptionCase{"RelatedWindowFraction", Related("1.5", {}, {}),
+                   "--related-window takes a whole number of seconds from 1 to 3600, not '1.5'"},
+        OptionCase{"RelatedWindowSigned", Related("+60", {}, {}),
+                   "--related-window takes a whole number of seconds from 1 to 3600, not '+60'"},
+        OptionCase{"RelatedMinZero", Related({}, "0", {}),
+                   "--related-min takes a whole number from 1 to 1000000000, a threshold below 1 is no threshold, not '0'"},
+        OptionCase{"RelatedMinEmpty", Related({}, "", {}), "--related-min takes a whole number from 1 to 1000000000, not ''"},
+        OptionCase{"RelatedMaxWindowTooLarge", Related({}, {}, "1000000001"),
+                   "--related-max-window takes a whole number from 1 to 1000000000, not '1000000001'"},
+        OptionCase{"RelatedMaxWindowNegative", Related({}, {}, "-1"),
+                   "--related-max-window takes a whole number from 1 to 1000000000, not '-1'"}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 TEST(AlarmOptions, GoodValuesReachTheSettingsAndABadOneChangesNothing) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "alarms/related_alarms.h"
 #include "alarms/report_timeline.h"
 #include "line/event_time.h"
 #include "statistics/tag_table.h"
@@ -27,6 +28,7 @@ struct AlarmSettings {
     TimeRange range;                ///< the times that count; it widens the period
     std::uint64_t fleetingSeconds = 10;  ///< an episode of at most this many seconds may be fleeting
     TimeRange baseline;             ///< a range compared with `range`: both ends or neither
+    RelatedSettings related;        ///< W, M and K of the alarms that come together
 };
 
 /// A tag with a number of alarms; `tag` is a position in the tag table.

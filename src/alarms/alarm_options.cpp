@@ -23,18 +23,21 @@ bool HasShape(std::string_view text, std::string_view shape) {
     return true;
 }
 
+// A whole number from 1 to `most` (a threshold unless `unit` names what it counts).
 std::optional<std::string> Threshold(const std::optional<std::string>& text, std::string_view option,
-                                     std::uint64_t& value) {
+                                     std::uint64_t& value, std::uint64_t most = kMostThreshold,
+                                     std::string_view unit = {}) {
     if (!text) return std::nullopt;
     std::uint64_t parsed = 0;
     const char* begin = text->data();
     const char* end = begin + text->size();
     const bool digits = !text->empty() && IsDigit(text->front());
     const auto [stop, ec] = std::from_chars(begin, end, parsed);
-    if (!digits || ec != std::errc() || stop != end || parsed < 1 || parsed > kMostThreshold) {
-        return std::string(option) + " takes a whole number from 1 to " + std::to_string(kMostThreshold) +
-               (digits && ec == std::errc() && stop == end && parsed < 1 ? ", a threshold below 1 is no threshold" : "") +
-               ", not '" + *text + "'";
+    if (!digits || ec != std::errc() || stop != end || parsed < 1 || parsed > most) {
+        const bool zero = digits && ec == std::errc() && stop == end && parsed < 1;
+        return std::string(option) + " takes a whole number " + (unit.empty() ? "" : std::string(unit) + " ") +
+               "from 1 to " + std::to_string(most) +
+               (zero && unit.empty() ? ", a threshold below 1 is no threshold" : "") + ", not '" + *text + "'";
     }
     value = parsed;
     return std::nullopt;
@@ -116,6 +119,12 @@ std::optional<std::string> ApplyAlarmOptions(const AlarmOptionText& text, AlarmS
     if (auto problem = Threshold(text.chatter, "--chatter", parsed.chatter)) return problem;
     if (auto problem = Threshold(text.staleHours, "--stale-hours", parsed.staleHours)) return problem;
     if (auto problem = Threshold(text.fleetingSeconds, "--fleeting-seconds", parsed.fleetingSeconds)) return problem;
+    if (auto problem = Threshold(text.relatedWindow, "--related-window", parsed.related.windowSeconds,
+                                 kMostRelatedWindow, "of seconds")) {
+        return problem;
+    }
+    if (auto problem = Threshold(text.relatedMin, "--related-min", parsed.related.minTogether)) return problem;
+    if (auto problem = Threshold(text.relatedMaxWindow, "--related-max-window", parsed.related.maxWindow)) return problem;
     if (parsed.floodEnd > parsed.floodStart) {
         return "--flood-end (" + std::to_string(parsed.floodEnd) + ") must not be more than --flood-start (" +
                std::to_string(parsed.floodStart) + ")";

@@ -22,9 +22,14 @@ struct AlarmOptionText {
     std::optional<std::string> floodEnd;    ///< --flood-end
     std::optional<std::string> chatter;     ///< --chatter
     std::optional<std::string> staleHours;  ///< --stale-hours
-    std::optional<std::string> fleetingSeconds = std::nullopt;  ///< --fleeting-seconds
-    std::optional<std::string> baselineFrom = {};  ///< --baseline-from
-    std::optional<std::string> baselineTo = {};    ///< --baseline-to
+    // The later options have initialisers, so that a list of the first six
+    // values still initialises every member without a warning.
+    std::optional<std::string> fleetingSeconds{};   ///< --fleeting-seconds
+    std::optional<std::string> baselineFrom{};      ///< --baseline-from
+    std::optional<std::string> baselineTo{};        ///< --baseline-to
+    std::optional<std::string> relatedWindow{};     ///< --related-window
+    std::optional<std::string> relatedMin{};        ///< --related-min
+    std::optional<std::string> relatedMaxWindow{};  ///< --related-max-window
 };
 
 /// The most any threshold may be.
@@ -44,8 +49,9 @@ std::optional<EventTime> ParseTimeArgument(std::string_view text, std::string& w
 /// without the other or without both --from and --to, --baseline-from not
 /// before --baseline-to, a baseline that overlaps the range (touching is
 /// allowed), a threshold that is not a whole number from 1 to kMostThreshold
-/// (--fleeting-seconds among them),
-/// --flood-end above --flood-start.
+/// (--fleeting-seconds and --related-min among them), --flood-end above
+/// --flood-start, a --related-window that is not a whole number from 1 to
+/// kMostRelatedWindow.
 std::optional<std::string> ApplyAlarmOptions(const AlarmOptionText& text, AlarmSettings& settings);
 
 }  // namespace tavrix::alarms
