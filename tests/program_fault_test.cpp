@@ -98,29 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
 // does: the line that the cut goes through is not whole and never counts, on
 // one thread or in pieces; what was read before it counts.
 
-// A log of 64-byte lines of one tag, behind a first line that puts every
-// MiB boundary 11 bytes into a tag, so that a block read before the cut ends
-// inside a line whose start names no tag of the log ('PUMP_STATIO).
-std::string LogCutInsideTags(std::size_t lines) {
-    std::string text(12, '#');
-    text += '\n';
-    for (std::size_t i = 0; i < lines; ++i) text += test::Event("Active", "PUMP_STATION_NORTH_WEST") + "\n";
-    return text;
-}
-
 TEST(CutWhileRead, CountsNoPartOfTheLineAcrossTheCut) {
     SKIP_WITHOUT_SHIM();
-    ASSERT_EQ(test::Event("Active", "PUMP_STATION_NORTH_WEST").size() + 1, 64u);
     const TestFolder folder;
     for (const char* jobs : {"1", "4"}) {
         SCOPED_TRACE(std::string("-j ") + jobs);
-        folder.Write("a.log", LogCutInsideTags(73728));  // 4.5 MiB: pieces of 1 MiB
+        folder.Write("a.log", test::LogWithBlocksEndingInsideTags(73728));  // 4.5 MiB: pieces of 1 MiB
         const ProgramRun run = RunWithShim(TAVRIX_SCAN_EXECUTABLE, {"--stdout", "-j", jobs, folder.Path()},
                                            {{"TAVRIX_SHIM_TRUNCATE_AFTER_BLOCK", folder / "a.log"}});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(folder.Read("a.log"), "") << "the log was not cut during the scan";
         if (std::string(jobs) == "1") {
-            // The first MiB holds the first line and 16,383 whole lines.
             EXPECT_EQ(run.out, "'PUMP_STATION_NORTH_WEST;0;16383;0\r\n");
         } else {
             // Which pieces were read before the cut varies from run to run.
