@@ -48,8 +48,10 @@ bool LogReader::ReadNextBlock(Span& span) {
     const ssize_t got = ReadLogAt(span.log.file.get(), from, m_Block.data(), want, span.path);
     const std::size_t skip = static_cast<std::size_t>(span.at - from);
     if (got <= static_cast<ssize_t>(skip)) {
-        // The log ends before the size it had when it was opened: it was cut since.
+        // The log ends before the size it had when it was opened: it was cut
+        // since, and the line carried across the cut is not whole.
         span.read.cut = true;
+        m_Splitter.Reset();
         return false;
     }
     m_Last = BlockBytes{reinterpret_cast<std::uintptr_t>(m_Block.data() + skip), static_cast<std::size_t>(got) - skip};

@@ -82,8 +82,9 @@ public:
     ///                                 stopped): count what points into the
     ///                                 block before it is overwritten; false stops.
     /// The last line of the log without terminator counts unless the log has
-    /// gone on within it since. A log of no size is still read once, so that
-    /// one that cannot be read says so. Throws ScanFailure (ReadLog, `path`) when a read fails.
+    /// gone on within it since; the line carried across a cut is never handed
+    /// over. A log of no size is still read once, so that one that cannot be
+    /// read says so. Throws ScanFailure (ReadLog, `path`) when a read fails.
     template <class OnRead, class OnLine, class AfterBlock>
     [[gnu::always_inline]] inline SpanRead Read(const OpenedLog& log, std::uint64_t begin, std::uint64_t end,
                                                 const std::string& path, OnRead&& onRead, OnLine&& onLine,
@@ -140,7 +141,7 @@ SpanRead LogReader::Read(const OpenedLog& log, std::uint64_t begin, std::uint64_
     }
     // The last line of the log without terminator: a line that its writer
     // has since gone on with is not whole yet and is left for the next scan.
-    if (m_Splitter.Carrying()) {
+    if (!span.read.cut && m_Splitter.Carrying()) {
         if (span.end == log.size && LastLineGoesOn(log.file.get(), log.size, path)) {
             m_Splitter.Reset();
         } else {
