@@ -32,8 +32,9 @@
 #include "scan/counting_strategies.h"
 #include "scan/event_batch.h"
 #include "scan/log_reader.h"
-#include "scan/worker_thread.h"
 #include "statistics/shared_tag_index.h"
+#include "threads/run_parts.h"
+#include "threads/worker_thread.h"
 
 namespace tavrix {
 
@@ -385,10 +386,12 @@ std::vector<Piece> CutIntoPieces(const LogListing& listing, std::uint64_t chunkB
     return pieces;
 }
 
+// Whole blocks, and no less than the work below which one thread does it all.
+static_assert(threads::kWorkForThreads % kBlockSize == 0);
 std::uint64_t PickChunkBytes(const LogListing& listing, unsigned threads) {
     constexpr std::uint64_t kStep = kBlockSize;
     const std::uint64_t share = listing.totalBytes / (std::uint64_t{threads} * kPiecesPerThread);
-    return std::max(kStep, (share + kStep - 1) / kStep * kStep);
+    return std::max(threads::kWorkForThreads, (share + kStep - 1) / kStep * kStep);
 }
 
 // The readers' segments in the order in which their tags first appeared in
@@ -496,17 +499,7 @@ void MergeTimelines(const std::vector<std::unique_ptr<PieceReader>>& readers,
     };
     // This thread copies the first reader's, and any that no thread could be
     // started for.
-    std::vector<WorkerThread> copying;
-    copying.reserve(readers.size());  // nothing below but starting a thread may fail
-    std::size_t r = 1;
-    try {
-        for (; r < readers.size(); ++r) copying.emplace_back([&copy, r] { copy(r); });
-    } catch (...) {
-        // No thread (or no memory for one) to be had.
-    }
-    if (!readers.empty()) copy(0);
-    for (; r < readers.size(); ++r) copy(r);
-    for (WorkerThread& thread : copying) thread.Join();
+    threads::RunParts(readers.size(), copy);
 }
 
 }  // namespace
@@ -527,7 +520,7 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
     std::vector<std::unique_ptr<PieceReader>> readers;
     // Threads whose stacks are gone once joined, so that a recount after a
     // failed attempt has all the memory that the attempt had.
-    std::vector<WorkerThread> running;
+    std::vector<threads::WorkerThread> running;
     std::mutex mutex;
     std::condition_variable finished;
     unsigned done = 0;
@@ -568,7 +561,7 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
             lock.lock();
         }
     }
-    for (WorkerThread& thread : running) thread.Join();
+    for (threads::WorkerThread& thread : running) thread.Join();
     if (stopAsked) return Counted::Stopped;
     if (work->countAgain) return Counted::CountAgain;
 
@@ -584,14 +577,7 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
     }
     // Millions of timed events make much memory to give back: each reader's
     // is given back on a thread of its own.
-    std::vector<WorkerThread> releasing;
-    try {
-        releasing.reserve(readers.size());
-        for (auto& reader : readers) releasing.emplace_back([&reader] { reader.reset(); });
-    } catch (...) {
-        // No thread to be had: this thread gives back the rest below.
-    }
-    for (WorkerThread& thread : releasing) thread.Join();
+    threads::RunParts(readers.size(), [&readers](std::size_t r) { readers[r].reset(); });
     readers.clear();
     announce(listing.files.size());
     summary.lines = summary.events = summary.bytes = summary.files = 0;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace tavrix::detail {
+namespace tavrix::threads {
 
 /// A thread on a stack of its own mapping, unmapped when it is joined, so
 /// that a joined thread holds no memory (glibc keeps the stacks of joined
@@ -26,4 +26,4 @@ private:
     std::unique_ptr<State> m_State;
 };
 
-}  // namespace tavrix::detail
+}  // namespace tavrix::threads
