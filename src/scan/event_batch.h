@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -14,6 +15,12 @@
 #include "statistics/timeline.h"
 
 namespace tavrix::detail {
+
+/// What EventBatch::Count throws when the timeline, not the tag table, has no
+/// memory for more events.
+struct TimelineOutOfMemory : std::bad_alloc {
+    const char* what() const noexcept override { return "the timeline ran out of memory"; }
+};
 
 /// Events of a block wait here, as views into the block, so that the tag table
 /// can fetch the memory of several lookups at once; with kTimed, each keeps its
@@ -39,7 +46,7 @@ public:
 
     /// Counts the waiting events into the sinks and empties the batch. Throws
     /// what TagTable::RecordUpperCasedTagEvents throws, counting nothing of the
-    /// event that failed and nothing after it.
+    /// event that failed and nothing after it, and TimelineOutOfMemory.
     void Count(TagTable& table, Timeline* timeline) {
         const std::size_t count = m_Size;
         m_Size = 0;
@@ -48,12 +55,16 @@ public:
         } else {
             std::uint32_t positions[kCapacity];
             table.RecordUpperCasedTagEvents(m_Events, count, positions);
-            for (std::size_t i = 0; i < count; ++i) {
-                if (m_Times[i]) {
-                    timeline->events.push_back(TimedEvent{*m_Times[i], positions[i], m_Events[i].kind});
-                } else {
-                    ++timeline->untimed;
+            try {
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (m_Times[i]) {
+                        timeline->events.push_back(TimedEvent{*m_Times[i], positions[i], m_Events[i].kind});
+                    } else {
+                        ++timeline->untimed;
+                    }
                 }
+            } catch (const std::bad_alloc&) {
+                throw TimelineOutOfMemory{};
             }
         }
     }

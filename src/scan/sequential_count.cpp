@@ -80,6 +80,10 @@ private:
             batch.Count(m_Context.sinks.table, m_Context.sinks.timeline);
         } catch (const std::overflow_error& overflow) {
             throw ScanFailure(OtherError(ScanStep::CountEvents, path, overflow.what()));
+        } catch (const TimelineOutOfMemory&) {
+            throw ScanFailure(OtherError(ScanStep::CountEvents, path,
+                                         "the timeline ran out of memory at " +
+                                             std::to_string(m_Context.sinks.timeline->events.size()) + " timed events"));
         } catch (const std::bad_alloc&) {
             throw ScanFailure(OtherError(ScanStep::CountEvents, path,
                                          "the tag table ran out of memory at " +

@@ -3,6 +3,7 @@
 
 #include "threads/worker_thread.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,6 +21,11 @@ namespace {
 constexpr std::size_t kStackBytes = std::size_t{2} << 20;
 
 }  // namespace
+
+void ShareOneMallocArena() {
+    // A hint: a C library without it (or a sanitizer's allocator) keeps its own way.
+    mallopt(M_ARENA_MAX, 1);
+}
 
 struct WorkerThread::State {
     std::function<void()> work;
