@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -24,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
 
 #include "line/event_line.h"
 #include "line/event_search.h"
