@@ -329,7 +329,7 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& event
     const std::size_t workers = threads::ThreadsFor(events.size(), threads, kMostThreads);
     std::vector<TagShare> parts(workers);
     std::vector<RateChunk> chunks;
-    threads::RunParts(2, [&](std::size_t job) {
+    const auto figuresOf = [&](std::size_t job) {
         if (job == 1) {
             const TagGroups groups = GroupByTag(events, tags, threads);
             std::vector<std::size_t> firstTag{0};
@@ -353,6 +353,10 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& event
         bounds.push_back(events.size());
         chunks.resize(bounds.size() - 1);
         threads::RunParts(chunks.size(), [&](std::size_t c) { CountRates(events, bounds[c], bounds[c + 1], chunks[c]); });
+    };
+    // Below the work for threads, both jobs run here, one after the other.
+    threads::RunParts(workers > 1 ? 2 : 1, [&](std::size_t part) {
+        for (std::size_t job = part; job < 2; job += workers > 1 ? 2 : 1) figuresOf(job);
     });
 
     IntervalWalk walk(settings, figures);
