@@ -57,14 +57,6 @@ struct SpanRead {
     std::uint64_t wholeLinesEnd = 0;
 };
 
-/// The bytes of the block read last, for a sink to tell its lines from the
-/// stand-in of a line that spans blocks.
-struct BlockBytes {
-    std::uintptr_t begin = 0;
-    std::size_t length = 0;
-    bool Holds(const char* byte) const { return reinterpret_cast<std::uintptr_t>(byte) - begin < length; }
-};
-
 /// The read block and the line splitter of one thread of a scan.
 class LogReader {
 public:
@@ -98,6 +90,13 @@ public:
     ReadBlock& Block() { return m_Block; }
 
 private:
+    // The bytes of the block read last.
+    struct BlockBytes {
+        std::uintptr_t begin = 0;
+        std::size_t length = 0;
+        bool Holds(const char* byte) const { return reinterpret_cast<std::uintptr_t>(byte) - begin < length; }
+    };
+
     struct Span {
         const OpenedLog& log;
         const std::string& path;
