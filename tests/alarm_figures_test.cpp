@@ -539,8 +539,9 @@ TEST_P(SortByTimeTest, IsAStableSortByTime) {
 INSTANTIATE_TEST_SUITE_P(
     Orders, SortByTimeTest,
     testing::Values(SortCase{"AlreadyInOrder", 10000, 1, 4}, SortCase{"TwoRuns", 10000, 2, 1},
-                    SortCase{"SeventeenRunsOnFourThreads", 100000, 17, 4},
-                    SortCase{"SixteenRunsOnMoreThreadsThanPairs", 100000, 16, 32},
+                    // Past the work for threads (2^20 events), so that the merges run on threads.
+                    SortCase{"SeventeenRunsOnFourThreads", 1100000, 17, 4},
+                    SortCase{"SixteenRunsOnMoreThreadsThanPairs", 1100000, 16, 32},
                     SortCase{"ManyShortRunsAreSorted", 100000, 20000, 4}, SortCase{"Empty", 0, 1, 4}),
     [](const testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
 

@@ -84,6 +84,27 @@ INSTANTIATE_TEST_SUITE_P(
                     LastLineCase{"TheLineGoesOn", "MP_1\n" + Lines(5, "t2"), "'T1;0;30;0\r\n"}),
     [](const testing::TestParamInfo<LastLineCase>& info) { return std::string(info.param.name); });
 
+// The log is cut to nothing, as a rotation by copy and truncate does, while
+// the window reads its first block: the line that the block ends in is not
+// whole, so only the lines before it count.
+TEST(CutLog, CountsTheWholeLinesReadBeforeTheCut) {
+    const TestFolder folder;
+    const std::string log = test::LogWithBlocksEndingInsideTags(32768);
+    ASSERT_EQ(log.find('\n', (1 << 20) - 64), (1 << 20) - 52) << "a block no longer ends inside a tag";
+    folder.Write("a.log", log);
+    RecordingFrontEnd window(folder.Path());
+    bool cut = false;
+    window.onYield = [&] {
+        // The third yield is the first inside the log, after its tenth line.
+        if (!cut && window.calls.size() > 4) cut = truncate((folder / "a.log").c_str(), 0) == 0;
+        return true;
+    };
+    TagTable table;
+    ASSERT_EQ(test::ScanAndStore(window, table).outcome, ScanOutcome::Finished);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(folder.Read("Result.skv"), "'PUMP_STATION_NORTH_WEST;0;16383;0\r\n");
+}
+
 // Renames the log away and writes a new one in its place at the first yield
 // that finds the reading of the old one under way.
 class RotatingFrontEnd : public RecordingFrontEnd {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,30 @@ INSTANTIATE_TEST_SUITE_P(
                     StuckCase{"LockAlwaysTaken", "TAVRIX_SHIM_FLOCK_BUSY", "Resource temporarily unavailable"},
                     StuckCase{"CreateAlwaysInterrupted", "TAVRIX_SHIM_CREATE_EINTR", "Interrupted system call"}),
     [](const testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A log cut to nothing while it is read, as a rotation by copy and truncate
+// does: the line that the cut goes through is not whole and never counts, on
+// one thread or in pieces; what was read before it counts.
+
+TEST(CutWhileRead, CountsNoPartOfTheLineAcrossTheCut) {
+    SKIP_WITHOUT_SHIM();
+    const TestFolder folder;
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        folder.Write("a.log", test::LogWithBlocksEndingInsideTags(73728));  // 4.5 MiB: pieces of 1 MiB
+        const ProgramRun run = RunWithShim(TAVRIX_SCAN_EXECUTABLE, {"--stdout", "-j", jobs, folder.Path()},
+                                           {{"TAVRIX_SHIM_TRUNCATE_AFTER_BLOCK", folder / "a.log"}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(folder.Read("a.log"), "") << "the log was not cut during the scan";
+        if (std::string(jobs) == "1") {
+            EXPECT_EQ(run.out, "'PUMP_STATION_NORTH_WEST;0;16383;0\r\n");
+        } else {
+            // Which pieces were read before the cut varies from run to run.
+            EXPECT_TRUE(std::regex_match(run.out, std::regex("('PUMP_STATION_NORTH_WEST;0;[0-9]+;0\r\n)?"))) << run.out;
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Memory that runs out at every allocation of a small run in turn.

@@ -7,6 +7,7 @@
 // the definitions by tests/report/related_reference.py.
 
 #include "alarms/related_alarms.h"
+#include "threads/run_parts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,20 +239,23 @@ TEST(RelatedAlarms, ThreadsGiveTheFiguresOfOneThread) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return (state >> 33) % below;
     };
-    while (events.size() < 100000) {
+    // Past the work below which one thread does it all, so that the parts
+    // really run on threads: a year, as busy as a month of 100,000 alarms.
+    constexpr std::int64_t kYear = 11 * kMonth;
+    while (events.size() < tavrix::threads::kWorkForThreads + 100000) {
         const auto tag = static_cast<std::uint32_t>(next(2000));
         if (tag % 10 == 1) continue;  // only ever after the tag before
-        const EventTime time = kBase + static_cast<EventTime>(next(kMonth - 100));
+        const EventTime time = kBase + static_cast<EventTime>(next(kYear - 100));
         events.push_back(TimedEvent{time, tag, kActive});
         if (tag % 10 == 0 && next(10) < 8) events.push_back(TimedEvent{time + tag % 7, tag + 1, kActive});
     }
     std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
     const RelatedSettings settings{60, 5, 20};
-    const RelatedAlarms one = ComputeRelatedAlarms(events, 2000, kMonth, {}, settings, 1);
+    const RelatedAlarms one = ComputeRelatedAlarms(events, 2000, kYear, {}, settings, 1);
     ASSERT_GT(one.pairs.size(), 100u);
     ASSERT_FALSE(one.groups.empty());
     for (const unsigned threads : {2U, 6U}) {
-        const RelatedAlarms many = ComputeRelatedAlarms(events, 2000, kMonth, {}, settings, threads);
+        const RelatedAlarms many = ComputeRelatedAlarms(events, 2000, kYear, {}, settings, threads);
         EXPECT_EQ(many.keptActivations, one.keptActivations);
         EXPECT_EQ(many.crowdedActivations, one.crowdedActivations);
         EXPECT_EQ(many.groups, one.groups);

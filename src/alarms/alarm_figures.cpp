@@ -5,16 +5,17 @@
 
 #include <algorithm>
 #include <limits>
-#include <exception>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
+
+#include "threads/run_parts.h"
 
 namespace tavrix::alarms {
 
 namespace {
 
 constexpr EventTime kNoTime = std::numeric_limits<EventTime>::min();
+// The passes over the timeline gain nothing from more threads than this.
+constexpr unsigned kMostThreads = 16;
 
 // The nearest-rank percentile `numerator`/`denominator` of `values`: the
 // ceil(p * n)-th smallest; reorders `values`.
@@ -77,34 +78,6 @@ private:
     Flood m_Flood{};
 };
 
-// Runs `work(part)` for each part of `parts` on threads, the first here;
-// rethrows the first exception any part threw once all are done.
-template <class Work>
-void OnThreads(std::size_t parts, Work work) {
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    const auto guarded = [&](std::size_t part) {
-        try {
-            work(part);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(failureLock);
-            if (!failure) failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) {
-        // A thread that cannot be started leaves its part to this one.
-        try {
-            helpers.emplace_back(guarded, part);
-        } catch (...) {  // no thread to be had: no memory, no process slot
-            guarded(part);
-        }
-    }
-    guarded(0);
-    for (std::thread& helper : helpers) helper.join();
-    if (failure) std::rethrow_exception(failure);
-}
-
 // The 10-minute intervals with alarms of the events [first, last), which
 // begin at an interval's start, and their alarms by hour.
 struct RateChunk {
@@ -152,7 +125,7 @@ std::vector<TagAlarms> TopTags(const TimedEvents& events, std::size_t first, std
                                std::vector<std::uint32_t>& scratch, unsigned threads) {
     const std::size_t tags = scratch.size();
     std::vector<TagAlarms> top;
-    const std::size_t slices = last - first >= (1U << 20) ? std::max(1U, std::min(threads, 16U)) : 1;
+    const std::size_t slices = threads::ThreadsFor(last - first, threads, kMostThreads);
     if (slices == 1) {
         std::vector<std::uint32_t> touched;
         for (std::size_t i = first; i < last; ++i) {
@@ -164,7 +137,7 @@ std::vector<TagAlarms> TopTags(const TimedEvents& events, std::size_t first, std
         }
     } else {
         std::vector<std::vector<std::uint32_t>> counts(slices);
-        OnThreads(slices, [&](std::size_t slice) {
+        threads::RunParts(slices, [&](std::size_t slice) {
             std::vector<std::uint32_t>& mine = counts[slice];
             mine.assign(tags, 0);
             const std::size_t from = first + (last - first) * slice / slices;
@@ -211,10 +184,10 @@ struct TagGroups {
 };
 
 TagGroups GroupByTag(const TimedEvents& events, std::size_t tags, unsigned threads) {
-    const std::size_t slices = events.size() >= (1U << 20) ? std::max(1U, std::min(threads, 16U)) : 1;
+    const std::size_t slices = threads::ThreadsFor(events.size(), threads, kMostThreads);
     const auto sliceStart = [&](std::size_t slice) { return events.size() * slice / slices; };
     std::vector<std::vector<std::uint32_t>> next(slices);
-    OnThreads(slices, [&](std::size_t slice) {
+    threads::RunParts(slices, [&](std::size_t slice) {
         std::vector<std::uint32_t>& counts = next[slice];
         counts.assign(tags, 0);
         for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) {
@@ -239,7 +212,7 @@ TagGroups GroupByTag(const TimedEvents& events, std::size_t tags, unsigned threa
     groups.start[tags] = total;
     groups.byTag.resize(total);
     groups.origin = events.front().time;
-    OnThreads(slices, [&](std::size_t slice) {
+    threads::RunParts(slices, [&](std::size_t slice) {
         std::vector<std::uint32_t>& at = next[slice];
         for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) {
             const TimedEvent& event = events[i];
@@ -353,10 +326,10 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& event
     // The tags' figures over the events grouped by tag, in parts of about
     // equal events on threads; the rates meanwhile, in chunks of whole hours
     // on threads of their own.
-    const std::size_t workers = events.size() >= (1U << 20) ? std::max(1U, std::min(threads, 16U)) : 1;
+    const std::size_t workers = threads::ThreadsFor(events.size(), threads, kMostThreads);
     std::vector<TagShare> parts(workers);
     std::vector<RateChunk> chunks;
-    OnThreads(2, [&](std::size_t job) {
+    const auto figuresOf = [&](std::size_t job) {
         if (job == 1) {
             const TagGroups groups = GroupByTag(events, tags, threads);
             std::vector<std::size_t> firstTag{0};
@@ -366,7 +339,7 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& event
                 firstTag.push_back(std::max(firstTag.back(), static_cast<std::size_t>(at - groups.start.begin())));
             }
             firstTag.push_back(tags);
-            OnThreads(workers, [&](std::size_t w) { WalkTags(events, groups, firstTag[w], firstTag[w + 1], settings, parts[w]); });
+            threads::RunParts(workers, [&](std::size_t w) { WalkTags(events, groups, firstTag[w], firstTag[w + 1], settings, parts[w]); });
             return;
         }
         std::vector<std::size_t> bounds{0};
@@ -379,7 +352,11 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& event
         }
         bounds.push_back(events.size());
         chunks.resize(bounds.size() - 1);
-        OnThreads(chunks.size(), [&](std::size_t c) { CountRates(events, bounds[c], bounds[c + 1], chunks[c]); });
+        threads::RunParts(chunks.size(), [&](std::size_t c) { CountRates(events, bounds[c], bounds[c + 1], chunks[c]); });
+    };
+    // Below the work for threads, both jobs run here, one after the other.
+    threads::RunParts(workers > 1 ? 2 : 1, [&](std::size_t part) {
+        for (std::size_t job = part; job < 2; job += workers > 1 ? 2 : 1) figuresOf(job);
     });
 
     IntervalWalk walk(settings, figures);

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <numeric>
 #include <stdexcept>
-#include <thread>
+#include <vector>
+
+#include "threads/run_parts.h"
 
 namespace tavrix::alarms {
 
@@ -280,33 +280,6 @@ void FindCandidates(const Activations& kept, const std::vector<double>& chance, 
     }
 }
 
-// Runs `work(part)` for each of `parts` parts, the first here and the others
-// on threads of their own; rethrows the first exception once all are done.
-template <class Work>
-void OnThreads(std::size_t parts, Work work) {
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    const auto guarded = [&](std::size_t part) {
-        try {
-            work(part);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(failureLock);
-            if (!failure) failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(guarded, part);
-        } catch (...) {  // no thread to be had: the part is done here
-            guarded(part);
-        }
-    }
-    guarded(0);
-    for (std::thread& helper : helpers) helper.join();
-    if (failure) std::rethrow_exception(failure);
-}
-
 std::uint32_t Root(std::vector<std::uint32_t>& parent, std::uint32_t t) {
     while (parent[t] != t) {
         parent[t] = parent[parent[t]];
@@ -441,7 +414,7 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
 
     // The tags in parts of about equal activations, one a thread (each with
     // 8 bytes a tag of its own), their pairs in table order of A.
-    const std::size_t parts = kept.sources.size() >= (1U << 16) ? std::max(1U, std::min(threads, 16U)) : 1;
+    const std::size_t parts = tavrix::threads::ThreadsFor(kept.sources.size(), threads, 16);
     std::vector<std::uint32_t> firstTag{0};
     for (std::size_t w = 1; w < parts; ++w) {
         const std::uint64_t wanted = kept.sources.size() * w / parts;
@@ -450,7 +423,7 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
     }
     firstTag.push_back(static_cast<std::uint32_t>(tags));
     std::vector<std::vector<Candidate>> found(parts);
-    OnThreads(parts, [&](std::size_t w) { FindCandidates(kept, chance, settings, firstTag[w], firstTag[w + 1], found[w]); });
+    tavrix::threads::RunParts(parts, [&](std::size_t w) { FindCandidates(kept, chance, settings, firstTag[w], firstTag[w + 1], found[w]); });
     std::vector<Candidate> candidates;
     for (std::vector<Candidate>& part : found) candidates.insert(candidates.end(), part.begin(), part.end());
     found.clear();

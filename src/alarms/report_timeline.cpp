@@ -10,8 +10,9 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 #include <utility>
+
+#include "threads/run_parts.h"
 
 namespace tavrix::alarms {
 
@@ -154,15 +155,10 @@ void ReportTimeline::SortByTime(unsigned threads) {
                           buffer.data() + first / 2);
             }
         };
-        std::vector<std::thread> helpers;
-        const std::size_t helping = std::min<std::size_t>(std::max(threads, 1U), pairs) - 1;
-        // A helper that cannot be started leaves its merges to this thread.
-        try {
-            for (std::size_t i = 0; i < helping; ++i) helpers.emplace_back(merge);
-        } catch (...) {  // no thread to be had: no memory, no process slot
-        }
-        merge();
-        for (std::thread& helper : helpers) helper.join();
+        // Threads that cannot be started leave their merges to the others.
+        const std::size_t mergers =
+            std::min<std::size_t>(threads::ThreadsFor(m_Events.size(), threads, std::numeric_limits<unsigned>::max()), pairs);
+        threads::RunParts(mergers, [&merge](std::size_t) { merge(); });
         std::vector<std::size_t> merged;
         for (std::size_t i = 0; i < bounds.size(); i += 2) merged.push_back(bounds[i]);
         if (merged.back() != bounds.back()) merged.push_back(bounds.back());

@@ -42,7 +42,8 @@ public:
     void KeepRange(const TimeRange& range, const TagTable& merged, TagTable& filtered);
 
     /// Orders the events by time; equal times keep scan order. Runs of
-    /// events already in order are merged on up to `threads` threads.
+    /// events already in order are merged on up to `threads` threads (one
+    /// below threads::kWorkForThreads events).
     void SortByTime(unsigned threads = 1);
 
     /// The events, in scan order before SortByTime and in time order after.

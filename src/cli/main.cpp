@@ -27,6 +27,7 @@
 #include "formats/result_file.h"
 #include "statistics/tag_table.h"
 #include "tavrix/version.h"
+#include "threads/worker_thread.h"
 
 namespace {
 
@@ -221,6 +222,7 @@ int Run(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    tavrix::threads::ShareOneMallocArena();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

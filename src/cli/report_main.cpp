@@ -36,6 +36,7 @@
 #include "scan/scan_error.h"
 #include "statistics/tag_table.h"
 #include "tavrix/version.h"
+#include "threads/worker_thread.h"
 
 namespace {
 
@@ -280,6 +281,7 @@ int Run(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    tavrix::threads::ShareOneMallocArena();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

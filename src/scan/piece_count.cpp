@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -24,15 +23,16 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
 
 #include "line/event_line.h"
 #include "line/event_search.h"
 #include "line/line_splitter.h"
-#include "scan/log_reading.h"
-#include "scan/read_block.h"
-#include "scan/worker_thread.h"
+#include "scan/counting_strategies.h"
+#include "scan/event_batch.h"
+#include "scan/log_reader.h"
 #include "statistics/shared_tag_index.h"
+#include "threads/run_parts.h"
+#include "threads/worker_thread.h"
 
 namespace tavrix {
 
@@ -176,8 +176,7 @@ private:
 // tags' shared ids.
 class PieceReader {
 public:
-    PieceReader(SharedWork& work, bool timed)
-        : m_Work(work), m_Timed(timed), m_Block(kBlockSize), m_Splitter(CarryMode::EventOnly) {}
+    PieceReader(SharedWork& work, bool timed) : m_Work(work), m_Timed(timed) {}
 
     // Takes pieces in order until none is left or the run stops.
     void Run() {
@@ -255,14 +254,16 @@ private:
         const std::uint64_t begin = piece.begin == 0 ? 0 : LineStartFrom(fd, piece.begin, nominalEnd, size);
         if (begin >= nominalEnd) return true;
         const std::uint64_t end = nominalEnd == size ? size : LineStartFrom(fd, nominalEnd, size, size);
-        m_Splitter.Reset();
+        if (m_Work.stop.load(std::memory_order_relaxed)) return false;
         EventBatch<kTimed> batch;
-        const char* blockBegin = nullptr;
-        const char* blockEnd = nullptr;
         const auto count = [&] { CountBatch(batch, counts); };
         // Lines are counted in a local: stores through the block's char
         // pointers could alias `counts`, which would keep it in memory.
         std::uint64_t lines = 0;
+        const auto onRead = [&](std::size_t bytes) {
+            counts.bytes += bytes;
+            m_Work.bytesRead.fetch_add(bytes, std::memory_order_relaxed);
+        };
         const auto onLine = [&](std::string_view line, const char* colon) {
             ++lines;
             std::string_view rawTag;
@@ -270,37 +271,18 @@ private:
             if (kind == kNoEvent) return true;
             batch.Add(kind, rawTag, line);
             // A carried line lives in the splitter only until this call returns.
-            if (batch.full() || line.data() < blockBegin || line.data() >= blockEnd) count();
+            if (batch.full() || !m_Reader.HoldsLine(line)) count();
             return true;
         };
-        for (std::uint64_t at = begin; at < end;) {
-            if (m_Work.stop.load(std::memory_order_relaxed)) return false;
-            // Read from the start of a page, so that the kernel copies page
-            // onto page.
-            const std::uint64_t from = at - at % kPageSize;
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(m_Block.size(), end - from));
-            const ssize_t got = ReadAt(fd, from, want);
-            const std::size_t skip = static_cast<std::size_t>(at - from);
-            if (got <= static_cast<ssize_t>(skip)) break;  // cut shorter since it was opened
-            const std::size_t length = static_cast<std::size_t>(got) - skip;
-            blockBegin = m_Block.data() + skip;
-            blockEnd = blockBegin + length;
-            counts.bytes += length;
-            m_Work.bytesRead.fetch_add(length, std::memory_order_relaxed);
-            m_Splitter.FeedWithColons(std::string_view(blockBegin, length), onLine);
+        const auto afterBlock = [&](bool) {
             count();  // before the next read overwrites the block
-            at += length;
-            if (static_cast<std::size_t>(got) < want) break;
-        }
-        // The last line of the log, as one file after the other takes it.
-        if (end == size && m_Splitter.Carrying() && LastLineGoesOn(fd, size, {})) {
-            m_Splitter.Reset();
-        } else {
-            m_Splitter.FinishWithColons(onLine);
-        }
+            return !m_Work.stop.load(std::memory_order_relaxed);
+        };
+        // No path: a failed read makes the run count again, which names it.
+        const SpanRead read = m_Reader.Read(log, begin, end, {}, onRead, onLine, afterBlock);
         count();
         counts.lines += lines;
-        return true;
+        return !read.stopped;
     }
 
     // Counts the events waiting in `batch` under their tags' shared ids, and
@@ -340,11 +322,7 @@ private:
     }
 
     ssize_t ReadAt(int fd, std::uint64_t at, std::size_t size) {
-        for (;;) {
-            const ssize_t got = pread(fd, m_Block.data(), size, static_cast<off_t>(at));
-            if (got >= 0) return got;
-            if (errno != EINTR) throw CountAgain{};
-        }
+        return ReadLogAt(fd, at, m_Reader.Block().data(), size, {});
     }
 
     // The first line start at or after `at` (> 0): `at` itself when the byte
@@ -362,9 +340,9 @@ private:
         for (;;) {
             if (from >= limit || from >= fileEnd) return std::min(from, fileEnd);
             const ssize_t got = ReadAt(fd, from, static_cast<std::size_t>(std::min<std::uint64_t>(want, fileEnd - from)));
-            want = m_Block.size();
+            want = m_Reader.Block().size();
             if (got <= 0) return from;
-            const char* const bytes = m_Block.data();
+            const char* const bytes = m_Reader.Block().data();
             const char* const end = bytes + got;
             const char* p = bytes;
             if (afterCr) return from + (*p == '\n' ? 1 : 0);
@@ -390,8 +368,7 @@ private:
 
     SharedWork& m_Work;
     bool m_Timed;
-    ReadBlock m_Block;
-    LineSplitter m_Splitter;
+    LogReader m_Reader;
 };
 
 // The work list: each file one piece, or several of `chunkBytes` where it
@@ -407,10 +384,12 @@ std::vector<Piece> CutIntoPieces(const LogListing& listing, std::uint64_t chunkB
     return pieces;
 }
 
+// Whole blocks, and no less than the work below which one thread does it all.
+static_assert(threads::kWorkForThreads % kBlockSize == 0);
 std::uint64_t PickChunkBytes(const LogListing& listing, unsigned threads) {
     constexpr std::uint64_t kStep = kBlockSize;
     const std::uint64_t share = listing.totalBytes / (std::uint64_t{threads} * kPiecesPerThread);
-    return std::max(kStep, (share + kStep - 1) / kStep * kStep);
+    return std::max(threads::kWorkForThreads, (share + kStep - 1) / kStep * kStep);
 }
 
 // The readers' segments in the order in which their tags first appeared in
@@ -518,17 +497,7 @@ void MergeTimelines(const std::vector<std::unique_ptr<PieceReader>>& readers,
     };
     // This thread copies the first reader's, and any that no thread could be
     // started for.
-    std::vector<WorkerThread> copying;
-    copying.reserve(readers.size());  // nothing below but starting a thread may fail
-    std::size_t r = 1;
-    try {
-        for (; r < readers.size(); ++r) copying.emplace_back([&copy, r] { copy(r); });
-    } catch (...) {
-        // No thread (or no memory for one) to be had.
-    }
-    if (!readers.empty()) copy(0);
-    for (; r < readers.size(); ++r) copy(r);
-    for (WorkerThread& thread : copying) thread.Join();
+    threads::RunParts(readers.size(), copy);
 }
 
 }  // namespace
@@ -549,7 +518,7 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
     std::vector<std::unique_ptr<PieceReader>> readers;
     // Threads whose stacks are gone once joined, so that a recount after a
     // failed attempt has all the memory that the attempt had.
-    std::vector<WorkerThread> running;
+    std::vector<threads::WorkerThread> running;
     std::mutex mutex;
     std::condition_variable finished;
     unsigned done = 0;
@@ -590,7 +559,7 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
             lock.lock();
         }
     }
-    for (WorkerThread& thread : running) thread.Join();
+    for (threads::WorkerThread& thread : running) thread.Join();
     if (stopAsked) return Counted::Stopped;
     if (work->countAgain) return Counted::CountAgain;
 
@@ -606,14 +575,7 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
     }
     // Millions of timed events make much memory to give back: each reader's
     // is given back on a thread of its own.
-    std::vector<WorkerThread> releasing;
-    try {
-        releasing.reserve(readers.size());
-        for (auto& reader : readers) releasing.emplace_back([&reader] { reader.reset(); });
-    } catch (...) {
-        // No thread to be had: this thread gives back the rest below.
-    }
-    for (WorkerThread& thread : releasing) thread.Join();
+    threads::RunParts(readers.size(), [&readers](std::size_t r) { readers[r].reset(); });
     readers.clear();
     announce(listing.files.size());
     summary.lines = summary.events = summary.bytes = summary.files = 0;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "scan/log_folder.h"
-#include "scan/log_reading.h"
+#include "scan/counting_strategies.h"
 
 namespace tavrix {
 

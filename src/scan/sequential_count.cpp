@@ -4,19 +4,15 @@
 // Counting one file after the other: the window's way, with the exact yield
 // cadence, and the way every failure is found as the window meets it.
 
-#include <algorithm>
-#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
-#include <unistd.h>
-
 #include "line/event_line.h"
 #include "line/event_search.h"
-#include "line/line_splitter.h"
-#include "scan/log_reading.h"
-#include "scan/read_block.h"
+#include "scan/counting_strategies.h"
+#include "scan/event_batch.h"
+#include "scan/log_reader.h"
 
 namespace tavrix::detail {
 
@@ -24,8 +20,7 @@ namespace {
 
 class Scanner {
 public:
-    explicit Scanner(CountContext& context)
-        : m_Context(context), m_Block(kBlockSize), m_Splitter(CarryMode::EventOnly) {}
+    explicit Scanner(CountContext& context) : m_Context(context) {}
 
     // Reads the log `name` as far as it reached when it was opened; `path`
     // names it in messages. Returns false when the front end asked to stop.
@@ -36,16 +31,14 @@ public:
         ScanSummary& summary = m_Context.summary;
         ++summary.files;
 
-        m_Splitter.Reset();
         EventBatch<kTimed> batch;
         // The counters of the hot path live in locals rather than in members
         // or the summary: stores through the block's char pointers could
         // alias those, so the compiler would keep them in memory. The summary
         // is brought up to date before every yield and at the end of the file.
         int lineCounter = 0;
-        const char* const blockBegin = m_Block.data();
-        std::size_t blockSize = 0;
         const auto count = [&] { CountBatch(batch, path); };
+        const auto onRead = [&](std::size_t bytes) { summary.bytes += bytes; };
         const auto onLine = [&](std::string_view line, const char* colon) {
             std::string_view rawTag;
             const EventKind kind = FindEventInline(line, rawTag, colon);
@@ -55,44 +48,23 @@ public:
                 // in the splitter only until this call returns, so its event
                 // is counted at once. A full batch is counted across yields:
                 // with many tags its lookups then wait for memory together.
-                if (batch.full() || static_cast<std::size_t>(line.data() - blockBegin) >= blockSize) count();
+                if (batch.full() || !m_Reader.HoldsLine(line)) count();
             }
             if (++lineCounter < kLinesPerYield) return true;
             lineCounter = 0;
             summary.lines += kLinesPerYield;
             return m_Context.frontEnd.YieldToEvents(summary);
         };
+        const auto afterBlock = [&](bool goOn) {
+            count();  // before the next read overwrites the block
+            return goOn && m_Context.frontEnd.KeepResponsive(summary);
+        };
 
         try {
-            for (std::uint64_t left = log.size; left > 0;) {
-                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(m_Block.size(), left));
-                const ssize_t got = read(log.file.get(), m_Block.data(), want);
-                if (got < 0) {
-                    if (errno == EINTR) continue;
-                    ThrowReadError(path, errno);
-                }
-                if (got == 0) break;  // cut shorter since it was opened
-                left -= static_cast<std::uint64_t>(got);
-                summary.bytes += static_cast<std::uint64_t>(got);
-                blockSize = static_cast<std::size_t>(got);
-                const bool goOn = m_Splitter.FeedWithColons(std::string_view(m_Block.data(), blockSize), onLine);
-                count();  // before the next read overwrites the block
-                if (!goOn || !m_Context.frontEnd.KeepResponsive(summary)) return false;
-            }
-            // A log of no size is still read once, so that one that cannot be
-            // read says so; a last line that its writer has since gone on with
-            // is not whole yet and is left for the next scan.
-            bool goOn = true;
-            if (log.size == 0 || m_Splitter.Carrying()) {
-                if (LastLineGoesOn(log.file.get(), log.size, path) && m_Splitter.Carrying()) {
-                    m_Splitter.Reset();
-                } else {
-                    goOn = m_Splitter.FinishWithColons(onLine);
-                }
-            }
+            const SpanRead read = m_Reader.Read(log, 0, log.size, path, onRead, onLine, afterBlock);
             summary.lines += static_cast<std::uint64_t>(std::exchange(lineCounter, 0));
             count();
-            return goOn;
+            return !read.stopped;
         } catch (...) {
             // A failed run still tells how far it got.
             summary.lines += static_cast<std::uint64_t>(lineCounter);
@@ -108,6 +80,10 @@ private:
             batch.Count(m_Context.sinks.table, m_Context.sinks.timeline);
         } catch (const std::overflow_error& overflow) {
             throw ScanFailure(OtherError(ScanStep::CountEvents, path, overflow.what()));
+        } catch (const TimelineOutOfMemory&) {
+            throw ScanFailure(OtherError(ScanStep::CountEvents, path,
+                                         "the timeline ran out of memory at " +
+                                             std::to_string(m_Context.sinks.timeline->events.size()) + " timed events"));
         } catch (const std::bad_alloc&) {
             throw ScanFailure(OtherError(ScanStep::CountEvents, path,
                                          "the tag table ran out of memory at " +
@@ -116,8 +92,7 @@ private:
     }
 
     CountContext& m_Context;
-    ReadBlock m_Block;
-    LineSplitter m_Splitter;
+    LogReader m_Reader;
 };
 
 }  // namespace

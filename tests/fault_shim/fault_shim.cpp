@@ -12,6 +12,11 @@
 //                                   returns 0, as if nothing could be written
 //   TAVRIX_SHIM_FLOCK_BUSY=1        every flock fails with EWOULDBLOCK
 //   TAVRIX_SHIM_CREATE_EINTR=1      every openat with O_CREAT fails with EINTR
+//   TAVRIX_SHIM_TRUNCATE_AFTER_BLOCK=FILE
+//                                   once a read or pread of FILE has given a
+//                                   whole block (1 MiB), FILE is cut to 0 bytes
+//                                   before the call returns, as a rotation by
+//                                   copy and truncate does during a scan
 //
 // Allocations before main (the loader, the libraries' own start) are
 // neither counted nor failed: nothing of the program could answer them.
@@ -84,14 +89,34 @@ void WriteCount() {
 using Write = ssize_t (*)(int, const void*, std::size_t);
 using Flock = int (*)(int, int);
 using Openat = int (*)(int, const char*, int, ...);
+using Read = ssize_t (*)(int, void*, std::size_t);
+using Pread = ssize_t (*)(int, void*, std::size_t, off_t);
 Write g_Write = nullptr;
 Flock g_Flock = nullptr;
 Openat g_Openat = nullptr;
+Read g_Read = nullptr;
+Pread g_Pread = nullptr;
 
 __attribute__((constructor)) void FindRealFunctions() {
     g_Write = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
     g_Flock = reinterpret_cast<Flock>(dlsym(RTLD_NEXT, "flock"));
     g_Openat = reinterpret_cast<Openat>(dlsym(RTLD_NEXT, "openat"));
+    g_Read = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "read"));
+    g_Pread = reinterpret_cast<Pread>(dlsym(RTLD_NEXT, "pread64"));
+}
+
+std::atomic<bool> g_Truncated{false};
+
+// After `got` bytes were read from `fd`: cuts the file TAVRIX_SHIM_TRUNCATE_AFTER_BLOCK
+// names, once, if `fd` is that file and the read gave a whole block.
+void TruncateAfterBlock(int fd, ssize_t got) {
+    const char* path = getenv("TAVRIX_SHIM_TRUNCATE_AFTER_BLOCK");
+    if (path == nullptr || got < (ssize_t{1} << 20) || g_Truncated.load()) return;
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(fd, &opened) != 0 || stat(path, &named) != 0) return;
+    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) return;
+    if (!g_Truncated.exchange(true) && truncate(path, 0) != 0) abort();
 }
 
 using MainFunction = int (*)(int, char**, char**);
@@ -142,6 +167,19 @@ ssize_t write(int fd, const void* bytes, std::size_t count) {
     }
     return g_Write(fd, bytes, count);
 }
+
+ssize_t read(int fd, void* bytes, std::size_t count) {
+    const ssize_t got = g_Read(fd, bytes, count);
+    TruncateAfterBlock(fd, got);
+    return got;
+}
+
+ssize_t pread64(int fd, void* bytes, std::size_t count, off_t at) {
+    const ssize_t got = g_Pread(fd, bytes, count, at);
+    TruncateAfterBlock(fd, got);
+    return got;
+}
+ssize_t pread(int fd, void* bytes, std::size_t count, off_t at) { return pread64(fd, bytes, count, at); }
 
 int flock(int fd, int operation) {
     if (EnvSet("TAVRIX_SHIM_FLOCK_BUSY")) {

@@ -6,7 +6,14 @@
 #include <functional>
 #include <memory>
 
-namespace tavrix::detail {
+namespace tavrix::threads {
+
+/// For a program's main, before it starts any thread: every thread allocates
+/// from the one malloc arena of the process. Otherwise glibc gives each new
+/// thread an arena of its own, which keeps 64 MiB of address space reserved
+/// for good once its thread is joined, so that under an address-space limit
+/// work on threads would leave less room than one thread had.
+void ShareOneMallocArena();
 
 /// A thread on a stack of its own mapping, unmapped when it is joined, so
 /// that a joined thread holds no memory (glibc keeps the stacks of joined
@@ -26,4 +33,4 @@ private:
     std::unique_ptr<State> m_State;
 };
 
-}  // namespace tavrix::detail
+}  // namespace tavrix::threads

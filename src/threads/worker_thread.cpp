@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
 
-#include "scan/worker_thread.h"
+#include "threads/worker_thread.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,14 +13,19 @@
 #include <system_error>
 #include <utility>
 
-namespace tavrix::detail {
+namespace tavrix::threads {
 namespace {
 
-// The readers' work recurses nowhere; 2 MiB leaves room for the sanitizers'
+// The work run on these threads recurses nowhere; 2 MiB leaves room for the sanitizers'
 // frames too. A page below it guards against running off its end.
 constexpr std::size_t kStackBytes = std::size_t{2} << 20;
 
 }  // namespace
+
+void ShareOneMallocArena() {
+    // A hint: a C library without it (or a sanitizer's allocator) keeps its own way.
+    mallopt(M_ARENA_MAX, 1);
+}
 
 struct WorkerThread::State {
     std::function<void()> work;
@@ -83,4 +89,4 @@ void WorkerThread::Join() {
     m_State->mapping = nullptr;
 }
 
-}  // namespace tavrix::detail
+}  // namespace tavrix::threads
