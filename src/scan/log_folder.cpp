@@ -30,13 +30,15 @@ bool HasLogSuffix(std::string_view name) {
                       [](char a, char b) { return UpperAscii(a) == b; });
 }
 
-// Name order with A-Z folded onto a-z, as strcasecmp in the C locale orders;
-// names equal but for case fall back to byte order, so the order is total.
+// Name order with a-z read as A-Z, as the folders these logs come from
+// order their names: "[\\]^_`" come after every letter, "Z.log" before
+// "_.log". Names equal but for case fall back to byte order, so the order
+// is total.
 bool NameBefore(const std::string& a, const std::string& b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
-        const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
+        const auto x = static_cast<unsigned char>(UpperAscii(a[i]));
+        const auto y = static_cast<unsigned char>(UpperAscii(b[i]));
         if (x != y) return x < y;
     }
     if (a.size() != b.size()) return a.size() < b.size();
