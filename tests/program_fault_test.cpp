@@ -8,6 +8,7 @@
 // succeeds), never aborts or crashes, and leaves the earlier Result.skv and
 // nothing else beside it.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -91,6 +92,31 @@ INSTANTIATE_TEST_SUITE_P(
                     StuckCase{"LockAlwaysTaken", "TAVRIX_SHIM_FLOCK_BUSY", "Resource temporarily unavailable"},
                     StuckCase{"CreateAlwaysInterrupted", "TAVRIX_SHIM_CREATE_EINTR", "Interrupted system call"}),
     [](const testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A log of the listing whose look (fstatat) fails for a reason other than
+// its absence: the scan fails naming it, as when it cannot be opened, on
+// one thread and on several.
+
+TEST(LogThatCannotBeLookedAt, FailsTheScanWithItsPathAndReason) {
+    SKIP_WITHOUT_SHIM();
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "t1"));
+    folder.Write("b.log", EventLine("Active", "t2"));
+    for (const auto& [error, reason] : {std::pair{EIO, "Input/output error"}, std::pair{ENOMEM, "Cannot allocate memory"}}) {
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(std::string(reason) + ", -j " + threads);
+            folder.Write("Result.skv", kOldResult);
+            const ProgramRun scan =
+                RunWithShim(TAVRIX_SCAN_EXECUTABLE, {"-j", threads, folder.Path()},
+                            {{"TAVRIX_SHIM_STAT_ERRNO", std::to_string(error)}, {"TAVRIX_SHIM_STAT_PATH", "b.log"}});
+            EXPECT_EQ(scan.status, 1) << scan.err;
+            EXPECT_EQ(scan.err, "tavrix-scan: cannot open log file " + folder / "b.log" + ": " + reason + "\n");
+            EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+        }
+    }
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log", "b.log"}));
+}
 
 // ---------------------------------------------------------------------------
 // Memory that runs out at every allocation of a small run in turn.

@@ -66,7 +66,8 @@ using KeepResponsiveCall = std::function<bool()>;
 /// once it returned false the listing ends early, and `stopped` (when given)
 /// is set. Throws ScanFailure (ScanStep::ListFolder) naming the folder and
 /// the system's reason when it cannot be listed, or that its listing does
-/// not fit in memory.
+/// not fit in memory; throws ScanFailure (ScanStep::OpenLog) naming a log
+/// that cannot be looked at, unless it vanished or is a link to nothing.
 LogListing ListLogFiles(const ScanFolder& folder, const KeepResponsiveCall& keepResponsive = {}, bool* stopped = nullptr);
 
 /// The same for the folder `scanPath` (which ends in "/"), opened for it.

@@ -12,6 +12,15 @@
 //                                   returns 0, as if nothing could be written
 //   TAVRIX_SHIM_FLOCK_BUSY=1        every flock fails with EWOULDBLOCK
 //   TAVRIX_SHIM_CREATE_EINTR=1      every openat with O_CREAT fails with EINTR
+//   TAVRIX_SHIM_STDERR_ZERO=1       write on descriptor 2 returns 0
+//   TAVRIX_SHIM_STAT_ERRNO=N        stat, lstat and fstatat of a path that ends
+//   TAVRIX_SHIM_STAT_PATH=TEXT      in TEXT fail with the error number N;
+//   TAVRIX_SHIM_STAT_ONCE=1         with ONCE only the first such call fails
+//   TAVRIX_SHIM_FSTAT_PARTIAL_EIO=1 the first fstat of a temporary file of a
+//                                   safe replace (".tavrix-partial.") fails
+//                                   with EIO
+//   TAVRIX_SHIM_FCHMOD_EIO=1        every fchmod fails with EIO
+//   TAVRIX_SHIM_ICONV_ERRNO=N       every iconv_open fails with the error number N
 //
 // Allocations before main (the loader, the libraries' own start) are
 // neither counted nor failed: nothing of the program could answer them.
@@ -26,6 +35,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,14 +94,46 @@ void WriteCount() {
 using Write = ssize_t (*)(int, const void*, std::size_t);
 using Flock = int (*)(int, int);
 using Openat = int (*)(int, const char*, int, ...);
+using Fstatat = int (*)(int, const char*, struct stat*, int);
+using Fstat = int (*)(int, struct stat*);
+using Fchmod = int (*)(int, mode_t);
+using IconvOpen = iconv_t (*)(const char*, const char*);
 Write g_Write = nullptr;
 Flock g_Flock = nullptr;
 Openat g_Openat = nullptr;
+Fstatat g_Fstatat = nullptr;
+Fstat g_Fstat = nullptr;
+Fchmod g_Fchmod = nullptr;
+IconvOpen g_IconvOpen = nullptr;
 
 __attribute__((constructor)) void FindRealFunctions() {
     g_Write = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
     g_Flock = reinterpret_cast<Flock>(dlsym(RTLD_NEXT, "flock"));
     g_Openat = reinterpret_cast<Openat>(dlsym(RTLD_NEXT, "openat"));
+    g_Fstatat = reinterpret_cast<Fstatat>(dlsym(RTLD_NEXT, "fstatat"));
+    g_Fstat = reinterpret_cast<Fstat>(dlsym(RTLD_NEXT, "fstat"));
+    g_Fchmod = reinterpret_cast<Fchmod>(dlsym(RTLD_NEXT, "fchmod"));
+    g_IconvOpen = reinterpret_cast<IconvOpen>(dlsym(RTLD_NEXT, "iconv_open"));
+}
+
+// The error number of an environment variable, or 0.
+int EnvErrno(const char* name) {
+    const char* value = getenv(name);
+    return value != nullptr ? static_cast<int>(std::strtol(value, nullptr, 10)) : 0;
+}
+
+// Whether a stat of `path` must fail (then errno is set).
+bool StatMustFail(const char* path) {
+    static std::atomic<bool> failedOnce{false};
+    const int error = EnvErrno("TAVRIX_SHIM_STAT_ERRNO");
+    const char* suffix = getenv("TAVRIX_SHIM_STAT_PATH");
+    if (error == 0 || suffix == nullptr || path == nullptr) return false;
+    const std::size_t length = std::strlen(path);
+    const std::size_t suffixLength = std::strlen(suffix);
+    if (length < suffixLength || std::strcmp(path + length - suffixLength, suffix) != 0) return false;
+    if (EnvSet("TAVRIX_SHIM_STAT_ONCE") && failedOnce.exchange(true)) return false;
+    errno = error;
+    return true;
 }
 
 using MainFunction = int (*)(int, char**, char**);
@@ -138,9 +180,64 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
 ssize_t write(int fd, const void* bytes, std::size_t count) {
     if (fd > 2 && count > 0 && EnvSet("TAVRIX_SHIM_WRITE_ZERO")) {
         struct stat info {};
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return 0;
+        if (g_Fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return 0;
     }
+    if (fd == 2 && count > 0 && EnvSet("TAVRIX_SHIM_STDERR_ZERO")) return 0;
     return g_Write(fd, bytes, count);
+}
+
+int fstatat(int folderFd, const char* path, struct stat* info, int flags) {
+    if (StatMustFail(path)) return -1;
+    return g_Fstatat(folderFd, path, info, flags);
+}
+// On x86_64 struct stat64 is struct stat.
+int fstatat64(int folderFd, const char* path, struct stat64* info, int flags) {
+    return fstatat(folderFd, path, reinterpret_cast<struct stat*>(info), flags);
+}
+int stat(const char* path, struct stat* info) { return fstatat(AT_FDCWD, path, info, 0); }
+int stat64(const char* path, struct stat64* info) { return fstatat64(AT_FDCWD, path, info, 0); }
+int lstat(const char* path, struct stat* info) { return fstatat(AT_FDCWD, path, info, AT_SYMLINK_NOFOLLOW); }
+int lstat64(const char* path, struct stat64* info) { return fstatat64(AT_FDCWD, path, info, AT_SYMLINK_NOFOLLOW); }
+
+int fstat(int fd, struct stat* info) {
+    static std::atomic<bool> failedOnce{false};
+    if (EnvSet("TAVRIX_SHIM_FSTAT_PARTIAL_EIO") && !failedOnce.load()) {
+        char link[64];
+        char target[4096];
+        std::strcpy(link, "/proc/self/fd/");
+        char digits[16];
+        int length = 0;
+        for (int rest = fd; length == 0 || rest != 0; rest /= 10) digits[length++] = static_cast<char>('0' + rest % 10);
+        char* out = link + std::strlen(link);
+        while (length > 0) *out++ = digits[--length];
+        *out = '\0';
+        const ssize_t size = readlink(link, target, sizeof target - 1);
+        if (size > 0) {
+            target[size] = '\0';
+            if (std::strstr(target, ".tavrix-partial.") != nullptr && !failedOnce.exchange(true)) {
+                errno = EIO;
+                return -1;
+            }
+        }
+    }
+    return g_Fstat(fd, info);
+}
+int fstat64(int fd, struct stat64* info) { return fstat(fd, reinterpret_cast<struct stat*>(info)); }
+
+int fchmod(int fd, mode_t mode) {
+    if (EnvSet("TAVRIX_SHIM_FCHMOD_EIO")) {
+        errno = EIO;
+        return -1;
+    }
+    return g_Fchmod(fd, mode);
+}
+
+iconv_t iconv_open(const char* to, const char* from) {
+    if (const int error = EnvErrno("TAVRIX_SHIM_ICONV_ERRNO"); error != 0) {
+        errno = error;
+        return reinterpret_cast<iconv_t>(-1);
+    }
+    return g_IconvOpen(to, from);
 }
 
 int flock(int fd, int operation) {
