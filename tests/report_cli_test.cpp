@@ -28,6 +28,7 @@
 #include "front_ends.h"
 #include "json_paths.h"
 #include "json_read_back.h"
+#include "line/event_kind.h"
 #include "log_text.h"
 #include "mounts.h"
 #include "program_run.h"
@@ -234,6 +235,42 @@ TEST(TavrixReportAndScan, EncodingDecodesNamesForTextOutputs) {
         EXPECT_EQ(scan.out, "");
         EXPECT_EQ(scan.err.rfind("tavrix-scan: unknown encoding '" + unknown + "'", 0), 0u) << scan.err;
     }
+}
+
+// Whatever a scan writes, the report reads: a scan bounds a tag by its
+// memory alone, so tags of 2,000,000 bytes and of 5 MiB (past what the line
+// reader keeps between lines), holding ";", digits, NUL and 8-bit bytes,
+// make a Result.skv that the report merges, station with station.
+TEST(TavrixReportAndScan, ResultWithLongTagsIsReadBack) {
+    const TestFolder folder;
+    std::string tags[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::size_t length = i == 0 ? 2000000 : std::size_t{5} << 20;
+        std::string& tag = tags[i];
+        const std::string pieces[] = {"ab", ";", "1;2;3", std::string(1, '\0'), "\xe4", "'", "x"};
+        for (std::size_t n = 0; tag.size() < length - 1; ++n) tag += pieces[n % std::size(pieces)];
+        tag.resize(length - 1);
+        tag += 'q';
+    }
+    folder.MakeFolder("station");
+    folder.Write("station/a.log", EventLine("Active", tags[0]) + EventLine("Acknowledged", "short") +
+                                      EventLine("Inactive", tags[1]) + EventLine("Active", tags[0]));
+    const ProgramRun scan = RunProgram(TAVRIX_SCAN_EXECUTABLE, {folder / "station"});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    const std::string result = folder.Read("station/Result.skv");
+    std::string upper[2] = {tags[0], tags[1]};
+    for (std::string& tag : upper) {
+        for (char& c : tag) c = UpperAscii(c);
+    }
+    ASSERT_EQ(result, "'" + upper[0] + ";0;2;0\r\n'SHORT;0;0;1\r\n'" + upper[1] + ";1;0;0\r\n");
+
+    const ProgramRun one = Report({"--format", "skv", folder / "station/Result.skv"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(one.out == result) << one.out.size() << " bytes";
+    const ProgramRun two = Report({"--format", "skv", folder / "station/Result.skv", folder / "station/Result.skv"});
+    EXPECT_EQ(two.status, 0) << two.err;
+    EXPECT_TRUE(two.out == "'" + upper[0] + ";0;4;0\r\n'SHORT;0;0;2\r\n'" + upper[1] + ";2;0;0\r\n")
+        << two.out.size() << " bytes";
 }
 
 TEST(TavrixReport, DashReadsAResultFromStandardInput) {
