@@ -237,6 +237,48 @@ TEST(TavrixReportAndScan, EncodingDecodesNamesForTextOutputs) {
     }
 }
 
+// A name without "tag_hex" is exactly its "tag": so "tag_hex" follows every
+// name whose text is not its own bytes, a valid UTF-8 name read through a
+// charset too (CAFÉ in UTF-8 read as CP1252 is "CAFÃ‰"), in the json of both
+// programs and in the kpi, read back by Python.
+TEST(TavrixReportAndScan, TagHexFollowsEveryNameWhoseTextIsNotItsBytes) {
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "CAF\xC3\x89") + EventLine("Active", "plain"));
+    struct Case {
+        std::string encoding, text;
+        bool hex;
+    };
+    for (const Case& c : {Case{"auto", "CAF\xC3\x89", false}, Case{"utf-8", "CAF\xC3\x89", false},
+                          Case{"CP1252", "CAF\xC3\x83\xE2\x80\xB0", true}, Case{"ISO-8859-1", "CAF\xC3\x83\xC2\x89", true}}) {
+        SCOPED_TRACE(c.encoding);
+        const auto expect = [&](std::map<std::string, std::string> object, const std::string& at) {
+            EXPECT_EQ(object[at + "tag"], c.text);
+            EXPECT_EQ(object.count(at + "tag_hex"), c.hex ? 1u : 0u);
+            if (c.hex) {
+                EXPECT_EQ(object[at + "tag_hex"], "434146c389");
+            }
+        };
+        const ProgramRun scan = Scan({"-q", "--stdout", "--format", "json", "--encoding", c.encoding, folder.Path()});
+        EXPECT_EQ(scan.status, 0) << scan.err;
+        const std::vector<test::JsonRecord> fromScan = test::ReadJsonWithPython(scan.out);
+        ASSERT_EQ(fromScan.size(), 2u);
+        expect(fromScan[0], "");
+        EXPECT_EQ(fromScan[1].count("tag_hex"), 0u);  // ASCII is its own text in each of them
+
+        const ProgramRun json = Report({"--format", "json", "--encoding", c.encoding, folder.Path()});
+        EXPECT_EQ(json.status, 0) << json.err;
+        const std::vector<test::JsonRecord> fromReport = test::ReadJsonWithPython(json.out);
+        ASSERT_EQ(fromReport.size(), 2u);
+        expect(fromReport[0], "");
+
+        const ProgramRun kpi = Report({"--format", "kpi", "--encoding", c.encoding, folder.Path()});
+        EXPECT_EQ(kpi.status, 0) << kpi.err;
+        const std::map<std::string, std::string> paths = test::ReadJsonPathsWithPython(kpi.out);
+        ASSERT_EQ(paths.at("standing[0].tag"), c.text) << kpi.out;
+        expect(paths, "standing[0].");
+    }
+}
+
 // Whatever a scan writes, the report reads: a scan bounds a tag by its
 // memory alone, so tags of 2,000,000 bytes and of 5 MiB (past what the line
 // reader keeps between lines), holding ";", digits, NUL and 8-bit bytes,

@@ -113,8 +113,10 @@ void AppendJsonName(std::string& out, std::string_view key, std::string_view tex
     out += "\":";
     const std::string_view decoded = encoding.Decode(text, scratch);
     AppendJsonString(out, decoded);
-    // Decode hands a name back as it is only when it is valid UTF-8.
-    if (decoded.data() == text.data() || IsValidUtf8(text)) return;
+    // The text is valid UTF-8, which a JSON string carries exactly; where it
+    // is not the name's own bytes (a name not valid UTF-8, or one read
+    // through a charset as other text), the bytes follow.
+    if (decoded.data() == text.data() || decoded == text) return;
     out += ",\"";
     out += key;
     out += "_hex\":\"";

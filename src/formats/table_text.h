@@ -58,8 +58,8 @@ std::string FormatCsv(const TagTable& table, const NameEncoding& encoding = {});
 // {"tag":"NAME","inactive":1,"active":2,"acknowledged":3}, with "folder"
 // first when given. Strings escape '"', '\' and the control characters. A
 // name (or folder) is written as the text its NameEncoding makes of it; when
-// it is not valid UTF-8, its exact bytes follow in "tag_hex" (or
-// "folder_hex"): two lower-case hexadecimal digits a byte.
+// that text is not the name's own bytes, its exact bytes follow in "tag_hex"
+// (or "folder_hex"): two lower-case hexadecimal digits a byte.
 
 /// Appends `text` as a JSON string, broken sequences as U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
@@ -69,7 +69,8 @@ void AppendJsonString(std::string& out, std::string_view text);
 void AppendJsonName(std::string& out, std::string_view key, std::string_view text);
 
 /// Appends `"key":"text"` to `out`, `text` decoded by `encoding`, and
-/// `,"key_hex":"..."` with the exact bytes of `text` when it is not valid UTF-8.
+/// `,"key_hex":"..."` with the exact bytes of `text` whenever the decoded
+/// text is not those bytes.
 void AppendJsonName(std::string& out, std::string_view key, std::string_view text, const NameEncoding& encoding = {});
 
 /// Appends the objects of the records of `table` to an array being written
