@@ -422,8 +422,12 @@ TEST(CsvOutput, QuotesWhereNeededAndGuardsFormulas) {
     };
     for (const Case& c : {Case{"PUMP_1", "PUMP_1"}, Case{"A,B", "\"A,B\""}, Case{"SAY \"HI\"", "\"SAY \"\"HI\"\"\""},
                           Case{"=1+1", "'=1+1"}, Case{"+1", "'+1"}, Case{"-1", "'-1"}, Case{"@A", "'@A"},
-                          Case{"\tX", "'\tX"}, Case{"'X", "''X"}, Case{"=A,\"B\"", "\"'=A,\"\"B\"\"\""},
-                          Case{"A=1", "A=1"}, Case{"A\rB", "\"A\rB\""}, Case{"\xFF\xFE", "\xFF\xFE"}, Case{"", ""}}) {
+                          Case{"\tX", "\"'\tX\""}, Case{"'X", "''X"}, Case{"=A,\"B\"", "\"'=A,\"\"B\"\"\""},
+                          Case{"A=1", "A=1"}, Case{"A\rB", "\"A\rB\""}, Case{"\xFF\xFE", "\xFF\xFE"}, Case{"", ""},
+                          // Every other control byte is quoted too, NUL among them.
+                          Case{std::string("A\0B", 3), std::string("\"A\0B\"", 5)}, Case{"A\tB", "\"A\tB\""},
+                          Case{"X\x1b[31m", "\"X\x1b[31m\""}, Case{"X\x01", "\"X\x01\""}, Case{"X\x7f", "\"X\x7f\""},
+                          Case{"\x1f", "\"\x1f\""}, Case{"\t", "\"'\t\""}, Case{"X\x80 ", "X\x80 "}}) {
         std::string out;
         formats::AppendCsvField(out, c.name);
         EXPECT_EQ(out, c.field) << testing::PrintToString(c.name);

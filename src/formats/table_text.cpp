@@ -3,6 +3,8 @@
 
 #include "formats/table_text.h"
 
+#include <algorithm>
+
 #include "line/utf8.h"
 
 namespace tavrix::formats {
@@ -27,7 +29,9 @@ std::string CsvHeader(bool withFolder) {
 
 void AppendCsvField(std::string& out, std::string_view field) {
     const bool guard = !field.empty() && std::string_view("=+-@\t\r'").find(field.front()) != std::string_view::npos;
-    const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos;
+    const bool quote = std::any_of(field.begin(), field.end(), [](char c) {
+        return c == ',' || c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
     if (quote) out += '"';
     if (guard) out += '\'';
     if (quote) {

@@ -30,8 +30,9 @@ std::optional<ReportFormat> ParseReportFormat(std::string_view name);
 
 // ---------------------------------------------------------------------------
 // CSV (RFC 4180, lines ended by LF). A field is put in double quotes, with
-// any double quote inside doubled, when it holds a comma, a double quote, CR
-// or LF. So that no spreadsheet takes a name for a formula, a field that
+// any double quote inside doubled, when it holds a comma, a double quote or
+// a control byte (0x00 to 0x1F, CR and LF among them, and 0x7F), which
+// inside quotes every reader keeps as it stands. So that no spreadsheet takes a name for a formula, a field that
 // begins with "=", "+", "-", "@", a tab, CR or an apostrophe gets one
 // apostrophe put in front; a program that wants the exact bytes removes the
 // first apostrophe of any field that begins with one. Tag and folder names
