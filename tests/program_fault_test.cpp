@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "log_text.h"
@@ -92,6 +94,53 @@ INSTANTIATE_TEST_SUITE_P(
                     StuckCase{"LockAlwaysTaken", "TAVRIX_SHIM_FLOCK_BUSY", "Resource temporarily unavailable"},
                     StuckCase{"CreateAlwaysInterrupted", "TAVRIX_SHIM_CREATE_EINTR", "Interrupted system call"}),
     [](const testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The safe replace of an output under a fault of one call. A temporary file
+// whose look (fstat) fails once is taken away before the next is tried, so
+// the write succeeds with nothing left beside it; a mode that cannot be set
+// fails the write, so a result readable by its owner alone never becomes
+// readable by others.
+
+TEST(SafeReplace, TemporaryFileWhoseLookFailsIsTakenAway) {
+    SKIP_WITHOUT_SHIM();
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "t1"));
+    folder.Write("Result.skv", kOldResult);
+    folder.Write("load.html", "old page");
+    const Environment fault = {{"TAVRIX_SHIM_FSTAT_PARTIAL_EIO", "1"}};
+    const ProgramRun scan = RunWithShim(TAVRIX_SCAN_EXECUTABLE, {folder.Path()}, fault);
+    EXPECT_EQ(scan.status, 0) << scan.err;
+    EXPECT_EQ(folder.Read("Result.skv"), "'T1;0;1;0\r\n");
+    const ProgramRun report = RunWithShim(TAVRIX_REPORT_EXECUTABLE, {folder / "Result.skv", "-o", folder / "load.html"}, fault);
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(folder.Read("load.html").rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log", "load.html"}));
+}
+
+TEST(SafeReplace, ModeThatCannotBeSetFailsTheWriteAndKeepsTheOldFile) {
+    SKIP_WITHOUT_SHIM();
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "t1"));
+    folder.Write("Result.skv", kOldResult);
+    folder.Write("load.html", "old page");
+    for (const char* name : {"Result.skv", "load.html"}) ASSERT_EQ(chmod((folder / name).c_str(), 0600), 0);
+    const Environment fault = {{"TAVRIX_SHIM_FCHMOD_EIO", "1"}};
+    const ProgramRun scan = RunWithShim(TAVRIX_SCAN_EXECUTABLE, {folder.Path()}, fault);
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.err, "tavrix-scan: cannot write result file " + folder / "Result.skv" + ": Input/output error\n");
+    const ProgramRun report = RunWithShim(TAVRIX_REPORT_EXECUTABLE, {folder / "Result.skv", "-o", folder / "load.html"}, fault);
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.err, "tavrix-report: cannot write " + folder / "load.html" + ": Input/output error\n");
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log", "load.html"}));
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+    EXPECT_EQ(folder.Read("load.html"), "old page");
+    for (const char* name : {"Result.skv", "load.html"}) {
+        struct stat info {};
+        ASSERT_EQ(stat((folder / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // A log of the listing whose look (fstatat) fails for a reason other than
