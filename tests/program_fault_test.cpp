@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "log_text.h"
@@ -94,6 +96,49 @@ INSTANTIATE_TEST_SUITE_P(
                     StuckCase{"LockAlwaysTaken", "TAVRIX_SHIM_FLOCK_BUSY", "Resource temporarily unavailable"},
                     StuckCase{"CreateAlwaysInterrupted", "TAVRIX_SHIM_CREATE_EINTR", "Interrupted system call"}),
     [](const testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Every write taking nothing (write returns 0), as strace injects it: stdio
+// writes standard error by a call inside the C library, which no preloaded
+// shim can reach. The message is given up and the run ends with its status,
+// where stdio alone would try again for ever; each run is ended after 10
+// seconds, so that a spin shows as status 137.
+
+TEST(StandardErrorThatTakesNothing, IsGivenUpAndTheRunEnds) {
+    if (access("/usr/bin/strace", X_OK) != 0 || access("/usr/bin/timeout", X_OK) != 0) {
+        GTEST_SKIP() << "strace or timeout is not installed";
+    }
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "t1"));
+    folder.Write("Result.skv", kOldResult);
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+    };
+    // LeakSanitizer cannot work under a tracer.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    for (const Case& c : {Case{TAVRIX_SCAN_EXECUTABLE, {folder.Path()}, 1},
+                          Case{TAVRIX_SCAN_EXECUTABLE, {"-v", folder / "missing"}, 1},
+                          Case{TAVRIX_SCAN_EXECUTABLE, {"--bogus"}, 2},
+                          Case{TAVRIX_REPORT_EXECUTABLE, {folder / "Result.skv", "-o", folder / "load.html"}, 1},
+                          Case{TAVRIX_REPORT_EXECUTABLE, {"--top", "0", folder.Path()}, 2}}) {
+        std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                                         "inject=write:retval=0", "/usr/bin/timeout", "-s", "KILL", "10", c.program};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProgramRun run = test::RunProgram("/usr/bin/strace", args);
+        if (run.err.find("PTRACE") != std::string::npos || run.err.find("ptrace") != std::string::npos) {
+            unsetenv("ASAN_OPTIONS");
+            GTEST_SKIP() << "strace cannot trace here: " << run.err;
+        }
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+    unsetenv("ASAN_OPTIONS");
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log"}));
+}
 
 // ---------------------------------------------------------------------------
 // The safe replace of an output under a fault of one call. A temporary file

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <streambuf>
 #include <vector>
 
 #include <fcntl.h>
@@ -224,6 +225,41 @@ bool StandardOutputWasClosed() {
         if (null != fd && null >= 0) close(null);
     }
     return outputClosed;
+}
+
+namespace {
+
+// Standard error, unbuffered as stdio's is, without its endless retry.
+class StandardErrorBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        xsputn(&byte, 1);
+        return c;
+    }
+
+    // Reports all of `bytes` as written, so that the stream stays good for
+    // the next message whatever became of this one.
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        std::size_t left = static_cast<std::size_t>(count);
+        while (left > 0) {
+            const ssize_t written = write(STDERR_FILENO, bytes, left);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) break;
+            bytes += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        return count;
+    }
+};
+
+}  // namespace
+
+void GiveUpStalledStandardError() {
+    // Never destroyed: std::cerr may still be written to while the program ends.
+    static StandardErrorBuffer* const buffer = new StandardErrorBuffer;
+    std::cerr.rdbuf(buffer);
 }
 
 int StandardOutputFailure(std::string_view program, int errnoValue) {

@@ -77,6 +77,12 @@ std::string VersionText(std::string_view program, std::string_view version);
 /// Returns whether standard output was closed.
 bool StandardOutputWasClosed();
 
+/// Makes std::cerr write standard error through write(2) itself, retrying
+/// after EINTR only: the rest of a message is given up once a write fails or
+/// makes no progress (returns 0), where stdio would try again for ever.
+/// Call first thing in main.
+void GiveUpStalledStandardError();
+
 /// Prints "program: cannot write to standard output: <strerror(errnoValue)>"
 /// to standard error; returns 1, the exit status of a failed run.
 int StandardOutputFailure(std::string_view program, int errnoValue);

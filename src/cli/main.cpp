@@ -108,6 +108,7 @@ private:
 // The program without its last resort (see main).
 int Run(int argc, char* argv[]) {
     const bool outputClosed = tavrix::cli::StandardOutputWasClosed();
+    tavrix::cli::GiveUpStalledStandardError();
     tavrix::cli::CommandLine commandLine(
         kProgramName,
         // Wrapped by hand: the help wraps the options' texts but not this one.

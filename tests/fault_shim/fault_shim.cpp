@@ -12,7 +12,6 @@
 //                                   returns 0, as if nothing could be written
 //   TAVRIX_SHIM_FLOCK_BUSY=1        every flock fails with EWOULDBLOCK
 //   TAVRIX_SHIM_CREATE_EINTR=1      every openat with O_CREAT fails with EINTR
-//   TAVRIX_SHIM_STDERR_ZERO=1       write on descriptor 2 returns 0
 //   TAVRIX_SHIM_STAT_ERRNO=N        stat, lstat and fstatat of a path that ends
 //   TAVRIX_SHIM_STAT_PATH=TEXT      in TEXT fail with the error number N;
 //   TAVRIX_SHIM_STAT_ONCE=1         with ONCE only the first such call fails
@@ -182,7 +181,6 @@ ssize_t write(int fd, const void* bytes, std::size_t count) {
         struct stat info {};
         if (g_Fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return 0;
     }
-    if (fd == 2 && count > 0 && EnvSet("TAVRIX_SHIM_STDERR_ZERO")) return 0;
     return g_Write(fd, bytes, count);
 }
 
