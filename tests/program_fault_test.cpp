@@ -98,6 +98,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
+// iconv that cannot load a charset for a reason of the system's: the run
+// fails naming it (status 1); only a charset iconv does not know (EINVAL) is
+// the usage error of an unknown encoding.
+
+TEST(EncodingThatCannotBeLoaded, NamesTheSystemsReason) {
+    SKIP_WITHOUT_SHIM();
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "t1"));
+    struct Case {
+        int error;
+        int status;
+        std::string message;  // after "program: "
+    };
+    for (const Case& c : {Case{EIO, 1, "cannot load encoding 'CP1252': Input/output error\n"},
+                          Case{ENOMEM, 1, "cannot load encoding 'CP1252': Cannot allocate memory\n"},
+                          Case{EINVAL, 2, "unknown encoding 'CP1252': use auto, utf-8 or a charset that iconv knows (see "
+                                          "iconv --list)\n"}}) {
+        SCOPED_TRACE(c.message);
+        const Environment fault = {{"TAVRIX_SHIM_ICONV_ERRNO", std::to_string(c.error)}};
+        const ProgramRun report = RunWithShim(TAVRIX_REPORT_EXECUTABLE, {"--encoding", "CP1252", "--format", "csv", folder.Path()}, fault);
+        EXPECT_EQ(report.status, c.status);
+        EXPECT_EQ(report.err.substr(0, report.err.find('\n') + 1), "tavrix-report: " + c.message);
+        EXPECT_EQ(report.out, "");
+        const ProgramRun scan =
+            RunWithShim(TAVRIX_SCAN_EXECUTABLE, {"--stdout", "--encoding", "CP1252", "--format", "csv", folder.Path()}, fault);
+        EXPECT_EQ(scan.status, c.status);
+        EXPECT_EQ(scan.err.substr(0, scan.err.find('\n') + 1), "tavrix-scan: " + c.message);
+        EXPECT_EQ(scan.out, "");
+    }
+    EXPECT_EQ(folder.Entries(), Names{"a.log"});
+}
+
+// ---------------------------------------------------------------------------
 // Every write taking nothing (write returns 0), as strace injects it: stdio
 // writes standard error by a call inside the C library, which no preloaded
 // shim can reach. The message is given up and the run ends with its status,

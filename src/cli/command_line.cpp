@@ -207,6 +207,12 @@ std::string UnknownEncodingProblem(std::string_view name) {
            "': use auto, utf-8 or a charset that iconv knows (see iconv --list)";
 }
 
+int EncodingFailure(std::string_view program, std::string_view name, int errnoValue) {
+    std::cerr << program << ": cannot load encoding '" << name << "': " << std::strerror(errnoValue) << '\n'
+              << std::flush;
+    return 1;
+}
+
 std::string VersionText(std::string_view program, std::string_view version) {
     return std::string(program) + ' ' + std::string(version) +
            "\nCopyright 2026 The Tavrix Event Statistics authors\n"

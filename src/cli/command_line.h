@@ -67,6 +67,11 @@ CLI::Option* LastValueWins(CLI::Option* option);
 /// The usage error of an --encoding that iconv does not know, naming it.
 std::string UnknownEncodingProblem(std::string_view name);
 
+/// Prints "program: cannot load encoding 'NAME': <the system's reason>" to
+/// standard error, for an --encoding that iconv could not load (see
+/// NameEncoding::Named); returns 1, the exit status of a failed run.
+int EncodingFailure(std::string_view program, std::string_view name, int errnoValue);
+
 /// What `--version` prints, as GNU programs do: the program and its version,
 /// the copyright and the licence, each line ended.
 std::string VersionText(std::string_view program, std::string_view version);

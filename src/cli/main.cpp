@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -164,7 +165,12 @@ int Run(int argc, char* argv[]) {
     if (formatOption->count() > 0 && !toStdout) {
         return UsageError("--format needs --stdout: Result.skv is always written as it is");
     }
-    const std::optional<tavrix::formats::NameEncoding> encoding = tavrix::formats::NameEncoding::Named(encodingName);
+    std::optional<tavrix::formats::NameEncoding> encoding;
+    try {
+        encoding = tavrix::formats::NameEncoding::Named(encodingName);
+    } catch (const std::system_error& error) {
+        return tavrix::cli::EncodingFailure(kProgramName, encodingName, error.code().value());
+    }
     if (!encoding) return UsageError(tavrix::cli::UnknownEncodingProblem(encodingName));
     const unsigned jobs = commandLine.Jobs();
     if (jobs == 0) return UsageError("--jobs takes a number of threads from 1 to 1024");

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -160,7 +161,12 @@ int Run(int argc, char* argv[]) {
     const std::optional<tavrix::formats::ReportFormat> format =
         kpiFormat ? tavrix::formats::ReportFormat::Json : tavrix::formats::ParseReportFormat(formatName);
     if (!format) return UsageError("unknown format '" + formatName + "': use html, skv, csv, json or kpi");
-    const std::optional<tavrix::formats::NameEncoding> encoding = tavrix::formats::NameEncoding::Named(encodingName);
+    std::optional<tavrix::formats::NameEncoding> encoding;
+    try {
+        encoding = tavrix::formats::NameEncoding::Named(encodingName);
+    } catch (const std::system_error& error) {
+        return tavrix::cli::EncodingFailure(kProgramName, encodingName, error.code().value());
+    }
     if (!encoding) return UsageError(tavrix::cli::UnknownEncodingProblem(encodingName));
     const long top = TopAsked(topText);
     if (top < 1 || top > kMostTop) {
