@@ -98,6 +98,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
+// A source that cannot be looked at (stat fails with EIO, at the first look
+// only or at every one) is named with that reason, never read as a file.
+
+TEST(SourceThatCannotBeLookedAt, IsNamedWithTheSystemsReason) {
+    SKIP_WITHOUT_SHIM();
+    const TestFolder folder;
+    folder.MakeFolder("logs");
+    folder.Write("logs/a.log", EventLine("Active", "t1"));
+    for (const char* once : {"1", "0"}) {
+        SCOPED_TRACE(std::string("once: ") + once);
+        const ProgramRun report = RunWithShim(
+            TAVRIX_REPORT_EXECUTABLE, {"--format", "skv", folder / "logs"},
+            {{"TAVRIX_SHIM_STAT_ERRNO", std::to_string(EIO)}, {"TAVRIX_SHIM_STAT_PATH", "/logs"}, {"TAVRIX_SHIM_STAT_ONCE", once}});
+        EXPECT_EQ(report.status, 1);
+        EXPECT_EQ(report.err, "tavrix-report: cannot open source " + folder / "logs" + ": Input/output error\n");
+        EXPECT_EQ(report.out, "");
+    }
+}
+
+// ---------------------------------------------------------------------------
 // iconv that cannot load a charset for a reason of the system's: the run
 // fails naming it (status 1); only a charset iconv does not know (EINVAL) is
 // the usage error of an unknown encoding.
