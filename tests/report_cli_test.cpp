@@ -330,6 +330,10 @@ TEST(TavrixReport, DashReadsAResultFromStandardInput) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "'A;1;2;3\r\n'B;4;6;6\r\n'C;0;0;1\r\n");
     }
+    // A closed standard input is told as such, whatever stands in for it.
+    const ProgramRun closed = RunProgram("/bin/sh", {"-c", "'" + report + "' --format skv - <&-"});
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.err, "tavrix-report: cannot read result file -: standard input is closed\n");
     const ProgramRun bad = RunProgram("/bin/sh", {"-c", "printf \"'A;1;2\\r\\n\" | '" + report + "' -"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.rfind("tavrix-report: cannot read result file -: line 1 has fewer than three counts", 0), 0u)
@@ -566,6 +570,9 @@ TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {
              {"--output=", r, r},
              {"--jobs=", r},
              {"--top=", r},
+             // Standard input can be read once.
+             {"-", "-"},
+             {r, "-", r, "-"},
          }) {
         SCOPED_TRACE(testing::PrintToString(args));
         const ProgramRun run = Report(args);

@@ -227,7 +227,9 @@ bool StandardOutputWasClosed() {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         if (fd == STDOUT_FILENO) outputClosed = true;
         // The lowest free number is this one, as the lower ones are open.
-        const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        // Standard input too is opened for writing only, so that a read of
+        // it fails as that of a closed one would, and a reader can tell.
+        const int null = open("/dev/null", O_WRONLY);
         if (null != fd && null >= 0) close(null);
     }
     return outputClosed;

@@ -78,7 +78,8 @@ std::string VersionText(std::string_view program, std::string_view version);
 
 /// Opens /dev/null on each of standard input, output and error that is
 /// closed, so that no file the program opens later gets its number (and
-/// output meant for the terminal lands in it). Call first thing in main.
+/// output meant for the terminal lands in it); write-only on standard input
+/// too, which a reader can thus tell from an open one. Call first thing in main.
 /// Returns whether standard output was closed.
 bool StandardOutputWasClosed();
 

@@ -179,6 +179,9 @@ int Run(int argc, char* argv[]) {
     if (std::find(positional.begin(), positional.end(), std::string()) != positional.end()) {
         return UsageError("empty source name");
     }
+    if (std::count(positional.begin(), positional.end(), std::string("-")) > 1) {
+        return UsageError("standard input (-) can be read only once; name a file ./- for a file called -");
+    }
     tavrix::alarms::AlarmSettings alarmSettings;
     if (const std::optional<std::string> problem = tavrix::alarms::ApplyAlarmOptions(alarmText, alarmSettings)) {
         return UsageError(*problem);

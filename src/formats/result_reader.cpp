@@ -122,6 +122,8 @@ std::uint64_t MergeResultFile(const std::string& path, TagTable& table) {
     const FileDescriptor file(path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
                                           : open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) fail(std::strerror(errno));
+    // A closed standard input is held by a descriptor opened for writing only.
+    if (path == "-" && (fcntl(file.get(), F_GETFL) & O_ACCMODE) == O_WRONLY) fail("standard input is closed");
     struct stat info {};
     if (fstat(file.get(), &info) != 0) fail(std::strerror(errno));
     if (S_ISDIR(info.st_mode)) fail(std::strerror(EISDIR));

@@ -45,7 +45,8 @@ std::uint64_t MergeResultText(std::string_view text, const std::string& path, Ta
 /// merges its lines as MergeResultText does; a line of any length is read, and
 /// held only while it can still be one as a scan writes it. Throws SourceFailure
 /// (ReadResult) naming the path and the system's reason when it cannot be
-/// opened or read, or when it is a folder, a device or a socket.
+/// opened or read, or when it is a folder, a device or a socket, or a closed
+/// standard input (which a front end reopens write-only on /dev/null).
 std::uint64_t MergeResultFile(const std::string& path, TagTable& table);
 
 }  // namespace tavrix::report
