@@ -175,7 +175,10 @@ TEST(StandardErrorThatTakesNothing, IsGivenUpAndTheRunEnds) {
                           Case{TAVRIX_SCAN_EXECUTABLE, {"-v", folder / "missing"}, 1},
                           Case{TAVRIX_SCAN_EXECUTABLE, {"--bogus"}, 2},
                           Case{TAVRIX_REPORT_EXECUTABLE, {folder / "Result.skv", "-o", folder / "load.html"}, 1},
-                          Case{TAVRIX_REPORT_EXECUTABLE, {"--top", "0", folder.Path()}, 2}}) {
+                          Case{TAVRIX_REPORT_EXECUTABLE, {"--top", "0", folder.Path()}, 2},
+                          // Standard output that takes nothing fails the run as well.
+                          Case{TAVRIX_SCAN_EXECUTABLE, {"--stdout", folder.Path()}, 1},
+                          Case{TAVRIX_REPORT_EXECUTABLE, {"--format", "skv", folder.Path()}, 1}}) {
         std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
                                          "inject=write:retval=0", "/usr/bin/timeout", "-s", "KILL", "10", c.program};
         args.insert(args.end(), c.args.begin(), c.args.end());

@@ -21,6 +21,7 @@
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
 #include "formats/table_text.h"
+#include "fsutil/safe_replace.h"
 #include "scan/log_folder.h"
 #include "scan/result_store.h"
 #include "scan/scan_error.h"
@@ -47,9 +48,12 @@ struct OutputFailure {
     int error;
 };
 
+// Through write(2) itself: stdio would retry a write that takes nothing for ever.
 void WriteToStandardOutput(const std::string& content) {
-    if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
-        throw OutputFailure{errno};
+    try {
+        tavrix::WriteAll(STDOUT_FILENO, content);
+    } catch (const std::system_error& error) {
+        throw OutputFailure{error.code().value()};
     }
 }
 

@@ -278,8 +278,11 @@ int Run(int argc, char* argv[]) {
         }
         return 0;
     }
-    if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
-        return tavrix::cli::StandardOutputFailure(kProgramName, errno);
+    // Through write(2) itself: stdio would retry a write that takes nothing for ever.
+    try {
+        tavrix::WriteAll(STDOUT_FILENO, content);
+    } catch (const std::system_error& error) {
+        return tavrix::cli::StandardOutputFailure(kProgramName, error.code().value());
     }
     return 0;
 }
