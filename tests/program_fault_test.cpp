@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "log_text.h"
 #include "program_run.h"
 #include "test_folder.h"
@@ -161,6 +162,9 @@ TEST(StandardErrorThatTakesNothing, IsGivenUpAndTheRunEnds) {
     if (access("/usr/bin/strace", X_OK) != 0 || access("/usr/bin/timeout", X_OK) != 0) {
         GTEST_SKIP() << "strace or timeout is not installed";
     }
+    // The sanitizers probe memory by writing to a pipe of their own, which
+    // the injection makes fail: they would report objects that are sound.
+    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "the sanitizers cannot run with every write taking nothing";
     const TestFolder folder;
     folder.Write("a.log", EventLine("Active", "t1"));
     folder.Write("Result.skv", kOldResult);
@@ -169,8 +173,6 @@ TEST(StandardErrorThatTakesNothing, IsGivenUpAndTheRunEnds) {
         std::vector<std::string> args;
         int status;
     };
-    // LeakSanitizer cannot work under a tracer.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     for (const Case& c : {Case{TAVRIX_SCAN_EXECUTABLE, {folder.Path()}, 1},
                           Case{TAVRIX_SCAN_EXECUTABLE, {"-v", folder / "missing"}, 1},
                           Case{TAVRIX_SCAN_EXECUTABLE, {"--bogus"}, 2},
@@ -185,13 +187,11 @@ TEST(StandardErrorThatTakesNothing, IsGivenUpAndTheRunEnds) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const ProgramRun run = test::RunProgram("/usr/bin/strace", args);
         if (run.err.find("PTRACE") != std::string::npos || run.err.find("ptrace") != std::string::npos) {
-            unsetenv("ASAN_OPTIONS");
             GTEST_SKIP() << "strace cannot trace here: " << run.err;
         }
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.err, "");
     }
-    unsetenv("ASAN_OPTIONS");
     EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
     EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log"}));
 }
