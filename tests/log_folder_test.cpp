@@ -30,7 +30,8 @@ TEST(ScanPath, SlashIsAppendedUnlessPresent) {
 }
 
 // a-z read as A-Z, as the folders these logs come from order their names:
-// the six bytes between Z and a ("[\\]^_`") come after every letter.
+// the six bytes between Z and a ([ \ ] ^ _ and the backquote) come after
+// every letter.
 TEST(ListLogFiles, NameOrderIgnoresCaseWithTiesInByteOrder) {
     const TestFolder folder;
     for (const char* name : {"b.log", "a.log", "A.log", "_x.log", "C.LoG", "c.log", "\xc3\xa9.log", "alog", "a.logx",

@@ -31,9 +31,9 @@ bool HasLogSuffix(std::string_view name) {
 }
 
 // Name order with a-z read as A-Z, as the folders these logs come from
-// order their names: "[\\]^_`" come after every letter, "Z.log" before
-// "_.log". Names equal but for case fall back to byte order, so the order
-// is total.
+// order their names: the six bytes between Z and a ([ \ ] ^ _ and the
+// backquote) come after every letter, "Z.log" before "_.log". Names equal
+// but for case fall back to byte order, so the order is total.
 bool NameBefore(const std::string& a, const std::string& b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
