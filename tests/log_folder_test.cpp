@@ -29,13 +29,20 @@ TEST(ScanPath, SlashIsAppendedUnlessPresent) {
     for (const auto& [typed, scanPath] : cases) EXPECT_EQ(MakeScanPath(typed), scanPath) << typed;
 }
 
+// a-z read as A-Z, as the folders these logs come from order their names:
+// the six bytes between Z and a ([ \ ] ^ _ and the backquote) come after
+// every letter.
 TEST(ListLogFiles, NameOrderIgnoresCaseWithTiesInByteOrder) {
     const TestFolder folder;
-    for (const char* name : {"b.log", "a.log", "A.log", "_x.log", "C.LoG", "c.log", "\xc3\xa9.log", "alog", "a.logx"}) {
+    for (const char* name : {"b.log", "a.log", "A.log", "_x.log", "C.LoG", "c.log", "\xc3\xa9.log", "alog", "a.logx",
+                             "_.log", "Z.log", "z.log", "[.log", "`.log", "PLANT_A.log", "PLANTB.log", "plant^.log",
+                             "@.log"}) {
         folder.Write(name, "");
     }
     EXPECT_EQ(Names(ListLogFiles(folder.Path() + "/")),
-              (std::vector<std::string>{"_x.log", "A.log", "a.log", "b.log", "C.LoG", "c.log", "\xc3\xa9.log"}));
+              (std::vector<std::string>{"@.log", "A.log", "a.log", "b.log", "C.LoG", "c.log", "PLANTB.log",
+                                        "plant^.log", "PLANT_A.log", "Z.log", "z.log", "[.log", "_.log", "_x.log",
+                                        "`.log", "\xc3\xa9.log"}));
 }
 
 TEST(ListLogFiles, GivesEachFileItsSizeAndTheTotal) {

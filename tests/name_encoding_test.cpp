@@ -135,6 +135,7 @@ TEST(NameEncoding, CsvAndJsonCarryTheDecodedTextAndJsonTheBytes) {
     table.AddTagCounts("PUMPE_\xC9", 1, 2, 3);
     table.AddTagCounts("=\xE9", 0, 1, 0);
     table.AddTagCounts("PLAIN", 4, 5, 6);
+    table.AddTagCounts("CAF\xC3\x89", 7, 8, 9);
     const std::string folder = "/logs/\xC4/";
     struct Case {
         const char* encoding;
@@ -143,17 +144,18 @@ TEST(NameEncoding, CsvAndJsonCarryTheDecodedTextAndJsonTheBytes) {
     for (const Case& c : {
              Case{"auto",
                   "\"/logs/\xC3\x84/\",PUMPE_\xC3\x89,1,2,3\n\"/logs/\xC3\x84/\",'=\xC3\xA9,0,1,0\n"
-                  "\"/logs/\xC3\x84/\",PLAIN,4,5,6\n",
+                  "\"/logs/\xC3\x84/\",PLAIN,4,5,6\n\"/logs/\xC3\x84/\",CAF\xC3\x89,7,8,9\n",
                   "\n{\"folder\":\"/logs/\xC3\x84/\",\"folder_hex\":\"2f6c6f67732fc42f\",\"tag\":\"PUMPE_\xC3\x89\","
                   "\"tag_hex\":\"50554d50455fc9\",\"inactive\":1,\"active\":2,\"acknowledged\":3}"},
              Case{"utf-8",
                   "\"/logs/" + kReplacement + "/\",PUMPE_" + kReplacement + ",1,2,3\n\"/logs/" + kReplacement +
-                      "/\",'=" + kReplacement + ",0,1,0\n\"/logs/" + kReplacement + "/\",PLAIN,4,5,6\n",
+                      "/\",'=" + kReplacement + ",0,1,0\n\"/logs/" + kReplacement + "/\",PLAIN,4,5,6\n\"/logs/" +
+                      kReplacement + "/\",CAF\xC3\x89,7,8,9\n",
                   "\n{\"folder\":\"/logs/" + kReplacement + "/\",\"folder_hex\":\"2f6c6f67732fc42f\",\"tag\":\"PUMPE_" +
                       kReplacement + "\",\"tag_hex\":\"50554d50455fc9\",\"inactive\":1,\"active\":2,\"acknowledged\":3}"},
              Case{"CP1251",
                   "\"/logs/\xD0\x94/\",PUMPE_\xD0\x99,1,2,3\n\"/logs/\xD0\x94/\",'=\xD0\xB9,0,1,0\n"
-                  "\"/logs/\xD0\x94/\",PLAIN,4,5,6\n",
+                  "\"/logs/\xD0\x94/\",PLAIN,4,5,6\n\"/logs/\xD0\x94/\",CAF\xD0\x93\xE2\x80\xB0,7,8,9\n",
                   "\n{\"folder\":\"/logs/\xD0\x94/\",\"folder_hex\":\"2f6c6f67732fc42f\",\"tag\":\"PUMPE_\xD0\x99\","
                   "\"tag_hex\":\"50554d50455fc9\",\"inactive\":1,\"active\":2,\"acknowledged\":3}"},
          }) {
@@ -173,8 +175,15 @@ TEST(NameEncoding, CsvAndJsonCarryTheDecodedTextAndJsonTheBytes) {
         formats::AppendJsonRecords(json, table, first, &folder, encoding);
         EXPECT_EQ(json.substr(0, c.json.size()), c.json);
         EXPECT_TRUE(IsValidUtf8(json));
-        // A name that is valid UTF-8 has no "tag_hex", whatever the encoding.
+        // A name whose text is its own bytes has no "tag_hex"; one that is
+        // valid UTF-8 but read through a charset as other text has.
         EXPECT_NE(json.find("\"tag\":\"PLAIN\",\"inactive\":4"), std::string::npos) << json;
+        const std::size_t utf8Name = json.find("{\"folder\"", json.find("PLAIN"));
+        ASSERT_NE(utf8Name, std::string::npos) << json;
+        EXPECT_EQ(json.substr(json.find("\"tag\"", utf8Name)),
+                  std::string(c.encoding) == "CP1251"
+                      ? "\"tag\":\"CAF\xD0\x93\xE2\x80\xB0\",\"tag_hex\":\"434146c389\",\"inactive\":7,\"active\":8,\"acknowledged\":9}"
+                      : "\"tag\":\"CAF\xC3\x89\",\"inactive\":7,\"active\":8,\"acknowledged\":9}");
         EXPECT_EQ(formats::FormatCsv(table, encoding), formats::CsvHeader(false) + [&] {
             std::string records;
             formats::AppendCsvRecords(records, table, nullptr, encoding);

@@ -8,6 +8,7 @@
 // succeeds), never aborts or crashes, and leaves the earlier Result.skv and
 // nothing else beside it.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -16,8 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "log_text.h"
 #include "program_run.h"
 #include "test_folder.h"
@@ -115,6 +121,176 @@ TEST(CutWhileRead, CountsNoPartOfTheLineAcrossTheCut) {
             EXPECT_TRUE(std::regex_match(run.out, std::regex("('PUMP_STATION_NORTH_WEST;0;[0-9]+;0\r\n)?"))) << run.out;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// A source that cannot be looked at (stat fails with EIO, at the first look
+// only or at every one) is named with that reason, never read as a file.
+
+TEST(SourceThatCannotBeLookedAt, IsNamedWithTheSystemsReason) {
+    SKIP_WITHOUT_SHIM();
+    const TestFolder folder;
+    folder.MakeFolder("logs");
+    folder.Write("logs/a.log", EventLine("Active", "t1"));
+    for (const char* once : {"1", "0"}) {
+        SCOPED_TRACE(std::string("once: ") + once);
+        const ProgramRun report = RunWithShim(
+            TAVRIX_REPORT_EXECUTABLE, {"--format", "skv", folder / "logs"},
+            {{"TAVRIX_SHIM_STAT_ERRNO", std::to_string(EIO)}, {"TAVRIX_SHIM_STAT_PATH", "/logs"}, {"TAVRIX_SHIM_STAT_ONCE", once}});
+        EXPECT_EQ(report.status, 1);
+        EXPECT_EQ(report.err, "tavrix-report: cannot open source " + folder / "logs" + ": Input/output error\n");
+        EXPECT_EQ(report.out, "");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// iconv that cannot load a charset for a reason of the system's: the run
+// fails naming it (status 1); only a charset iconv does not know (EINVAL) is
+// the usage error of an unknown encoding.
+
+TEST(EncodingThatCannotBeLoaded, NamesTheSystemsReason) {
+    SKIP_WITHOUT_SHIM();
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "t1"));
+    struct Case {
+        int error;
+        int status;
+        std::string message;  // after "program: "
+    };
+    for (const Case& c : {Case{EIO, 1, "cannot load encoding 'CP1252': Input/output error\n"},
+                          Case{ENOMEM, 1, "cannot load encoding 'CP1252': Cannot allocate memory\n"},
+                          Case{EINVAL, 2, "unknown encoding 'CP1252': use auto, utf-8 or a charset that iconv knows (see "
+                                          "iconv --list)\n"}}) {
+        SCOPED_TRACE(c.message);
+        const Environment fault = {{"TAVRIX_SHIM_ICONV_ERRNO", std::to_string(c.error)}};
+        const ProgramRun report = RunWithShim(TAVRIX_REPORT_EXECUTABLE, {"--encoding", "CP1252", "--format", "csv", folder.Path()}, fault);
+        EXPECT_EQ(report.status, c.status);
+        EXPECT_EQ(report.err.substr(0, report.err.find('\n') + 1), "tavrix-report: " + c.message);
+        EXPECT_EQ(report.out, "");
+        const ProgramRun scan =
+            RunWithShim(TAVRIX_SCAN_EXECUTABLE, {"--stdout", "--encoding", "CP1252", "--format", "csv", folder.Path()}, fault);
+        EXPECT_EQ(scan.status, c.status);
+        EXPECT_EQ(scan.err.substr(0, scan.err.find('\n') + 1), "tavrix-scan: " + c.message);
+        EXPECT_EQ(scan.out, "");
+    }
+    EXPECT_EQ(folder.Entries(), Names{"a.log"});
+}
+
+// ---------------------------------------------------------------------------
+// Every write taking nothing (write returns 0), as strace injects it: stdio
+// writes standard error by a call inside the C library, which no preloaded
+// shim can reach. The message is given up and the run ends with its status,
+// where stdio alone would try again for ever; each run is ended after 10
+// seconds, so that a spin shows as status 137.
+
+TEST(StandardErrorThatTakesNothing, IsGivenUpAndTheRunEnds) {
+    if (access("/usr/bin/strace", X_OK) != 0 || access("/usr/bin/timeout", X_OK) != 0) {
+        GTEST_SKIP() << "strace or timeout is not installed";
+    }
+    // The sanitizers probe memory by writing to a pipe of their own, which
+    // the injection makes fail: they would report objects that are sound.
+    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "the sanitizers cannot run with every write taking nothing";
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "t1"));
+    folder.Write("Result.skv", kOldResult);
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+    };
+    for (const Case& c : {Case{TAVRIX_SCAN_EXECUTABLE, {folder.Path()}, 1},
+                          Case{TAVRIX_SCAN_EXECUTABLE, {"-v", folder / "missing"}, 1},
+                          Case{TAVRIX_SCAN_EXECUTABLE, {"--bogus"}, 2},
+                          Case{TAVRIX_REPORT_EXECUTABLE, {folder / "Result.skv", "-o", folder / "load.html"}, 1},
+                          Case{TAVRIX_REPORT_EXECUTABLE, {"--top", "0", folder.Path()}, 2},
+                          // Standard output that takes nothing fails the run as well.
+                          Case{TAVRIX_SCAN_EXECUTABLE, {"--stdout", folder.Path()}, 1},
+                          Case{TAVRIX_REPORT_EXECUTABLE, {"--format", "skv", folder.Path()}, 1}}) {
+        std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                                         "inject=write:retval=0", "/usr/bin/timeout", "-s", "KILL", "10", c.program};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProgramRun run = test::RunProgram("/usr/bin/strace", args);
+        if (run.err.find("PTRACE") != std::string::npos || run.err.find("ptrace") != std::string::npos) {
+            GTEST_SKIP() << "strace cannot trace here: " << run.err;
+        }
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log"}));
+}
+
+// ---------------------------------------------------------------------------
+// The safe replace of an output under a fault of one call. A temporary file
+// whose look (fstat) fails once is taken away before the next is tried, so
+// the write succeeds with nothing left beside it; a mode that cannot be set
+// fails the write, so a result readable by its owner alone never becomes
+// readable by others.
+
+TEST(SafeReplace, TemporaryFileWhoseLookFailsIsTakenAway) {
+    SKIP_WITHOUT_SHIM();
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "t1"));
+    folder.Write("Result.skv", kOldResult);
+    folder.Write("load.html", "old page");
+    const Environment fault = {{"TAVRIX_SHIM_FSTAT_PARTIAL_EIO", "1"}};
+    const ProgramRun scan = RunWithShim(TAVRIX_SCAN_EXECUTABLE, {folder.Path()}, fault);
+    EXPECT_EQ(scan.status, 0) << scan.err;
+    EXPECT_EQ(folder.Read("Result.skv"), "'T1;0;1;0\r\n");
+    const ProgramRun report = RunWithShim(TAVRIX_REPORT_EXECUTABLE, {folder / "Result.skv", "-o", folder / "load.html"}, fault);
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(folder.Read("load.html").rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log", "load.html"}));
+}
+
+TEST(SafeReplace, ModeThatCannotBeSetFailsTheWriteAndKeepsTheOldFile) {
+    SKIP_WITHOUT_SHIM();
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "t1"));
+    folder.Write("Result.skv", kOldResult);
+    folder.Write("load.html", "old page");
+    for (const char* name : {"Result.skv", "load.html"}) ASSERT_EQ(chmod((folder / name).c_str(), 0600), 0);
+    const Environment fault = {{"TAVRIX_SHIM_FCHMOD_EIO", "1"}};
+    const ProgramRun scan = RunWithShim(TAVRIX_SCAN_EXECUTABLE, {folder.Path()}, fault);
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.err, "tavrix-scan: cannot write result file " + folder / "Result.skv" + ": Input/output error\n");
+    const ProgramRun report = RunWithShim(TAVRIX_REPORT_EXECUTABLE, {folder / "Result.skv", "-o", folder / "load.html"}, fault);
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.err, "tavrix-report: cannot write " + folder / "load.html" + ": Input/output error\n");
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log", "load.html"}));
+    EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+    EXPECT_EQ(folder.Read("load.html"), "old page");
+    for (const char* name : {"Result.skv", "load.html"}) {
+        struct stat info {};
+        ASSERT_EQ(stat((folder / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A log of the listing whose look (fstatat) fails for a reason other than
+// its absence: the scan fails naming it, as when it cannot be opened, on
+// one thread and on several.
+
+TEST(LogThatCannotBeLookedAt, FailsTheScanWithItsPathAndReason) {
+    SKIP_WITHOUT_SHIM();
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "t1"));
+    folder.Write("b.log", EventLine("Active", "t2"));
+    for (const auto& [error, reason] : {std::pair{EIO, "Input/output error"}, std::pair{ENOMEM, "Cannot allocate memory"}}) {
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(std::string(reason) + ", -j " + threads);
+            folder.Write("Result.skv", kOldResult);
+            const ProgramRun scan =
+                RunWithShim(TAVRIX_SCAN_EXECUTABLE, {"-j", threads, folder.Path()},
+                            {{"TAVRIX_SHIM_STAT_ERRNO", std::to_string(error)}, {"TAVRIX_SHIM_STAT_PATH", "b.log"}});
+            EXPECT_EQ(scan.status, 1) << scan.err;
+            EXPECT_EQ(scan.err, "tavrix-scan: cannot open log file " + folder / "b.log" + ": " + reason + "\n");
+            EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
+        }
+    }
+    EXPECT_EQ(folder.Entries(), (Names{"Result.skv", "a.log", "b.log"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "front_ends.h"
 #include "json_paths.h"
 #include "json_read_back.h"
+#include "line/event_kind.h"
 #include "log_text.h"
 #include "mounts.h"
 #include "program_run.h"
@@ -236,6 +237,84 @@ TEST(TavrixReportAndScan, EncodingDecodesNamesForTextOutputs) {
     }
 }
 
+// A name without "tag_hex" is exactly its "tag": so "tag_hex" follows every
+// name whose text is not its own bytes, a valid UTF-8 name read through a
+// charset too (CAFÉ in UTF-8 read as CP1252 is "CAFÃ‰"), in the json of both
+// programs and in the kpi, read back by Python.
+TEST(TavrixReportAndScan, TagHexFollowsEveryNameWhoseTextIsNotItsBytes) {
+    const TestFolder folder;
+    folder.Write("a.log", EventLine("Active", "CAF\xC3\x89") + EventLine("Active", "plain"));
+    struct Case {
+        std::string encoding, text;
+        bool hex;
+    };
+    for (const Case& c : {Case{"auto", "CAF\xC3\x89", false}, Case{"utf-8", "CAF\xC3\x89", false},
+                          Case{"CP1252", "CAF\xC3\x83\xE2\x80\xB0", true}, Case{"ISO-8859-1", "CAF\xC3\x83\xC2\x89", true}}) {
+        SCOPED_TRACE(c.encoding);
+        const auto expect = [&](std::map<std::string, std::string> object, const std::string& at) {
+            EXPECT_EQ(object[at + "tag"], c.text);
+            EXPECT_EQ(object.count(at + "tag_hex"), c.hex ? 1u : 0u);
+            if (c.hex) {
+                EXPECT_EQ(object[at + "tag_hex"], "434146c389");
+            }
+        };
+        const ProgramRun scan = Scan({"-q", "--stdout", "--format", "json", "--encoding", c.encoding, folder.Path()});
+        EXPECT_EQ(scan.status, 0) << scan.err;
+        const std::vector<test::JsonRecord> fromScan = test::ReadJsonWithPython(scan.out);
+        ASSERT_EQ(fromScan.size(), 2u);
+        expect(fromScan[0], "");
+        EXPECT_EQ(fromScan[1].count("tag_hex"), 0u);  // ASCII is its own text in each of them
+
+        const ProgramRun json = Report({"--format", "json", "--encoding", c.encoding, folder.Path()});
+        EXPECT_EQ(json.status, 0) << json.err;
+        const std::vector<test::JsonRecord> fromReport = test::ReadJsonWithPython(json.out);
+        ASSERT_EQ(fromReport.size(), 2u);
+        expect(fromReport[0], "");
+
+        const ProgramRun kpi = Report({"--format", "kpi", "--encoding", c.encoding, folder.Path()});
+        EXPECT_EQ(kpi.status, 0) << kpi.err;
+        const std::map<std::string, std::string> paths = test::ReadJsonPathsWithPython(kpi.out);
+        ASSERT_EQ(paths.at("standing[0].tag"), c.text) << kpi.out;
+        expect(paths, "standing[0].");
+    }
+}
+
+// Whatever a scan writes, the report reads: a scan bounds a tag by its
+// memory alone, so tags of 2,000,000 bytes and of 5 MiB (past what the line
+// reader keeps between lines), holding ";", digits, NUL and 8-bit bytes,
+// make a Result.skv that the report merges, station with station.
+TEST(TavrixReportAndScan, ResultWithLongTagsIsReadBack) {
+    const TestFolder folder;
+    std::string tags[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::size_t length = i == 0 ? 2000000 : std::size_t{5} << 20;
+        std::string& tag = tags[i];
+        const std::string pieces[] = {"ab", ";", "1;2;3", std::string(1, '\0'), "\xe4", "'", "x"};
+        for (std::size_t n = 0; tag.size() < length - 1; ++n) tag += pieces[n % std::size(pieces)];
+        tag.resize(length - 1);
+        tag += 'q';
+    }
+    folder.MakeFolder("station");
+    folder.Write("station/a.log", EventLine("Active", tags[0]) + EventLine("Acknowledged", "short") +
+                                      EventLine("Inactive", tags[1]) + EventLine("Active", tags[0]));
+    const ProgramRun scan = RunProgram(TAVRIX_SCAN_EXECUTABLE, {folder / "station"});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    const std::string result = folder.Read("station/Result.skv");
+    std::string upper[2] = {tags[0], tags[1]};
+    for (std::string& tag : upper) {
+        for (char& c : tag) c = UpperAscii(c);
+    }
+    ASSERT_EQ(result, "'" + upper[0] + ";0;2;0\r\n'SHORT;0;0;1\r\n'" + upper[1] + ";1;0;0\r\n");
+
+    const ProgramRun one = Report({"--format", "skv", folder / "station/Result.skv"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(one.out == result) << one.out.size() << " bytes";
+    const ProgramRun two = Report({"--format", "skv", folder / "station/Result.skv", folder / "station/Result.skv"});
+    EXPECT_EQ(two.status, 0) << two.err;
+    EXPECT_TRUE(two.out == "'" + upper[0] + ";0;4;0\r\n'SHORT;0;0;2\r\n'" + upper[1] + ";2;0;0\r\n")
+        << two.out.size() << " bytes";
+}
+
 TEST(TavrixReport, DashReadsAResultFromStandardInput) {
     const TestFolder folder;
     folder.Write("m1.skv", "'A;1;2;3\r\n'B;0;1;0\r\n");
@@ -251,6 +330,10 @@ TEST(TavrixReport, DashReadsAResultFromStandardInput) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "'A;1;2;3\r\n'B;4;6;6\r\n'C;0;0;1\r\n");
     }
+    // A closed standard input is told as such, whatever stands in for it.
+    const ProgramRun closed = RunProgram("/bin/sh", {"-c", "'" + report + "' --format skv - <&-"});
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.err, "tavrix-report: cannot read result file -: standard input is closed\n");
     const ProgramRun bad = RunProgram("/bin/sh", {"-c", "printf \"'A;1;2\\r\\n\" | '" + report + "' -"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.rfind("tavrix-report: cannot read result file -: line 1 has fewer than three counts", 0), 0u)
@@ -496,6 +579,9 @@ TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {
              {"--output=", r, r},
              {"--jobs=", r},
              {"--top=", r},
+             // Standard input can be read once.
+             {"-", "-"},
+             {r, "-", r, "-"},
          }) {
         SCOPED_TRACE(testing::PrintToString(args));
         const ProgramRun run = Report(args);

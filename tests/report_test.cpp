@@ -5,7 +5,9 @@
 // figures, and the escaping of untrusted tag names in every output format.
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -245,58 +247,77 @@ TEST(ResultReader, FilesThatCannotBeReadNameThePathAndTheReason) {
     EXPECT_EQ(Dump(table), "'A;1;2;3\r\n");
 }
 
-// A result file is read a block at a time: a line past 1 MiB is refused,
-// whatever the source holds after it, so neither a sparse file of a
-// terabyte nor an endless pipe makes the reader take more memory. Each case
-// runs in a child whose address space is limited to 256 MiB (but under
-// AddressSanitizer, whose shadow memory alone takes more).
-TEST(ResultReader, LineLongerThanTheLimitIsRefusedWithoutHoldingTheSource) {
+// A result file is read a block at a time, and a line is held only while it
+// can still be one as a scan writes it: a scan bounds a tag by its memory
+// alone, so a line of any length with an apostrophe first and no CR inside
+// is read whole, while a sparse file of a terabyte or an endless pipe of
+// zeros is refused at once, and an endless line ends in a clear error when
+// memory runs out. Each case runs in a child whose address space is limited
+// to 256 MiB (but under AddressSanitizer, whose shadow memory alone takes
+// more, where the endless line is left out).
+TEST(ResultReader, LineIsHeldOnlyWhileItCanBeAsAScanWritesIt) {
     const TestFolder folder;
-    const std::string longest = "'" + std::string(report::kLongestResultLine - 9, 'N') + ";1;2;3\r\n";
-    ASSERT_EQ(longest.size(), report::kLongestResultLine);
-    const std::string tooLong = "'" + std::string(report::kLongestResultLine - 8, 'N') + ";1;2;3\r\n";
-    folder.Write("longest.skv", "'A;1;2;3\r\n" + longest);
-    folder.Write("too-long.skv", "'A;1;2;3\r\n" + tooLong + "'B;1;2;3\r\n");
-    folder.Write("too-long-at-end.skv", "'A;1;2;3\r\n" + std::string(report::kLongestResultLine + 1, 'N'));
+    const std::string longName(std::size_t{5} << 20, 'N');
+    folder.Write("long.skv", "'A;1;2;3\r\n'" + longName + ";1;2;3\r\n'B;1;2;3\r\n");
+    folder.Write("long-without-end.skv", "'A;1;2;3\r\n'" + longName);
+    folder.Write("no-apostrophe.skv", "'A;1;2;3\r\n" + longName + ";1;2;3\r\n");
+    folder.Write("cr-inside.skv", "'" + longName + "\r" + longName + ";1;2;3\r\n");
     {
         const int fd = open((folder / "sparse.skv").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(ftruncate(fd, off_t{1} << 40), 0);
         close(fd);
     }
-    // An endless pipe, written by a process of its own: the readers below are
-    // forked, and a fork beside a running thread may inherit a lock that
-    // thread held (AddressSanitizer's allocator's, say) and hang. The writer
+    // Endless pipes, each written by a process of its own: the readers below
+    // are forked, and a fork beside a running thread may inherit a lock that
+    // thread held (AddressSanitizer's allocator's, say) and hang. A writer
     // stops when its reader goes, with EPIPE rather than the signal.
-    int zeros[2];
-    ASSERT_EQ(pipe2(zeros, O_CLOEXEC), 0);
-    std::fflush(nullptr);
-    const pid_t endless = fork();
-    ASSERT_GE(endless, 0);
-    if (endless == 0) {
-        signal(SIGPIPE, SIG_IGN);
-        close(zeros[0]);
-        static const char block[1 << 16] = {};
-        while (write(zeros[1], block, sizeof block) > 0) {
+    const auto endlessPipe = [](const char* first, char rest, int& readEnd) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return pid_t{-1};
+        std::fflush(nullptr);
+        const pid_t writer = fork();
+        if (writer == 0) {
+            signal(SIGPIPE, SIG_IGN);
+            // No read end of another pipe stays open here, or its writer would wait for ever.
+            for (int fd = 3; fd < 1024; ++fd) {
+                if (fd != ends[1]) close(fd);
+            }
+            static char block[1 << 16];
+            std::memset(block, rest, sizeof block);
+            if (write(ends[1], first, std::strlen(first)) < 0) _exit(0);
+            while (write(ends[1], block, sizeof block) > 0) {
+            }
+            _exit(0);
         }
-        _exit(0);
-    }
-    close(zeros[1]);
-    const std::string pipePath = "/proc/self/fd/" + std::to_string(zeros[0]);
+        close(ends[1]);
+        readEnd = ends[0];
+        return writer;
+    };
+    int zeros = -1;
+    int endlessLine = -1;
+    const pid_t zeroWriter = endlessPipe("", '\0', zeros);
+    ASSERT_GT(zeroWriter, 0);
+    const pid_t lineWriter = test::BuiltWithAddressSanitizer() ? pid_t{0} : endlessPipe("'", 'N', endlessLine);
+    ASSERT_GE(lineWriter, 0);
+    const std::string zerosPath = "/proc/self/fd/" + std::to_string(zeros);
+    const std::string linePath = "/proc/self/fd/" + std::to_string(endlessLine);
 
     struct Case {
         std::string path;
         std::string message;  // empty: read whole
     };
     const std::string prefix = "Cannot read the result file \"";
-    const Case cases[] = {
-        {folder / "longest.skv", ""},
-        {folder / "too-long.skv", prefix + folder / "too-long.skv" + "\": line 2 is longer than 1 MiB (1,048,576 bytes)"},
-        {folder / "too-long-at-end.skv",
-         prefix + folder / "too-long-at-end.skv" + "\": line 2 is longer than 1 MiB (1,048,576 bytes)"},
-        {folder / "sparse.skv", prefix + folder / "sparse.skv" + "\": line 1 is longer than 1 MiB (1,048,576 bytes)"},
-        {pipePath, prefix + pipePath + "\": line 1 is longer than 1 MiB (1,048,576 bytes)"},
+    std::vector<Case> cases = {
+        {folder / "long.skv", ""},
+        {folder / "long-without-end.skv", prefix + folder / "long-without-end.skv" + "\": line 2 does not end in CR LF"},
+        {folder / "no-apostrophe.skv",
+         prefix + folder / "no-apostrophe.skv" + "\": line 2 does not begin with an apostrophe"},
+        {folder / "cr-inside.skv", prefix + folder / "cr-inside.skv" + "\": line 1 holds a CR inside"},
+        {folder / "sparse.skv", prefix + folder / "sparse.skv" + "\": line 1 does not begin with an apostrophe"},
+        {zerosPath, prefix + zerosPath + "\": line 1 does not begin with an apostrophe"},
     };
+    if (lineWriter != 0) cases.push_back({linePath, prefix + linePath + "\": out of memory at line 1"});
     for (const Case& c : cases) {
         int report[2];
         ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
@@ -310,6 +331,7 @@ TEST(ResultReader, LineLongerThanTheLimitIsRefusedWithoutHoldingTheSource) {
             try {
                 TagTable table;
                 report::MergeResultFile(c.path, table);
+                if (table.size() != 3 || table.Records()[1].m_TagName != longName) message = "read wrong";
             } catch (const std::exception& error) {
                 message = error.what();
             }
@@ -327,9 +349,13 @@ TEST(ResultReader, LineLongerThanTheLimitIsRefusedWithoutHoldingTheSource) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.path << ": " << status;
         EXPECT_EQ(message, c.message.empty() ? "read whole" : c.message) << c.path;
     }
-    close(zeros[0]);
+    close(zeros);
     int status = 0;
-    EXPECT_EQ(waitpid(endless, &status, 0), endless);
+    EXPECT_EQ(waitpid(zeroWriter, &status, 0), zeroWriter);
+    if (lineWriter != 0) {
+        close(endlessLine);
+        EXPECT_EQ(waitpid(lineWriter, &status, 0), lineWriter);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -396,8 +422,12 @@ TEST(CsvOutput, QuotesWhereNeededAndGuardsFormulas) {
     };
     for (const Case& c : {Case{"PUMP_1", "PUMP_1"}, Case{"A,B", "\"A,B\""}, Case{"SAY \"HI\"", "\"SAY \"\"HI\"\"\""},
                           Case{"=1+1", "'=1+1"}, Case{"+1", "'+1"}, Case{"-1", "'-1"}, Case{"@A", "'@A"},
-                          Case{"\tX", "'\tX"}, Case{"'X", "''X"}, Case{"=A,\"B\"", "\"'=A,\"\"B\"\"\""},
-                          Case{"A=1", "A=1"}, Case{"A\rB", "\"A\rB\""}, Case{"\xFF\xFE", "\xFF\xFE"}, Case{"", ""}}) {
+                          Case{"\tX", "\"'\tX\""}, Case{"'X", "''X"}, Case{"=A,\"B\"", "\"'=A,\"\"B\"\"\""},
+                          Case{"A=1", "A=1"}, Case{"A\rB", "\"A\rB\""}, Case{"\xFF\xFE", "\xFF\xFE"}, Case{"", ""},
+                          // Every other control byte is quoted too, NUL among them.
+                          Case{std::string("A\0B", 3), std::string("\"A\0B\"", 5)}, Case{"A\tB", "\"A\tB\""},
+                          Case{"X\x1b[31m", "\"X\x1b[31m\""}, Case{"X\x01", "\"X\x01\""}, Case{"X\x7f", "\"X\x7f\""},
+                          Case{"\x1f", "\"\x1f\""}, Case{"\t", "\"'\t\""}, Case{"X\x80 ", "X\x80 "}}) {
         std::string out;
         formats::AppendCsvField(out, c.name);
         EXPECT_EQ(out, c.field) << testing::PrintToString(c.name);

@@ -231,6 +231,37 @@ TEST(ScanRunFailure, LogThatCannotBeOpenedKeepsTheOldResult) {
     EXPECT_EQ(folder.Read("Result.skv"), kOldResult);
 }
 
+// A log that cannot even be looked at (a link into a folder its user may
+// not enter) is an error as one that cannot be opened is, beside a log that
+// can be read; links that lead nowhere are still no logs.
+TEST(ScanRunFailure, LogThatCannotBeLookedAtKeepsTheOldResult) {
+    if (geteuid() == 0) GTEST_SKIP() << "root enters any folder";
+    const TestFolder folder;
+    folder.MakeFolder("logs");
+    folder.MakeFolder("hidden");
+    folder.Write("logs/Result.skv", kOldResult);
+    folder.Write("logs/a.log", Event("Active", "a") + "\n");
+    folder.Write("hidden/B.log", Event("Active", "b") + "\n");
+    ASSERT_EQ(symlink("../hidden/B.log", (folder / "logs/b.log").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (folder / "logs/dangling.log").c_str()), 0);
+    ASSERT_EQ(symlink("loop.log", (folder / "logs/loop.log").c_str()), 0);
+    ASSERT_EQ(symlink("a.log/x", (folder / "logs/through-a-file.log").c_str()), 0);
+    ASSERT_EQ(chmod((folder / "hidden").c_str(), 0), 0);
+    RecordingFrontEnd window(folder / "logs/");
+    TagTable table;
+    const ScanSummary summary = test::ScanAndStore(window, table);
+    chmod((folder / "hidden").c_str(), 0700);
+    ExpectFailedWith(window, summary, folder / "logs/b.log");
+    EXPECT_NE(window.Last().find("Permission denied"), std::string::npos) << window.Last();
+    EXPECT_EQ(folder.Read("logs/Result.skv"), kOldResult);
+
+    // Where it can be looked at, the links that lead nowhere are left out.
+    RecordingFrontEnd again(folder / "logs/");
+    test::ScanAndStore(again, table);
+    EXPECT_EQ(again.Last(), "finished");
+    EXPECT_EQ(folder.Read("logs/Result.skv"), "'A;0;1;0\r\n'B;0;1;0\r\n");
+}
+
 TEST(ScanRunFailure, CounterOverflowKeepsTheOldResult) {
     const TestFolder folder;
     folder.Write("Result.skv", kOldResult);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <streambuf>
 #include <vector>
 
 #include <fcntl.h>
@@ -206,6 +207,12 @@ std::string UnknownEncodingProblem(std::string_view name) {
            "': use auto, utf-8 or a charset that iconv knows (see iconv --list)";
 }
 
+int EncodingFailure(std::string_view program, std::string_view name, int errnoValue) {
+    std::cerr << program << ": cannot load encoding '" << name << "': " << std::strerror(errnoValue) << '\n'
+              << std::flush;
+    return 1;
+}
+
 std::string VersionText(std::string_view program, std::string_view version) {
     return std::string(program) + ' ' + std::string(version) +
            "\nCopyright 2026 The Tavrix Event Statistics authors\n"
@@ -220,10 +227,47 @@ bool StandardOutputWasClosed() {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         if (fd == STDOUT_FILENO) outputClosed = true;
         // The lowest free number is this one, as the lower ones are open.
-        const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        // Standard input too is opened for writing only, so that a read of
+        // it fails as that of a closed one would, and a reader can tell.
+        const int null = open("/dev/null", O_WRONLY);
         if (null != fd && null >= 0) close(null);
     }
     return outputClosed;
+}
+
+namespace {
+
+// Standard error, unbuffered as stdio's is, without its endless retry.
+class StandardErrorBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        xsputn(&byte, 1);
+        return c;
+    }
+
+    // Reports all of `bytes` as written, so that the stream stays good for
+    // the next message whatever became of this one.
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        std::size_t left = static_cast<std::size_t>(count);
+        while (left > 0) {
+            const ssize_t written = write(STDERR_FILENO, bytes, left);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) break;
+            bytes += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        return count;
+    }
+};
+
+}  // namespace
+
+void GiveUpStalledStandardError() {
+    // Never destroyed: std::cerr may still be written to while the program ends.
+    static StandardErrorBuffer* const buffer = new StandardErrorBuffer;
+    std::cerr.rdbuf(buffer);
 }
 
 int StandardOutputFailure(std::string_view program, int errnoValue) {

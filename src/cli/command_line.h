@@ -67,15 +67,27 @@ CLI::Option* LastValueWins(CLI::Option* option);
 /// The usage error of an --encoding that iconv does not know, naming it.
 std::string UnknownEncodingProblem(std::string_view name);
 
+/// Prints "program: cannot load encoding 'NAME': <the system's reason>" to
+/// standard error, for an --encoding that iconv could not load (see
+/// NameEncoding::Named); returns 1, the exit status of a failed run.
+int EncodingFailure(std::string_view program, std::string_view name, int errnoValue);
+
 /// What `--version` prints, as GNU programs do: the program and its version,
 /// the copyright and the licence, each line ended.
 std::string VersionText(std::string_view program, std::string_view version);
 
 /// Opens /dev/null on each of standard input, output and error that is
 /// closed, so that no file the program opens later gets its number (and
-/// output meant for the terminal lands in it). Call first thing in main.
+/// output meant for the terminal lands in it); write-only on standard input
+/// too, which a reader can thus tell from an open one. Call first thing in main.
 /// Returns whether standard output was closed.
 bool StandardOutputWasClosed();
+
+/// Makes std::cerr write standard error through write(2) itself, retrying
+/// after EINTR only: the rest of a message is given up once a write fails or
+/// makes no progress (returns 0), where stdio would try again for ever.
+/// Call first thing in main.
+void GiveUpStalledStandardError();
 
 /// Prints "program: cannot write to standard output: <strerror(errnoValue)>"
 /// to standard error; returns 1, the exit status of a failed run.

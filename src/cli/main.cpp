@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
 #include "formats/table_text.h"
+#include "fsutil/safe_replace.h"
 #include "scan/log_folder.h"
 #include "scan/result_store.h"
 #include "scan/scan_error.h"
@@ -47,9 +49,12 @@ struct OutputFailure {
     int error;
 };
 
+// Through write(2) itself: stdio would retry a write that takes nothing for ever.
 void WriteToStandardOutput(const std::string& content) {
-    if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
-        throw OutputFailure{errno};
+    try {
+        tavrix::WriteAll(STDOUT_FILENO, content);
+    } catch (const std::system_error& error) {
+        throw OutputFailure{error.code().value()};
     }
 }
 
@@ -109,6 +114,7 @@ private:
 // The program without its last resort (see main).
 int Run(int argc, char* argv[]) {
     const bool outputClosed = tavrix::cli::StandardOutputWasClosed();
+    tavrix::cli::GiveUpStalledStandardError();
     tavrix::cli::CommandLine commandLine(
         kProgramName,
         // Wrapped by hand: the help wraps the options' texts but not this one.
@@ -164,7 +170,12 @@ int Run(int argc, char* argv[]) {
     if (formatOption->count() > 0 && !toStdout) {
         return UsageError("--format needs --stdout: Result.skv is always written as it is");
     }
-    const std::optional<tavrix::formats::NameEncoding> encoding = tavrix::formats::NameEncoding::Named(encodingName);
+    std::optional<tavrix::formats::NameEncoding> encoding;
+    try {
+        encoding = tavrix::formats::NameEncoding::Named(encodingName);
+    } catch (const std::system_error& error) {
+        return tavrix::cli::EncodingFailure(kProgramName, encodingName, error.code().value());
+    }
     if (!encoding) return UsageError(tavrix::cli::UnknownEncodingProblem(encodingName));
     const unsigned jobs = commandLine.Jobs();
     if (jobs == 0) return UsageError("--jobs takes a number of threads from 1 to 1024");

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -88,6 +89,7 @@ long TopAsked(const std::string& text) {
 // The program without its last resort (see main).
 int Run(int argc, char* argv[]) {
     const bool outputClosed = tavrix::cli::StandardOutputWasClosed();
+    tavrix::cli::GiveUpStalledStandardError();
     tavrix::cli::CommandLine commandLine(
         kProgramName,
         // Wrapped by hand: the help wraps the options' texts but not this one.
@@ -163,7 +165,12 @@ int Run(int argc, char* argv[]) {
     const std::optional<tavrix::formats::ReportFormat> format =
         kpiFormat ? tavrix::formats::ReportFormat::Json : tavrix::formats::ParseReportFormat(formatName);
     if (!format) return UsageError("unknown format '" + formatName + "': use html, skv, csv, json or kpi");
-    const std::optional<tavrix::formats::NameEncoding> encoding = tavrix::formats::NameEncoding::Named(encodingName);
+    std::optional<tavrix::formats::NameEncoding> encoding;
+    try {
+        encoding = tavrix::formats::NameEncoding::Named(encodingName);
+    } catch (const std::system_error& error) {
+        return tavrix::cli::EncodingFailure(kProgramName, encodingName, error.code().value());
+    }
     if (!encoding) return UsageError(tavrix::cli::UnknownEncodingProblem(encodingName));
     const long top = TopAsked(topText);
     if (top < 1 || top > kMostTop) {
@@ -175,6 +182,9 @@ int Run(int argc, char* argv[]) {
     if (positional.empty()) return UsageError("no source given");
     if (std::find(positional.begin(), positional.end(), std::string()) != positional.end()) {
         return UsageError("empty source name");
+    }
+    if (std::count(positional.begin(), positional.end(), std::string("-")) > 1) {
+        return UsageError("standard input (-) can be read only once; name a file ./- for a file called -");
     }
     tavrix::alarms::AlarmSettings alarmSettings;
     if (const std::optional<std::string> problem = tavrix::alarms::ApplyAlarmOptions(alarmText, alarmSettings)) {
@@ -272,8 +282,11 @@ int Run(int argc, char* argv[]) {
         }
         return 0;
     }
-    if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
-        return tavrix::cli::StandardOutputFailure(kProgramName, errno);
+    // Through write(2) itself: stdio would retry a write that takes nothing for ever.
+    try {
+        tavrix::WriteAll(STDOUT_FILENO, content);
+    } catch (const std::system_error& error) {
+        return tavrix::cli::StandardOutputFailure(kProgramName, error.code().value());
     }
     return 0;
 }

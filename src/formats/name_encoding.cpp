@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <system_error>
 
 #include <iconv.h>
 
@@ -76,7 +77,10 @@ std::optional<NameEncoding> NameEncoding::Named(std::string_view name) {
     const std::string charset(name);
     if (charset.empty() || charset.find('\0') != std::string::npos) return std::nullopt;
     const iconv_t handle = iconv_open("UTF-8", charset.c_str());
-    if (handle == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    if (handle == reinterpret_cast<iconv_t>(-1)) {
+        if (errno == EINVAL) return std::nullopt;  // no such conversion
+        throw std::system_error(errno, std::generic_category(), "cannot load encoding");
+    }
     encoding.m_Kind = Kind::Charset;
     encoding.m_Converter = std::make_shared<Converter>(handle);
     return encoding;

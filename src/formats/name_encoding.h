@@ -26,7 +26,8 @@ public:
 
     /// The encoding called `name`: "auto", "utf-8" (or "utf8", any case), or a
     /// charset that iconv(3) can convert to UTF-8 ("CP1250", "SHIFT_JIS", ...);
-    /// nothing when iconv knows no such charset.
+    /// nothing when iconv knows no such charset. Throws std::system_error
+    /// when iconv cannot load it for a reason of the system's (EIO, ENOMEM).
     static std::optional<NameEncoding> Named(std::string_view name);
 
     Kind kind() const { return m_Kind; }

@@ -44,8 +44,20 @@ bool ParseCount(std::string_view digits, std::int32_t& count) {
     return ec == std::errc() && end == digits.data() + digits.size();
 }
 
-[[noreturn]] void ThrowTooLong(const std::string& path, std::uint64_t line) {
-    ThrowBadLine(path, line, "is longer than 1 MiB (1,048,576 bytes)");
+// A scan bounds a tag by its memory alone, so a line may be of any length;
+// past this many bytes a line begun is looked at as it grows, and held only
+// while it can still be one as a scan writes it.
+constexpr std::size_t kHeldUnlooked = std::size_t{1} << 20;
+
+// Throws for the line `lineNumber` begun in `carry` once it can no longer be
+// a scan's line: no apostrophe first, or a CR inside (but as its last byte,
+// which CR LF may end). `looked`: the bytes before it hold no such CR.
+void LookAtLineBegun(const std::string& carry, std::size_t& looked, const std::string& path,
+                     std::uint64_t lineNumber) {
+    if (carry.front() != '\'') ThrowBadLine(path, lineNumber, "does not begin with an apostrophe");
+    const std::size_t cr = carry.find('\r', looked);
+    if (cr != std::string::npos && cr + 1 < carry.size()) ThrowBadLine(path, lineNumber, "holds a CR inside");
+    looked = carry.size() - 1;
 }
 
 // Merges one line of a result file into `table`: its bytes up to and with
@@ -95,7 +107,6 @@ std::uint64_t MergeResultText(std::string_view text, const std::string& path, Ta
         ++lineNumber;
         const std::size_t lf = text.find('\n', begin);
         const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
-        if (end - begin > kLongestResultLine) ThrowTooLong(path, lineNumber);
         MergeLine(text.substr(begin, end - begin), lineNumber, path, table);
         begin = end;
     }
@@ -111,6 +122,8 @@ std::uint64_t MergeResultFile(const std::string& path, TagTable& table) {
     const FileDescriptor file(path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
                                           : open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) fail(std::strerror(errno));
+    // A closed standard input is held by a descriptor opened for writing only.
+    if (path == "-" && (fcntl(file.get(), F_GETFL) & O_ACCMODE) == O_WRONLY) fail("standard input is closed");
     struct stat info {};
     if (fstat(file.get(), &info) != 0) fail(std::strerror(errno));
     if (S_ISDIR(info.st_mode)) fail(std::strerror(EISDIR));
@@ -119,7 +132,8 @@ std::uint64_t MergeResultFile(const std::string& path, TagTable& table) {
     // One block and the start of one line at a time, whatever the size of
     // the file (a sparse terabyte, an endless pipe).
     std::uint64_t lineNumber = 0;
-    std::string carry;  // the bytes of a line begun in an earlier block
+    std::string carry;      // the bytes of a line begun in an earlier block
+    std::size_t looked = 0;  // of them, those LookAtLineBegun has seen
     try {
         std::vector<char> block(std::size_t{1} << 16);
         for (;;) {
@@ -133,9 +147,9 @@ std::uint64_t MergeResultFile(const std::string& path, TagTable& table) {
             while (!data.empty()) {
                 const std::size_t lf = data.find('\n');
                 const std::size_t take = lf == std::string_view::npos ? data.size() : lf + 1;
-                if (carry.size() + take > kLongestResultLine) ThrowTooLong(path, lineNumber + 1);
                 if (lf == std::string_view::npos) {
                     carry.append(data);
+                    if (carry.size() > kHeldUnlooked) LookAtLineBegun(carry, looked, path, lineNumber + 1);
                     break;
                 }
                 ++lineNumber;
@@ -145,6 +159,8 @@ std::uint64_t MergeResultFile(const std::string& path, TagTable& table) {
                     carry.append(data.substr(0, take));
                     MergeLine(carry, lineNumber, path, table);
                     carry.clear();
+                    looked = 0;
+                    if (carry.capacity() > kHeldUnlooked) std::string().swap(carry);  // a long line's memory back
                 }
                 data.remove_prefix(take);
             }

@@ -35,10 +35,6 @@ private:
     std::string m_Reason;
 };
 
-/// The longest line a result file may hold, CR LF included: 1 MiB, so that
-/// a reader never holds more than one such line.
-inline constexpr std::size_t kLongestResultLine = std::size_t{1} << 20;
-
 /// Adds the records of the result file content `text` (named `path` in
 /// errors) to `table` in file order (TagTable::AddTagCounts). Each line must
 /// be as a scan writes it, counts read from the right; returns the lines read.
@@ -46,9 +42,11 @@ inline constexpr std::size_t kLongestResultLine = std::size_t{1} << 20;
 std::uint64_t MergeResultText(std::string_view text, const std::string& path, TagTable& table);
 
 /// Reads the file `path` (a regular file or a pipe; "-" is standard input) a block at a time and
-/// merges its lines as MergeResultText does. Throws SourceFailure
+/// merges its lines as MergeResultText does; a line of any length is read, and
+/// held only while it can still be one as a scan writes it. Throws SourceFailure
 /// (ReadResult) naming the path and the system's reason when it cannot be
-/// opened or read, or when it is a folder, a device or a socket.
+/// opened or read, or when it is a folder, a device or a socket, or a closed
+/// standard input (which a front end reopens write-only on /dev/null).
 std::uint64_t MergeResultFile(const std::string& path, TagTable& table);
 
 }  // namespace tavrix::report

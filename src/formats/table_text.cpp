@@ -3,6 +3,8 @@
 
 #include "formats/table_text.h"
 
+#include <algorithm>
+
 #include "line/utf8.h"
 
 namespace tavrix::formats {
@@ -27,7 +29,9 @@ std::string CsvHeader(bool withFolder) {
 
 void AppendCsvField(std::string& out, std::string_view field) {
     const bool guard = !field.empty() && std::string_view("=+-@\t\r'").find(field.front()) != std::string_view::npos;
-    const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos;
+    const bool quote = std::any_of(field.begin(), field.end(), [](char c) {
+        return c == ',' || c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
     if (quote) out += '"';
     if (guard) out += '\'';
     if (quote) {
@@ -113,8 +117,10 @@ void AppendJsonName(std::string& out, std::string_view key, std::string_view tex
     out += "\":";
     const std::string_view decoded = encoding.Decode(text, scratch);
     AppendJsonString(out, decoded);
-    // Decode hands a name back as it is only when it is valid UTF-8.
-    if (decoded.data() == text.data() || IsValidUtf8(text)) return;
+    // The text is valid UTF-8, which a JSON string carries exactly; where it
+    // is not the name's own bytes (a name not valid UTF-8, or one read
+    // through a charset as other text), the bytes follow.
+    if (decoded.data() == text.data() || decoded == text) return;
     out += ",\"";
     out += key;
     out += "_hex\":\"";

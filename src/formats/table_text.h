@@ -30,8 +30,9 @@ std::optional<ReportFormat> ParseReportFormat(std::string_view name);
 
 // ---------------------------------------------------------------------------
 // CSV (RFC 4180, lines ended by LF). A field is put in double quotes, with
-// any double quote inside doubled, when it holds a comma, a double quote, CR
-// or LF. So that no spreadsheet takes a name for a formula, a field that
+// any double quote inside doubled, when it holds a comma, a double quote or
+// a control byte (0x00 to 0x1F, CR and LF among them, and 0x7F), which
+// inside quotes every reader keeps as it stands. So that no spreadsheet takes a name for a formula, a field that
 // begins with "=", "+", "-", "@", a tab, CR or an apostrophe gets one
 // apostrophe put in front; a program that wants the exact bytes removes the
 // first apostrophe of any field that begins with one. Tag and folder names
@@ -58,8 +59,8 @@ std::string FormatCsv(const TagTable& table, const NameEncoding& encoding = {});
 // {"tag":"NAME","inactive":1,"active":2,"acknowledged":3}, with "folder"
 // first when given. Strings escape '"', '\' and the control characters. A
 // name (or folder) is written as the text its NameEncoding makes of it; when
-// it is not valid UTF-8, its exact bytes follow in "tag_hex" (or
-// "folder_hex"): two lower-case hexadecimal digits a byte.
+// that text is not the name's own bytes, its exact bytes follow in "tag_hex"
+// (or "folder_hex"): two lower-case hexadecimal digits a byte.
 
 /// Appends `text` as a JSON string, broken sequences as U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
@@ -69,7 +70,8 @@ void AppendJsonString(std::string& out, std::string_view text);
 void AppendJsonName(std::string& out, std::string_view key, std::string_view text);
 
 /// Appends `"key":"text"` to `out`, `text` decoded by `encoding`, and
-/// `,"key_hex":"..."` with the exact bytes of `text` when it is not valid UTF-8.
+/// `,"key_hex":"..."` with the exact bytes of `text` whenever the decoded
+/// text is not those bytes.
 void AppendJsonName(std::string& out, std::string_view key, std::string_view text, const NameEncoding& encoding = {});
 
 /// Appends the objects of the records of `table` to an array being written

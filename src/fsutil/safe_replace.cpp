@@ -176,12 +176,23 @@ TemporaryFile CreateTemporaryFile(int folderFd, std::string_view target) {
         // the file stays the writer's all the same.
         struct stat opened {};
         struct stat named {};
-        if (fstat(fd, &opened) == 0 && fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameFile(opened, named)) {
-            return TemporaryFile{fd, std::move(name)};
+        if (fstat(fd, &opened) != 0) {
+            // The file cannot be told from another, so the name, which
+            // O_EXCL made this writer's a moment ago, goes with it.
+            lastError = errno;
+            unlinkat(folderFd, name.c_str(), 0);
+            close(fd);
+            continue;
         }
-        lastError = ENOENT;
-        close(fd);  // removed by a cleaner before the lock was taken
+        const bool looked = fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+        if (looked && SameFile(opened, named)) return TemporaryFile{fd, std::move(name)};
+        if (looked || errno == ENOENT) {
+            lastError = ENOENT;  // removed by a cleaner before the lock was taken
+        } else {
+            lastError = errno;  // the name cannot be looked at: it goes as above
+            unlinkat(folderFd, name.c_str(), 0);
+        }
+        close(fd);
     }
     ThrowSystemError(lastError);
 }
@@ -204,10 +215,11 @@ void WriteThroughTemporaryFile(int folderFd, const std::string& target, const Co
     const FileDescriptor file(temporary.fd);
     try {
         // The old mode at once, so that the content is never readable by
-        // more people than the old file's; set-id bits are not carried over,
+        // more people than the old file's (a mode that cannot be set fails
+        // the write, the old file stays); set-id bits are not carried over,
         // since the content is new. The owner only once it is written, so
         // that a leftover of a killed writer is still its own.
-        if (old != nullptr) fchmod(file.get(), old->st_mode & 0777);
+        if (old != nullptr && fchmod(file.get(), old->st_mode & 0777) != 0) ThrowSystemError(errno);
         writeContent(file.get());
         if (old != nullptr) TakeOverOwner(file.get(), *old);
         // Written is not stored: a disk that cannot take the data (a full

@@ -21,7 +21,8 @@ void WriteAll(int fd, std::string_view bytes);
 /// Replaces the entry `name` of the folder `folderFd` with a regular file of
 /// what `writeContent` writes, via a flushed temporary file renamed over it:
 /// an earlier file survives any failure, a link there is replaced, not
-/// followed. Throws std::runtime_error for a folder or device there, else
+/// followed; the new file has the old one's mode, or the write fails. Throws
+/// std::runtime_error for a folder or device there, else
 /// std::system_error with the system's reason.
 void ReplaceFileSafely(int folderFd, std::string_view name, const ContentWriter& writeContent);
 

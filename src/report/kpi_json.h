@@ -16,7 +16,7 @@ namespace tavrix::report {
 /// averages, "peak_10min", the intervals over the threshold, "floods",
 /// "percent_time_in_flood", "chattering", "stale", "standing",
 /// "acknowledgement" and "hourly", in that order. A tag is written as the json
-/// format writes it ("tag" decoded by `encoding`, and "tag_hex" for a name that is not UTF-8);
+/// format writes it ("tag" decoded by `encoding`, and "tag_hex" where that text is not its bytes);
 /// `table` is the one the figures' positions refer to. Figures that need a
 /// timed event are null without one; non-integer numbers are written with
 /// every digit needed to read the same double back.

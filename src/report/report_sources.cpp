@@ -29,6 +29,16 @@ void AddTable(const TagTable& from, TagTable& into, const std::string& path) {
     }
 }
 
+// Whether MergeSource takes `path` for a folder, looked at once: a look that
+// fails is the source's error (OpenSource), whatever a second might find.
+bool LookAtSource(const std::string& path) {
+    if (path == "-" || path.find('\0') != std::string::npos) return false;  // read (and refused) as a file
+    if (!path.empty() && path.back() == '/') return true;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) throw SourceFailure(SourceFailure::Step::OpenSource, path, std::strerror(errno));
+    return S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 bool IsFolderSource(const std::string& path) {
@@ -41,12 +51,7 @@ bool IsFolderSource(const std::string& path) {
 ReportSource MergeSource(const std::string& path, TagTable& merged, const FrontEndFactory& makeFrontEnd,
                          const CountingStrategy& counting, alarms::ReportTimeline* timeline) {
     ReportSource source;
-    if (!IsFolderSource(path)) {
-        // Neither a folder nor a file: there is nothing to read at all.
-        struct stat info {};
-        if (path != "-" && path.find('\0') == std::string::npos && stat(path.c_str(), &info) != 0) {
-            throw SourceFailure(SourceFailure::Step::OpenSource, path, std::strerror(errno));
-        }
+    if (!LookAtSource(path)) {
         source.path = path;
         source.kind = ReportSource::Kind::ResultFile;
         source.lines = MergeResultFile(path, merged);

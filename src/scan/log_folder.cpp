@@ -30,17 +30,31 @@ bool HasLogSuffix(std::string_view name) {
                       [](char a, char b) { return UpperAscii(a) == b; });
 }
 
-// Name order with A-Z folded onto a-z, as strcasecmp in the C locale orders;
-// names equal but for case fall back to byte order, so the order is total.
+// Name order with a-z read as A-Z, as the folders these logs come from
+// order their names: the six bytes between Z and a ([ \ ] ^ _ and the
+// backquote) come after every letter, "Z.log" before "_.log". Names equal
+// but for case fall back to byte order, so the order is total.
 bool NameBefore(const std::string& a, const std::string& b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
-        const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
+        const auto x = static_cast<unsigned char>(UpperAscii(a[i]));
+        const auto y = static_cast<unsigned char>(UpperAscii(b[i]));
         if (x != y) return x < y;
     }
     if (a.size() != b.size()) return a.size() < b.size();
     return a < b;
+}
+
+// Whether a look at the entry `name` that failed with `error` found nothing
+// there: the entry vanished since it was listed, or it is a link that leads
+// nowhere (to nothing, through a file, or round in a loop). Keeps errno.
+bool LeadsNowhere(int folderFd, const char* name, int error) {
+    if (error == ENOENT) return true;
+    if (error != ENOTDIR && error != ELOOP) return false;
+    struct stat link {};
+    const bool isLink = fstatat(folderFd, name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
+    errno = error;
+    return isLink;
 }
 
 // Entries read, and name comparisons made, between two chances for the front
@@ -90,10 +104,15 @@ LogListing ListLogFiles(const ScanFolder& folder, const KeepResponsiveCall& keep
             }
             struct stat info {};
             // Follows links: a link to a regular file counts, a dangling one does not.
-            if (fstatat(folder.fd(), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
-                const auto size = static_cast<std::uint64_t>(info.st_size);
-                listing.files.push_back(LogFile{std::string(name), size});
-                listing.totalBytes += size;
+            if (fstatat(folder.fd(), entry->d_name, &info, 0) == 0) {
+                if (S_ISREG(info.st_mode)) {
+                    const auto size = static_cast<std::uint64_t>(info.st_size);
+                    listing.files.push_back(LogFile{std::string(name), size});
+                    listing.totalBytes += size;
+                }
+            } else if (!LeadsNowhere(folder.fd(), entry->d_name, errno)) {
+                // A log that cannot be looked at is not left out unsaid.
+                throw ScanFailure(SystemError(ScanStep::OpenLog, folder.path() + entry->d_name, errno));
             }
             errno = 0;
         }

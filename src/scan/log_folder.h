@@ -61,12 +61,13 @@ using KeepResponsiveCall = std::function<bool()>;
 /// The log files of `folder`: regular files, or links to one, whose name ends
 /// in ".log" in any letter case, hidden (dot) files excluded. FIFOs, sockets,
 /// devices and folders are left out, so nothing listed can block when
-/// opened. Sorted by name with a-z case ignored, ties in byte order. Calls
+/// opened. Sorted by name with a-z read as A-Z, ties in byte order. Calls
 /// `keepResponsive`, when given, every few thousand entries and comparisons;
 /// once it returned false the listing ends early, and `stopped` (when given)
 /// is set. Throws ScanFailure (ScanStep::ListFolder) naming the folder and
 /// the system's reason when it cannot be listed, or that its listing does
-/// not fit in memory.
+/// not fit in memory; throws ScanFailure (ScanStep::OpenLog) naming a log
+/// that cannot be looked at, unless it vanished or is a link to nothing.
 LogListing ListLogFiles(const ScanFolder& folder, const KeepResponsiveCall& keepResponsive = {}, bool* stopped = nullptr);
 
 /// The same for the folder `scanPath` (which ends in "/"), opened for it.

@@ -17,6 +17,14 @@
 //                                   whole block (1 MiB), FILE is cut to 0 bytes
 //                                   before the call returns, as a rotation by
 //                                   copy and truncate does during a scan
+//   TAVRIX_SHIM_STAT_ERRNO=N        stat, lstat and fstatat of a path that ends
+//   TAVRIX_SHIM_STAT_PATH=TEXT      in TEXT fail with the error number N;
+//   TAVRIX_SHIM_STAT_ONCE=1         with ONCE only the first such call fails
+//   TAVRIX_SHIM_FSTAT_PARTIAL_EIO=1 the first fstat of a temporary file of a
+//                                   safe replace (".tavrix-partial.") fails
+//                                   with EIO
+//   TAVRIX_SHIM_FCHMOD_EIO=1        every fchmod fails with EIO
+//   TAVRIX_SHIM_ICONV_ERRNO=N       every iconv_open fails with the error number N
 //
 // Allocations before main (the loader, the libraries' own start) are
 // neither counted nor failed: nothing of the program could answer them.
@@ -31,6 +39,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,11 +100,19 @@ using Flock = int (*)(int, int);
 using Openat = int (*)(int, const char*, int, ...);
 using Read = ssize_t (*)(int, void*, std::size_t);
 using Pread = ssize_t (*)(int, void*, std::size_t, off_t);
+using Fstatat = int (*)(int, const char*, struct stat*, int);
+using Fstat = int (*)(int, struct stat*);
+using Fchmod = int (*)(int, mode_t);
+using IconvOpen = iconv_t (*)(const char*, const char*);
 Write g_Write = nullptr;
 Flock g_Flock = nullptr;
 Openat g_Openat = nullptr;
 Read g_Read = nullptr;
 Pread g_Pread = nullptr;
+Fstatat g_Fstatat = nullptr;
+Fstat g_Fstat = nullptr;
+Fchmod g_Fchmod = nullptr;
+IconvOpen g_IconvOpen = nullptr;
 
 __attribute__((constructor)) void FindRealFunctions() {
     g_Write = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
@@ -103,6 +120,10 @@ __attribute__((constructor)) void FindRealFunctions() {
     g_Openat = reinterpret_cast<Openat>(dlsym(RTLD_NEXT, "openat"));
     g_Read = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "read"));
     g_Pread = reinterpret_cast<Pread>(dlsym(RTLD_NEXT, "pread64"));
+    g_Fstatat = reinterpret_cast<Fstatat>(dlsym(RTLD_NEXT, "fstatat"));
+    g_Fstat = reinterpret_cast<Fstat>(dlsym(RTLD_NEXT, "fstat"));
+    g_Fchmod = reinterpret_cast<Fchmod>(dlsym(RTLD_NEXT, "fchmod"));
+    g_IconvOpen = reinterpret_cast<IconvOpen>(dlsym(RTLD_NEXT, "iconv_open"));
 }
 
 std::atomic<bool> g_Truncated{false};
@@ -117,6 +138,26 @@ void TruncateAfterBlock(int fd, ssize_t got) {
     if (fstat(fd, &opened) != 0 || stat(path, &named) != 0) return;
     if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) return;
     if (!g_Truncated.exchange(true) && truncate(path, 0) != 0) abort();
+}
+
+// The error number of an environment variable, or 0.
+int EnvErrno(const char* name) {
+    const char* value = getenv(name);
+    return value != nullptr ? static_cast<int>(std::strtol(value, nullptr, 10)) : 0;
+}
+
+// Whether a stat of `path` must fail (then errno is set).
+bool StatMustFail(const char* path) {
+    static std::atomic<bool> failedOnce{false};
+    const int error = EnvErrno("TAVRIX_SHIM_STAT_ERRNO");
+    const char* suffix = getenv("TAVRIX_SHIM_STAT_PATH");
+    if (error == 0 || suffix == nullptr || path == nullptr) return false;
+    const std::size_t length = std::strlen(path);
+    const std::size_t suffixLength = std::strlen(suffix);
+    if (length < suffixLength || std::strcmp(path + length - suffixLength, suffix) != 0) return false;
+    if (EnvSet("TAVRIX_SHIM_STAT_ONCE") && failedOnce.exchange(true)) return false;
+    errno = error;
+    return true;
 }
 
 using MainFunction = int (*)(int, char**, char**);
@@ -163,7 +204,7 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
 ssize_t write(int fd, const void* bytes, std::size_t count) {
     if (fd > 2 && count > 0 && EnvSet("TAVRIX_SHIM_WRITE_ZERO")) {
         struct stat info {};
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return 0;
+        if (g_Fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return 0;
     }
     return g_Write(fd, bytes, count);
 }
@@ -180,6 +221,60 @@ ssize_t pread64(int fd, void* bytes, std::size_t count, off_t at) {
     return got;
 }
 ssize_t pread(int fd, void* bytes, std::size_t count, off_t at) { return pread64(fd, bytes, count, at); }
+
+int fstatat(int folderFd, const char* path, struct stat* info, int flags) {
+    if (StatMustFail(path)) return -1;
+    return g_Fstatat(folderFd, path, info, flags);
+}
+// On x86_64 struct stat64 is struct stat.
+int fstatat64(int folderFd, const char* path, struct stat64* info, int flags) {
+    return fstatat(folderFd, path, reinterpret_cast<struct stat*>(info), flags);
+}
+int stat(const char* path, struct stat* info) { return fstatat(AT_FDCWD, path, info, 0); }
+int stat64(const char* path, struct stat64* info) { return fstatat64(AT_FDCWD, path, info, 0); }
+int lstat(const char* path, struct stat* info) { return fstatat(AT_FDCWD, path, info, AT_SYMLINK_NOFOLLOW); }
+int lstat64(const char* path, struct stat64* info) { return fstatat64(AT_FDCWD, path, info, AT_SYMLINK_NOFOLLOW); }
+
+int fstat(int fd, struct stat* info) {
+    static std::atomic<bool> failedOnce{false};
+    if (EnvSet("TAVRIX_SHIM_FSTAT_PARTIAL_EIO") && !failedOnce.load()) {
+        char link[64];
+        char target[4096];
+        std::strcpy(link, "/proc/self/fd/");
+        char digits[16];
+        int length = 0;
+        for (int rest = fd; length == 0 || rest != 0; rest /= 10) digits[length++] = static_cast<char>('0' + rest % 10);
+        char* out = link + std::strlen(link);
+        while (length > 0) *out++ = digits[--length];
+        *out = '\0';
+        const ssize_t size = readlink(link, target, sizeof target - 1);
+        if (size > 0) {
+            target[size] = '\0';
+            if (std::strstr(target, ".tavrix-partial.") != nullptr && !failedOnce.exchange(true)) {
+                errno = EIO;
+                return -1;
+            }
+        }
+    }
+    return g_Fstat(fd, info);
+}
+int fstat64(int fd, struct stat64* info) { return fstat(fd, reinterpret_cast<struct stat*>(info)); }
+
+int fchmod(int fd, mode_t mode) {
+    if (EnvSet("TAVRIX_SHIM_FCHMOD_EIO")) {
+        errno = EIO;
+        return -1;
+    }
+    return g_Fchmod(fd, mode);
+}
+
+iconv_t iconv_open(const char* to, const char* from) {
+    if (const int error = EnvErrno("TAVRIX_SHIM_ICONV_ERRNO"); error != 0) {
+        errno = error;
+        return reinterpret_cast<iconv_t>(-1);
+    }
+    return g_IconvOpen(to, from);
+}
 
 int flock(int fd, int operation) {
     if (EnvSet("TAVRIX_SHIM_FLOCK_BUSY")) {

@@ -62,7 +62,18 @@ def main():
         want = [(folder + "/", *record) for folder in (one, two) for record in expected]
         assert got == want, "tavrix-scan csv differs from the skv"
         assert not os.path.exists(os.path.join(one, "Result.skv"))
-    print(f"{len(expected)} hostile names read back from csv as their text")
+
+        # Control bytes, NUL among them, come back as they are: the fields
+        # that hold them are quoted.
+        controls = [b"nul\x00byte", b"ctrl\x01\x1b[31m", b"tab\tinside", b"del\x7f", b"\x1f"]
+        three = os.path.join(tmp, "three")
+        fx.write_hostile_folder(three, controls)
+        data = fx.run(report, "--format", "csv", three)
+        for line in data.split(b"\n")[1:-1]:
+            assert line.startswith(b'"'), f"control bytes outside quotes: {line!r}"
+        rows = read_csv(data)
+        assert [r[0] for r in rows[1:]] == [name.upper().decode() for name in controls], rows
+    print(f"{len(expected)} hostile names and {len(controls)} with control bytes read back from csv as their text")
 
 
 if __name__ == "__main__":
