@@ -5,13 +5,14 @@
 // for the same arguments on every machine, so that benchmark runs compare.
 //
 //   generate_logs FOLDER [--size BYTES] [--files N] [--tags N]
-//                        [--line-length N] [--seed N]
+//                        [--line-length N] [--seed N] [--distinct 1]
 //   generate_logs FOLDER --long-line BYTES
 //
 // Four lines in five are events of one of `--tags` tags (uniformly drawn),
 // their state word in mixed case; the rest are lines the scan passes over.
 // Lines end in CR LF or LF at random. `--line-length` is the length of a line
-// without its end. `--long-line` instead writes "long.log", a single event
+// without its end. `--distinct 1` gives every line a tag of its own (t0,
+// t1, ... in order, `--tags` only setting their width). `--long-line` instead writes "long.log", a single event
 // line whose tag runs on for BYTES bytes.
 
 #include <cerrno>
@@ -52,11 +53,12 @@ struct Options {
     std::uint64_t lineLength = 50;
     std::uint64_t seed = 1;
     std::uint64_t longLine = 0;
+    bool distinct = false;
 };
 
 [[noreturn]] void Usage(const char* message) {
     std::fprintf(stderr, "generate_logs: %s\n"
-                         "usage: generate_logs FOLDER [--size BYTES] [--files N] [--tags N] [--line-length N] [--seed N]\n"
+                         "usage: generate_logs FOLDER [--size BYTES] [--files N] [--tags N] [--line-length N] [--seed N] [--distinct 1]\n"
                          "       generate_logs FOLDER --long-line BYTES\n",
                  message);
     std::exit(2);
@@ -91,6 +93,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--line-length") options.lineLength = value;
         else if (arg == "--seed") options.seed = value;
         else if (arg == "--long-line") options.longLine = value;
+        else if (arg == "--distinct") options.distinct = value != 0;
         else Usage("unknown option");
     }
     if (options.folder.empty()) Usage("no folder given");
@@ -186,7 +189,7 @@ private:
         rest += ' ';
         AppendTime(rest, second + 6 * 3600);
         rest += ' ';
-        AppendTag(rest, m_Random.Below(m_Options.tags));
+        AppendTag(rest, m_Options.distinct ? m_Distinct++ : m_Random.Below(m_Options.tags));
         AppendSource(out, start, rest.size());
         out += rest;
     }
@@ -199,7 +202,7 @@ private:
             rest = " Running ";
             AppendTime(rest, second + 6 * 3600);
             rest += " ";
-            AppendTag(rest, m_Random.Below(m_Options.tags));
+            AppendTag(rest, m_Options.distinct ? m_Distinct++ : m_Random.Below(m_Options.tags));
         } else if (roll == 18) {
             rest = " Active, no time given";
         } else {
@@ -214,6 +217,7 @@ private:
     const Options& m_Options;
     Random m_Random;
     std::uint64_t m_Line = 0;
+    std::uint64_t m_Distinct = 0;  // the next tag with --distinct
     int m_TagDigits = 1;
 };
 

@@ -11,6 +11,8 @@
 #   p8     8 files, 1,000 tags, lines of 52 bytes
 #   one    a single file, 1,000 tags, lines of 50 bytes
 #   t100k  as g16 with 100,000 tags (wc -l, core scan, -j 1 and all only)
+#   d10m   one log of 509 MB, a tag of its own on every line (10 M tags;
+#          wc -l and -j 1, 2, 4, 8 and all only)
 # For each, with the page cache warm, round after round so that noise hits
 # all alike: wc -l, the read-only loop (bench/read_loop.cpp, 1 MiB aligned
 # buffer), the core scan on one thread (x86-64 baseline, SSE2; there is no
@@ -163,6 +165,11 @@ if ((quick == 0)); then
   measureSet t100k "$work/t100k" "wc -l" core "-j 1" "-j $all"
   measureKpi t100k "$work/t100k"
   rm -rf "$work/t100k"
+  # A tag a line: 10 M distinct tags in one log of 509 MB, where the count in
+  # pieces gives way to one thread.
+  "$bin/generate_logs" "$work/d10m" --size 485M --files 1 --tags 10000000 --distinct 1
+  measureSet d10m "$work/d10m" "wc -l" "-j 1" "-j 2" "-j 4" "-j 8" "-j $all"
+  rm -rf "$work/d10m"
 fi
 
 mawk -f bench/count_tags.awk "$work/g16"/*.log >"$work/awk.skv"
@@ -267,6 +274,13 @@ row "-j $all, 1,000 tags: x the time of wc -l; peak MB" "$(each jAll); $(each jA
 if ((quick == 0)); then
   row "-j 1, 100,000 tags: x the 1,000-tag GB/s (>= 0.8)" "$(against1k "-j 1") (peak $(peakOf t100k 1) MB)"
   row "-j $all, 100,000 tags: x the 1,000-tag GB/s; peak" "$(against1k "-j $all") (peak $(peakOf t100k "$all") MB)"
+fi
+if ((quick == 0)); then
+  distinct=()
+  for n in 2 4 8 "$all"; do
+    distinct+=("$n: $(ratio "${figures["d10m|-j $n"]}" "${figures["d10m|-j 1"]}") / $(ratio "${figures["d10m|-j $n|peak"]}" "${figures["d10m|-j 1|peak"]}")")
+  done
+  row "10 M distinct tags, -j N: x -j 1's time / peak" "${distinct[*]}"
 fi
 row "cold cache, -j $all against cat" "$cold"
 row "window against the core scan" "$(each windowGap)"

@@ -30,6 +30,7 @@
 #include "line/event_search.h"
 #include "line/line_splitter.h"
 #include "scan/log_reading.h"
+#include "scan/piece_budget.h"
 #include "scan/read_block.h"
 #include "scan/worker_thread.h"
 #include "statistics/shared_tag_index.h"
@@ -140,6 +141,8 @@ struct SharedWork {
     std::atomic<bool> stop{false};
     std::atomic<bool> countAgain{false};
     std::atomic<std::uint64_t> bytesRead{0};
+    unsigned readers = 0;  // set before any starts
+    std::uint64_t folderBytes = 0;
 };
 
 // Timed events kept in chunks that never move: collecting millions of them
@@ -316,8 +319,12 @@ private:
         m_Work.tags.IdsOf(names, size, ids);
         for (std::size_t i = 0; i < size; ++i) {
             // Grown by a quarter: with many tags every thread holds counts of
-            // nearly all of them, so a doubling would waste much.
-            if (ids[i] >= counts.size()) counts.resize(std::max<std::size_t>(ids[i] + 1, counts.size() * 5 / 4 + 64));
+            // nearly all of them, so a doubling would waste much. With so
+            // many that one thread counts better, it counts the folder instead.
+            if (ids[i] >= counts.size()) {
+                if (OneThreadCountsBetter(std::uint64_t{ids[i]} + 1, m_Work.readers, m_Work.folderBytes)) throw CountAgain{};
+                counts.resize(std::max<std::size_t>(ids[i] + 1, counts.size() * 5 / 4 + 64));
+            }
             __builtin_prefetch(&counts[ids[i]]);
         }
         for (std::size_t i = 0; i < size; ++i) {
@@ -559,6 +566,8 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
     };
     const unsigned count = static_cast<unsigned>(std::min<std::size_t>(threads, work->pieces.size()));
     const bool timed = context.sinks.timeline != nullptr;
+    work->readers = count;
+    work->folderBytes = listing.totalBytes;
     try {
         for (unsigned i = 0; i < count; ++i) readers.push_back(std::make_unique<PieceReader>(*work, timed));
         for (unsigned i = 0; i < count; ++i) {
