@@ -15,8 +15,9 @@
 #          wc -l and -j 1, 2, 4, 8 and all only)
 # For each, with the page cache warm, round after round so that noise hits
 # all alike: wc -l, the read-only loop (bench/read_loop.cpp, 1 MiB aligned
-# buffer), the core scan on one thread (x86-64 baseline, SSE2; there is no
-# AVX2 path, see bench/RESULTS.md), the window's scan, and tavrix-scan with
+# buffer), the core scan on one thread (its line kernel as chosen, AVX2 where
+# the processor has it, and forced to the SSE2 baseline with
+# TAVRIX_LINE_KERNEL=sse2), the window's scan, and tavrix-scan with
 # -j 1, 2, 4, 8 and all processors. Prints the median of each in GB/s, as
 # ratios to wc -l and to the read loop, and its peak resident memory (GNU
 # time); checks that every scan wrote the same Result.skv (and, for g16, the
@@ -79,13 +80,14 @@ self() {
 }
 
 # The tools of one set, in the order they are printed.
-tools=("wc -l" "read loop" "core" "window" "-j 1" "-j 2" "-j 4" "-j 8" "-j $all")
+tools=("wc -l" "read loop" "core" "core sse2" "window" "-j 1" "-j 2" "-j 4" "-j 8" "-j $all")
 run() {
   local folder=$1 name=$2
   case "$name" in
     "wc -l") timed sh -c 'wc -l "$0"/*.log' "$folder" ;;
     "read loop") timed "$bin/read_loop" "$folder" ;;
     core) self "$bin/core_scan" "$folder" ;;
+    "core sse2") TAVRIX_LINE_KERNEL=sse2 self "$bin/core_scan" "$folder" ;;
     window) self "$bin/window_scan" "$folder" ;;
     -j*) timed "$scanner" -q -j "${name#-j }" "$folder" ;;
   esac
@@ -250,8 +252,14 @@ scaling() {
   for n in 2 4 8; do out+=("$n: $(ratio "${figures["$1|-j 1"]}" "${figures["$1|-j $n"]}")"); done
   echo "${out[*]}"
 }
-row "core scan, one thread, baseline: >= 2.0 GB/s" "$(each coreBase) GB/s"
-row "core scan, one thread, AVX2: >= 2.3 GB/s" "no AVX2 path (tried, left out)"
+coreSse2() { speed "$1" "core sse2"; }
+avx2Gain() { ratio "${figures["$1|core sse2"]}" "${figures["$1|core"]}"; }
+row "core scan, one thread, baseline: >= 2.0 GB/s" "$(each coreSse2) GB/s"
+if grep -qw avx2 /proc/cpuinfo; then
+  row "core scan, one thread, AVX2: >= 2.3 GB/s" "$(each coreBase) GB/s ($(each avx2Gain) x the baseline's speed)"
+else
+  row "core scan, one thread, AVX2: >= 2.3 GB/s" "not measured: this processor lacks AVX2"
+fi
 row "window scan: within 5% of the core scan" "$(each windowGap)"
 row "tavrix-scan -j $all: >= 2x wc -l" "$(each allAgainstWc) x"
 row "scaling: -j N >= 0.8 N x -j 1" "$(each scaling)"

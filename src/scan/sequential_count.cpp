@@ -14,6 +14,7 @@
 
 #include "line/event_line.h"
 #include "line/event_search.h"
+#include "line/line_kernel.h"
 #include "line/line_splitter.h"
 #include "scan/log_reading.h"
 #include "scan/read_block.h"
@@ -28,8 +29,9 @@ public:
         : m_Context(context), m_Block(kBlockSize), m_Splitter(CarryMode::EventOnly) {}
 
     // Reads the log `name` as far as it reached when it was opened; `path`
-    // names it in messages. Returns false when the front end asked to stop.
-    template <bool kTimed>
+    // names it in messages, `kKernel` finds its line ends. Returns false when
+    // the front end asked to stop.
+    template <bool kTimed, LineKernel kKernel>
     bool ScanLogFile(const std::string& name, const std::string& path) {
         const OpenedLog log = OpenLog(m_Context.folder.fd(), name, path);
         if (!log.regular) return true;
@@ -75,7 +77,7 @@ public:
                 left -= static_cast<std::uint64_t>(got);
                 summary.bytes += static_cast<std::uint64_t>(got);
                 blockSize = static_cast<std::size_t>(got);
-                const bool goOn = m_Splitter.FeedWithColons(std::string_view(m_Block.data(), blockSize), onLine);
+                const bool goOn = m_Splitter.FeedWithColons<kKernel>(std::string_view(m_Block.data(), blockSize), onLine);
                 count();  // before the next read overwrites the block
                 if (!goOn || !m_Context.frontEnd.KeepResponsive(summary)) return false;
             }
@@ -120,18 +122,36 @@ private:
     LineSplitter m_Splitter;
 };
 
+// One log with LineKernel::Avx2: the whole loop compiled for AVX2, every call
+// in it inlined (flatten), so that the kernel's search is inlined too.
+template <bool kTimed>
+#if defined(TAVRIX_AVX2_KERNEL)
+TAVRIX_TARGET_AVX2 __attribute__((flatten))
+#endif
+bool ScanLogFileWithAvx2(Scanner& scanner, const std::string& name, const std::string& path) {
+    return scanner.ScanLogFile<kTimed, LineKernel::Avx2>(name, path);
+}
+
+template <bool kTimed>
+bool ScanLogFileWith(LineKernel kernel, Scanner& scanner, const std::string& name, const std::string& path) {
+    return kernel == LineKernel::Avx2 ? ScanLogFileWithAvx2<kTimed>(scanner, name, path)
+                                      : scanner.ScanLogFile<kTimed, LineKernel::Sse2>(name, path);
+}
+
 }  // namespace
 
 Counted CountOneFileAfterTheOther(CountContext& context) {
     Scanner scanner(context);
     const bool timed = context.sinks.timeline != nullptr;
+    const LineKernel kernel = ChosenLineKernel();
     for (std::size_t index = 0; index < context.listing.files.size(); ++index) {
         context.frontEnd.BeginLogFile(context.listing, index);
         const std::string& name = context.listing.files[index].name;
         const std::string path = context.folder.path() + name;
         bool goOn = true;
         try {
-            goOn = timed ? scanner.ScanLogFile<true>(name, path) : scanner.ScanLogFile<false>(name, path);
+            goOn = timed ? ScanLogFileWith<true>(kernel, scanner, name, path)
+                         : ScanLogFileWith<false>(kernel, scanner, name, path);
         } catch (const std::bad_alloc&) {
             // What the sinks need is reported by them; what else runs out is
             // the line being read (the tag of an event line: see CarryMode::EventOnly).
