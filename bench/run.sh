@@ -11,6 +11,7 @@
 #   p8     8 files, 1,000 tags, lines of 52 bytes
 #   one    a single file, 1,000 tags, lines of 50 bytes
 #   t100k  as g16 with 100,000 tags (wc -l, core scan, -j 1 and all only)
+#   m8     8 files over the same month (December), 2,000 tags (kpi only)
 #   d10m   one log of 509 MB, a tag of its own on every line (10 M tags;
 #          wc -l and -j 1, 2, 4, 8 and all only)
 # For each, with the page cache warm, round after round so that noise hits
@@ -26,7 +27,7 @@
 # all processors. Unless --quick (which also leaves out t100k and the cold
 # cache): the peak resident memory of a 2 GiB scan on all processors, single
 # lines of 50, 100 and 200 MB, and the micro-benchmarks. tavrix-report's
-# --format kpi is timed against --format json on g16 (and t100k). Last, the
+# --format kpi is timed against --format json on g16, m8 (and t100k). Last, the
 # table of the targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -162,6 +163,10 @@ measureKpi() {
   echo
 }
 measureKpi g16 "$work/g16"
+# A month of 8 consoles: 8 logs over the same 31 days, 2,000 tags.
+"$bin/generate_logs" "$work/m8" --size "$size" --files 8 --tags 2000 --month 1
+measureKpi m8 "$work/m8"
+rm -rf "$work/m8"
 if ((quick == 0)); then
   "$bin/generate_logs" "$work/t100k" --size "$size" --files 16 --tags 100000
   measureSet t100k "$work/t100k" "wc -l" core "-j 1" "-j $all"
@@ -298,6 +303,7 @@ row "window against the core scan" "$(each windowGap)"
 echo
 echo "== tavrix-report --format kpi against --format json, -j $all"
 row "g16" "${kpiRows[g16]}"
+row "m8 (a month of 8 consoles)" "${kpiRows[m8]}"
 if ((quick == 0)); then row "t100k" "${kpiRows[t100k]}"; fi
 
 if ((quick == 0)); then
