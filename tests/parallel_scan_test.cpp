@@ -7,6 +7,7 @@
 
 #include "scan/scan_run.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "front_ends.h"
 #include "scan/piece_budget.h"
 #include "scan/result_store.h"
@@ -227,6 +229,12 @@ TEST(ParallelScan, CountsOnOneThreadWhereTheLinesBringNewTags) {
         EXPECT_EQ(detail::OneThreadCountsBetter(c.tags, c.readers, c.folderBytes), c.oneThread)
             << c.tags << " tags, " << c.readers << " readers, " << c.folderBytes << " bytes";
     }
+    // Where memory alone bars them, fewer readers count again, room left for
+    // twice the tags; where the tags come a line each, one thread.
+    EXPECT_EQ(detail::ReadersWithinBudget(190000, 15, kGiB), 6u);
+    EXPECT_FALSE(detail::OneThreadCountsBetter(250000, 6, kGiB));
+    EXPECT_EQ(detail::ReadersWithinBudget(700000, 2, 509000000), 1u);
+    EXPECT_EQ(detail::ReadersWithinBudget(80000, 15, 12000000), 1u);
 
     // A tag of its own on each line, some lines no event: far past the
     // point where the pieces give way, on any number of threads.
@@ -249,6 +257,33 @@ TEST(ParallelScan, CountsOnOneThreadWhereTheLinesBringNewTags) {
         // The files the pieces had begun were announced before the recount.
         EXPECT_GT(parallel.calls.size(), sequential.calls.size()) << "the count in pieces did not give way";
     }
+}
+
+// 200,000 tags of four events each, in random order: too many for the
+// counts of 15 readers, not for those of 6, which count again in pieces
+// with the same run as one thread.
+TEST(ParallelScan, CountsAgainOnFewerThreadsWhereTheTagsOutgrowTheirMemory) {
+    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "800,000 lines on 15 threads: too slow under the sanitizers";
+    std::mt19937 random(28);
+    std::vector<int> order;
+    for (int i = 0; i < 800000; ++i) order.push_back(i % 200000);
+    std::shuffle(order.begin(), order.end(), random);
+    const TestFolder folder;
+    for (int f = 0; f < 4; ++f) {
+        std::string text;
+        for (int i = f * 200000; i < (f + 1) * 200000; ++i) {
+            text += Event(i % 3 ? "Active" : "inactive", "tag_" + std::to_string(order[i])) + "\n";
+        }
+        folder.Write("f" + std::to_string(f) + ".log", text);
+    }
+    const std::uint64_t bytes = 4 * 200000 * Event("inactive", "tag_199999").size();
+    ASSERT_TRUE(detail::OneThreadCountsBetter(200000, 15, bytes));
+    ASSERT_GE(detail::ReadersWithinBudget(200000, 15, bytes), 2u);
+    const ScanRecord sequential = Sequential(folder);
+    ASSERT_EQ(sequential.summary.events, 800000u);
+    const ScanRecord parallel = Parallel(folder, 15, 0);
+    ExpectSameRun(parallel, sequential, true);
+    EXPECT_GT(parallel.calls.size(), sequential.calls.size()) << "the count in pieces did not count again";
 }
 
 // A tag seen first late in a file by one thread and early by another stands

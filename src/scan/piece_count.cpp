@@ -143,6 +143,8 @@ struct SharedWork {
     std::atomic<std::uint64_t> bytesRead{0};
     unsigned readers = 0;  // set before any starts
     std::uint64_t folderBytes = 0;
+    // Set when the tags outgrew the readers: how many to count again on (1: one thread).
+    std::atomic<unsigned> fewerReaders{0};
 };
 
 // Timed events kept in chunks that never move: collecting millions of them
@@ -322,7 +324,11 @@ private:
             // nearly all of them, so a doubling would waste much. With so
             // many that one thread counts better, it counts the folder instead.
             if (ids[i] >= counts.size()) {
-                if (OneThreadCountsBetter(std::uint64_t{ids[i]} + 1, m_Work.readers, m_Work.folderBytes)) throw CountAgain{};
+                const std::uint64_t tags = std::uint64_t{ids[i]} + 1;
+                if (OneThreadCountsBetter(tags, m_Work.readers, m_Work.folderBytes)) {
+                    m_Work.fewerReaders = ReadersWithinBudget(tags, m_Work.readers, m_Work.folderBytes);
+                    throw CountAgain{};
+                }
                 counts.resize(std::max<std::size_t>(ids[i] + 1, counts.size() * 5 / 4 + 64));
             }
             __builtin_prefetch(&counts[ids[i]]);
@@ -540,7 +546,11 @@ void MergeTimelines(const std::vector<std::unique_ptr<PieceReader>>& readers,
 
 }  // namespace
 
-Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chunkBytes) {
+namespace {
+
+// One attempt of CountInPieces; `fewer` is set when its tags outgrew its
+// readers (see ReadersWithinBudget), which gives Counted::CountAgain.
+Counted CountInPiecesOn(CountContext& context, unsigned threads, std::uint64_t chunkBytes, unsigned& fewer) {
     const LogListing& listing = context.listing;
     ScanFrontEnd& frontEnd = context.frontEnd;
     ScanSummary& summary = context.summary;
@@ -601,6 +611,7 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
     }
     for (WorkerThread& thread : running) thread.Join();
     if (stopAsked) return Counted::Stopped;
+    fewer = work->fewerReaders.load();
     if (work->countAgain) return Counted::CountAgain;
 
     try {
@@ -634,6 +645,21 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
         if (counts.regular) ++summary.files;
     }
     return Counted::All;
+}
+
+}  // namespace
+
+Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chunkBytes) {
+    for (;;) {
+        unsigned fewer = 0;
+        const Counted counted = CountInPiecesOn(context, threads, chunkBytes, fewer);
+        if (counted != Counted::CountAgain || fewer < 2 || fewer >= threads) return counted;
+        // The tags outgrew the memory of `threads` readers but fit that of
+        // fewer: counted again on as many, the attempt's memory given back
+        // and the sinks untouched.
+        context.summary.bytes = 0;
+        threads = fewer;
+    }
 }
 
 }  // namespace detail
