@@ -321,22 +321,23 @@ private:
         m_Work.tags.IdsOf(names, size, ids);
         for (std::size_t i = 0; i < size; ++i) {
             // Grown by a quarter: with many tags every thread holds counts of
-            // nearly all of them, so a doubling would waste much. With so
-            // many that one thread counts better, it counts the folder instead.
-            if (ids[i] >= counts.size()) {
-                const std::uint64_t tags = std::uint64_t{ids[i]} + 1;
-                if (OneThreadCountsBetter(tags, m_Work.readers, m_Work.folderBytes)) {
-                    m_Work.fewerReaders = ReadersWithinBudget(tags, m_Work.readers, m_Work.folderBytes);
-                    throw CountAgain{};
-                }
-                counts.resize(std::max<std::size_t>(ids[i] + 1, counts.size() * 5 / 4 + 64));
-            }
+            // nearly all of them, so a doubling would waste much.
+            if (ids[i] >= counts.size()) counts.resize(std::max<std::size_t>(ids[i] + 1, counts.size() * 5 / 4 + 64));
             __builtin_prefetch(&counts[ids[i]]);
         }
         for (std::size_t i = 0; i < size; ++i) {
             const EventKind kind = batch[i].kind;
             std::array<std::uint32_t, 3>& tag = counts[ids[i]];
-            if ((tag[0] | tag[1] | tag[2]) == 0) firstSeen.push_back(ids[i]);
+            if ((tag[0] | tag[1] | tag[2]) == 0) {
+                firstSeen.push_back(ids[i]);
+                // Every id is new to some reader, which asks whether there are
+                // so many tags that fewer readers, or one thread, count better.
+                const std::uint64_t tags = std::uint64_t{ids[i]} + 1;
+                if (OneThreadCountsBetter(tags, m_Work.readers, m_Work.folderBytes)) {
+                    m_Work.fewerReaders = ReadersWithinBudget(tags, m_Work.readers, m_Work.folderBytes);
+                    throw CountAgain{};
+                }
+            }
             // This thread's own counter is full: the merged one would pass
             // the limit too, and one file after the other says where.
             if (tag[kind] == static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) throw CountAgain{};
