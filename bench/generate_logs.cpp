@@ -5,13 +5,16 @@
 // for the same arguments on every machine, so that benchmark runs compare.
 //
 //   generate_logs FOLDER [--size BYTES] [--files N] [--tags N]
-//                        [--line-length N] [--seed N]
+//                        [--line-length N] [--seed N] [--distinct 1] [--month 1]
 //   generate_logs FOLDER --long-line BYTES
 //
 // Four lines in five are events of one of `--tags` tags (uniformly drawn),
 // their state word in mixed case; the rest are lines the scan passes over.
 // Lines end in CR LF or LF at random. `--line-length` is the length of a line
-// without its end. `--long-line` instead writes "long.log", a single event
+// without its end. `--distinct 1` gives every line a tag of its own (t0,
+// t1, ... in order, `--tags` only setting their width). `--month 1` makes each
+// file a console's month: its lines spread evenly over December 2026, every
+// file over the same days. `--long-line` instead writes "long.log", a single event
 // line whose tag runs on for BYTES bytes.
 
 #include <cerrno>
@@ -52,11 +55,13 @@ struct Options {
     std::uint64_t lineLength = 50;
     std::uint64_t seed = 1;
     std::uint64_t longLine = 0;
+    bool distinct = false;
+    bool month = false;
 };
 
 [[noreturn]] void Usage(const char* message) {
     std::fprintf(stderr, "generate_logs: %s\n"
-                         "usage: generate_logs FOLDER [--size BYTES] [--files N] [--tags N] [--line-length N] [--seed N]\n"
+                         "usage: generate_logs FOLDER [--size BYTES] [--files N] [--tags N] [--line-length N] [--seed N] [--distinct 1] [--month 1]\n"
                          "       generate_logs FOLDER --long-line BYTES\n",
                  message);
     std::exit(2);
@@ -91,6 +96,8 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--line-length") options.lineLength = value;
         else if (arg == "--seed") options.seed = value;
         else if (arg == "--long-line") options.longLine = value;
+        else if (arg == "--distinct") options.distinct = value != 0;
+        else if (arg == "--month") options.month = value != 0;
         else Usage("unknown option");
     }
     if (options.folder.empty()) Usage("no folder given");
@@ -141,12 +148,29 @@ public:
         for (std::uint64_t n = options.tags - 1; n >= 10; n /= 10) ++m_TagDigits;
     }
 
+    // The times of a day begin at 06:00, a month's at midnight.
+    std::uint64_t TimeOffset() const { return m_Options.month ? 0 : 6 * 3600; }
+
+    // With --month: the next file begins, of about `lines` lines.
+    void BeginMonth(std::uint64_t lines) {
+        m_Line = 0;
+        m_MonthLines = std::max<std::uint64_t>(lines, 1);
+    }
+
     // One line, its end included, appended to `out`.
     void Append(std::string& out) {
         const std::size_t start = out.size();
-        const std::uint64_t second = m_Line++ / 7;
-        out += "2026-12-18 ";
-        AppendTime(out, second + 6 * 3600);
+        std::uint64_t second = m_Line++ / 7;
+        if (m_Options.month) {
+            constexpr std::uint64_t kMonth = 31 * 86400;
+            second = std::min(m_Line - 1, m_MonthLines - 1) * kMonth / m_MonthLines;
+            out += "2026-12-";
+            AppendTwoDigits(out, 1 + second / 86400);
+            out += ' ';
+        } else {
+            out += "2026-12-18 ";
+        }
+        AppendTime(out, second + TimeOffset());
         out += ' ';
         const std::uint64_t roll = m_Random.Below(20);
         if (roll < 16) {
@@ -184,9 +208,9 @@ private:
         std::string rest = " ";
         rest += kStateWords[roll % 12];
         rest += ' ';
-        AppendTime(rest, second + 6 * 3600);
+        AppendTime(rest, second + TimeOffset());
         rest += ' ';
-        AppendTag(rest, m_Random.Below(m_Options.tags));
+        AppendTag(rest, m_Options.distinct ? m_Distinct++ : m_Random.Below(m_Options.tags));
         AppendSource(out, start, rest.size());
         out += rest;
     }
@@ -197,9 +221,9 @@ private:
         std::string rest;
         if (roll == 16 || roll == 17) {
             rest = " Running ";
-            AppendTime(rest, second + 6 * 3600);
+            AppendTime(rest, second + TimeOffset());
             rest += " ";
-            AppendTag(rest, m_Random.Below(m_Options.tags));
+            AppendTag(rest, m_Options.distinct ? m_Distinct++ : m_Random.Below(m_Options.tags));
         } else if (roll == 18) {
             rest = " Active, no time given";
         } else {
@@ -214,6 +238,8 @@ private:
     const Options& m_Options;
     Random m_Random;
     std::uint64_t m_Line = 0;
+    std::uint64_t m_Distinct = 0;  // the next tag with --distinct
+    std::uint64_t m_MonthLines = 1;  // with --month, the lines of this file
     int m_TagDigits = 1;
 };
 
@@ -225,6 +251,7 @@ void WriteLogs(const Options& options) {
         char name[32];
         std::snprintf(name, sizeof name, "log_%05llu.log", static_cast<unsigned long long>(file));
         OutputFile out(options.folder + name);
+        if (options.month) maker.BeginMonth(perFile / (options.lineLength + 1));
         for (std::uint64_t written = 0; written < perFile;) {
             chunk.clear();
             while (chunk.size() < (std::size_t{1} << 20) && written + chunk.size() < perFile) maker.Append(chunk);

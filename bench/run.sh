@@ -11,10 +11,14 @@
 #   p8     8 files, 1,000 tags, lines of 52 bytes
 #   one    a single file, 1,000 tags, lines of 50 bytes
 #   t100k  as g16 with 100,000 tags (wc -l, core scan, -j 1 and all only)
+#   m8     8 files over the same month (December), 2,000 tags (kpi only)
+#   d10m   one log of 509 MB, a tag of its own on every line (10 M tags;
+#          wc -l and -j 1, 2, 4, 8 and all only)
 # For each, with the page cache warm, round after round so that noise hits
 # all alike: wc -l, the read-only loop (bench/read_loop.cpp, 1 MiB aligned
-# buffer), the core scan on one thread (x86-64 baseline, SSE2; there is no
-# AVX2 path, see bench/RESULTS.md), the window's scan, and tavrix-scan with
+# buffer), the core scan on one thread (its line kernel as chosen, AVX2 where
+# the processor has it, and forced to the SSE2 baseline with
+# TAVRIX_LINE_KERNEL=sse2), the window's scan, and tavrix-scan with
 # -j 1, 2, 4, 8 and all processors. Prints the median of each in GB/s, as
 # ratios to wc -l and to the read loop, and its peak resident memory (GNU
 # time); checks that every scan wrote the same Result.skv (and, for g16, the
@@ -23,7 +27,7 @@
 # all processors. Unless --quick (which also leaves out t100k and the cold
 # cache): the peak resident memory of a 2 GiB scan on all processors, single
 # lines of 50, 100 and 200 MB, and the micro-benchmarks. tavrix-report's
-# --format kpi is timed against --format json on g16 (and t100k). Last, the
+# --format kpi is timed against --format json on g16, m8 (and t100k). Last, the
 # table of the targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -77,13 +81,14 @@ self() {
 }
 
 # The tools of one set, in the order they are printed.
-tools=("wc -l" "read loop" "core" "window" "-j 1" "-j 2" "-j 4" "-j 8" "-j $all")
+tools=("wc -l" "read loop" "core" "core sse2" "window" "-j 1" "-j 2" "-j 4" "-j 8" "-j $all")
 run() {
   local folder=$1 name=$2
   case "$name" in
     "wc -l") timed sh -c 'wc -l "$0"/*.log' "$folder" ;;
     "read loop") timed "$bin/read_loop" "$folder" ;;
     core) self "$bin/core_scan" "$folder" ;;
+    "core sse2") TAVRIX_LINE_KERNEL=sse2 self "$bin/core_scan" "$folder" ;;
     window) self "$bin/window_scan" "$folder" ;;
     -j*) timed "$scanner" -q -j "${name#-j }" "$folder" ;;
   esac
@@ -158,11 +163,20 @@ measureKpi() {
   echo
 }
 measureKpi g16 "$work/g16"
+# A month of 8 consoles: 8 logs over the same 31 days, 2,000 tags.
+"$bin/generate_logs" "$work/m8" --size "$size" --files 8 --tags 2000 --month 1
+measureKpi m8 "$work/m8"
+rm -rf "$work/m8"
 if ((quick == 0)); then
   "$bin/generate_logs" "$work/t100k" --size "$size" --files 16 --tags 100000
   measureSet t100k "$work/t100k" "wc -l" core "-j 1" "-j $all"
   measureKpi t100k "$work/t100k"
   rm -rf "$work/t100k"
+  # A tag a line: 10 M distinct tags in one log of 509 MB, where the count in
+  # pieces gives way to one thread.
+  "$bin/generate_logs" "$work/d10m" --size 485M --files 1 --tags 10000000 --distinct 1
+  measureSet d10m "$work/d10m" "wc -l" "-j 1" "-j 2" "-j 4" "-j 8" "-j $all"
+  rm -rf "$work/d10m"
 fi
 
 mawk -f bench/count_tags.awk "$work/g16"/*.log >"$work/awk.skv"
@@ -243,8 +257,14 @@ scaling() {
   for n in 2 4 8; do out+=("$n: $(ratio "${figures["$1|-j 1"]}" "${figures["$1|-j $n"]}")"); done
   echo "${out[*]}"
 }
-row "core scan, one thread, baseline: >= 2.0 GB/s" "$(each coreBase) GB/s"
-row "core scan, one thread, AVX2: >= 2.3 GB/s" "no AVX2 path (tried, left out)"
+coreSse2() { speed "$1" "core sse2"; }
+avx2Gain() { ratio "${figures["$1|core sse2"]}" "${figures["$1|core"]}"; }
+row "core scan, one thread, baseline: >= 2.0 GB/s" "$(each coreSse2) GB/s"
+if grep -qw avx2 /proc/cpuinfo; then
+  row "core scan, one thread, AVX2: >= 2.3 GB/s" "$(each coreBase) GB/s ($(each avx2Gain) x the baseline's speed)"
+else
+  row "core scan, one thread, AVX2: >= 2.3 GB/s" "not measured: this processor lacks AVX2"
+fi
 row "window scan: within 5% of the core scan" "$(each windowGap)"
 row "tavrix-scan -j $all: >= 2x wc -l" "$(each allAgainstWc) x"
 row "scaling: -j N >= 0.8 N x -j 1" "$(each scaling)"
@@ -268,6 +288,13 @@ if ((quick == 0)); then
   row "-j 1, 100,000 tags: x the 1,000-tag GB/s (>= 0.8)" "$(against1k "-j 1") (peak $(peakOf t100k 1) MB)"
   row "-j $all, 100,000 tags: x the 1,000-tag GB/s; peak" "$(against1k "-j $all") (peak $(peakOf t100k "$all") MB)"
 fi
+if ((quick == 0)); then
+  distinct=()
+  for n in 2 4 8 "$all"; do
+    distinct+=("$n: $(ratio "${figures["d10m|-j $n"]}" "${figures["d10m|-j 1"]}") / $(ratio "${figures["d10m|-j $n|peak"]}" "${figures["d10m|-j 1|peak"]}")")
+  done
+  row "10 M distinct tags, -j N: x -j 1's time / peak" "${distinct[*]}"
+fi
 row "cold cache, -j $all against cat" "$cold"
 row "window against the core scan" "$(each windowGap)"
 
@@ -276,6 +303,7 @@ row "window against the core scan" "$(each windowGap)"
 echo
 echo "== tavrix-report --format kpi against --format json, -j $all"
 row "g16" "${kpiRows[g16]}"
+row "m8 (a month of 8 consoles)" "${kpiRows[m8]}"
 if ((quick == 0)); then row "t100k" "${kpiRows[t100k]}"; fi
 
 if ((quick == 0)); then

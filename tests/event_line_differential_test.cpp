@@ -7,6 +7,8 @@
 // words in all cases and near misses of them, digits and 8-bit bytes.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "line/event_line.h"
 #include "line/event_search.h"
+#include "line/line_kernel.h"
 #include "line/line_splitter.h"
 #include "line_model.h"
 
@@ -101,16 +104,35 @@ TEST(InterpretEventLineDifferential, AgreesAtEveryOffsetAndLength) {
     }
 }
 
+// Every kernel the scan may run here: the baseline always, AVX2 where the
+// processor has it (the scan's choice of the two is tested apart).
+std::vector<LineKernel> KernelsHere() {
+    if (ProcessorHasAvx2()) return {LineKernel::Sse2, LineKernel::Avx2};
+    std::printf("AVX2 kernel not tested: this processor lacks AVX2\n");
+    return {LineKernel::Sse2};
+}
+
+const char* NameOf(LineKernel kernel) { return kernel == LineKernel::Avx2 ? "AVX2" : "SSE2"; }
+
+template <class OnLine>
+bool FeedWithColons(LineSplitter& splitter, LineKernel kernel, std::string_view block, OnLine&& onLine) {
+    return kernel == LineKernel::Avx2 ? splitter.FeedWithColons<LineKernel::Avx2>(block, onLine)
+                                      : splitter.FeedWithColons<LineKernel::Sse2>(block, onLine);
+}
+
 // The scan's way, a line at a time as FeedWithColons hands it over with the
 // colon it found, against the plain rule: one event line at every start and
-// length, followed by a line of colons that must not count, in one block.
+// length, followed by a line of colons that must not count, in one block;
+// with each kernel.
 TEST(InterpretEventLineDifferential, TheScansWayAgreesAtEveryOffsetAndLength) {
+    for (const LineKernel kernel : KernelsHere())
     for (const std::string& line : EveryOffsetAndLength()) {
+        SCOPED_TRACE(NameOf(kernel));
         std::string expectedTag;
         const EventKind expected = static_cast<EventKind>(model::InterpretEventLine(line, expectedTag));
         LineSplitter splitter(CarryMode::EventOnly);
         int lines = 0;
-        splitter.FeedWithColons(line + "\n" + std::string(40, ':') + "\n", [&](std::string_view got, const char* colon) {
+        FeedWithColons(splitter, kernel, line + "\n" + std::string(40, ':') + "\n", [&](std::string_view got, const char* colon) {
             if (lines++ > 0) return true;
             std::string_view rawTag;
             EXPECT_EQ(FindEventInline(got, rawTag, colon), expected) << "line \"" << line << "\"";
@@ -127,10 +149,12 @@ TEST(InterpretEventLineDifferential, TheScansWayAgreesAtEveryOffsetAndLength) {
 }
 
 // The same for a stream of generated lines, cut into blocks of random sizes:
-// lines inside a block and lines that span blocks alike.
+// lines inside a block and lines that span blocks alike; each kernel on
+// the same stream.
 TEST(InterpretEventLineDifferential, TheScansWayAgreesWithThePlainRule) {
     std::mt19937 random(20261220);
     int events = 0;
+    const std::vector<LineKernel> kernels = KernelsHere();
     for (int round = 0; round < 100; ++round) {
         std::vector<std::string> lines;
         std::string stream;
@@ -140,6 +164,7 @@ TEST(InterpretEventLineDifferential, TheScansWayAgreesWithThePlainRule) {
             // An empty line ended by LF after a CR would make a CR LF.
             stream += lines.back() + (lines.back().empty() ? "\r\n" : ends[std::uniform_int_distribution<int>(0, 2)(random)]);
         }
+        const LineKernel kernel = kernels[static_cast<std::size_t>(round) % kernels.size()];
         LineSplitter splitter(CarryMode::EventOnly);
         std::size_t index = 0;
         const auto check = [&](std::string_view got, const char* colon) {
@@ -161,14 +186,25 @@ TEST(InterpretEventLineDifferential, TheScansWayAgreesWithThePlainRule) {
         bool goOn = true;
         for (std::size_t at = 0; goOn && at < stream.size();) {
             const std::size_t size = std::min(std::uniform_int_distribution<std::size_t>(1, most)(random), stream.size() - at);
-            goOn = splitter.FeedWithColons(std::string_view(stream).substr(at, size), check);
+            goOn = FeedWithColons(splitter, kernel, std::string_view(stream).substr(at, size), check);
             at += size;
         }
         if (goOn) splitter.FinishWithColons(check);
-        ASSERT_FALSE(testing::Test::HasFailure()) << "round " << round;
+        ASSERT_FALSE(testing::Test::HasFailure()) << "round " << round << ", " << NameOf(kernel);
         ASSERT_EQ(index, lines.size());
     }
     EXPECT_GT(events, 10000);
+}
+
+// The scan's choice: AVX2 where the processor has it, the baseline where it
+// lacks it or where TAVRIX_LINE_KERNEL=sse2 asks for it (as the suite's second
+// run of the scan's tests does), the same at every call.
+TEST(LineKernelChoice, FollowsTheProcessorAndTheEnvironment) {
+    const char* const wanted = std::getenv("TAVRIX_LINE_KERNEL");
+    const bool baseline = !ProcessorHasAvx2() || (wanted != nullptr && std::string_view(wanted) == "sse2");
+    EXPECT_EQ(ChosenLineKernel(), baseline ? LineKernel::Sse2 : LineKernel::Avx2);
+    EXPECT_EQ(ChosenLineKernel(), ChosenLineKernel());
+    std::printf("the scan runs the %s kernel here\n", NameOf(ChosenLineKernel()));
 }
 
 // The scan keeps of a line that spans read blocks only what the rule needs

@@ -7,6 +7,7 @@
 
 #include "scan/scan_run.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "front_ends.h"
+#include "scan/piece_budget.h"
 #include "scan/result_store.h"
 #include "line_model.h"
 #include "log_text.h"
@@ -182,7 +185,10 @@ TEST(ParallelScan, MergesAnyNumberOfTagsAsTheSequentialScanCounts) {
     for (const int tags : {1, 1000, 100000}) {
         SCOPED_TRACE(std::to_string(tags) + " tags");
         const TestFolder folder;
-        const int lines = std::max(2000, tags * 2);
+        // Four lines a tag: with fewer, 100,000 tags would bring a new tag
+        // every few lines, and the count in pieces would give way to one
+        // thread (see CountsOnOneThreadWhereTheLinesBringNewTags).
+        const int lines = std::max(2000, tags * 4);
         for (int f = 0; f < 4; ++f) {
             std::string text;
             for (int i = 0; i < lines / 4; ++i) {
@@ -197,6 +203,87 @@ TEST(ParallelScan, MergesAnyNumberOfTagsAsTheSequentialScanCounts) {
             for (const std::uint64_t chunk : {4096u, 0u}) ExpectSameRun(Parallel(folder, threads, chunk), sequential);
         }
     }
+}
+
+// Where nearly every line brings a new tag, the threads' counts by id would
+// take readers x tags and the merge redo what one thread does: the count in
+// pieces gives way to one thread, and the run is the sequential one.
+TEST(ParallelScan, CountsOnOneThreadWhereTheLinesBringNewTags) {
+    struct Case {
+        std::uint64_t tags;
+        unsigned readers;
+        std::uint64_t folderBytes;
+        bool oneThread;
+    };
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    const Case cases[] = {
+        {100000, 15, kGiB, false},      // 100,000 tags keep all their threads
+        {1000, 15, 100000, false},      // a small folder of few tags too
+        {65535, 15, 65535, false},      // a tag a byte, but few tags in all
+        {250000, 4, kGiB, false},       // many tags, few threads
+        {250000, 15, kGiB, true},       // the threads' counts pass the memory bound
+        {10000000, 2, 509000000, true}, // a tag a line: memory and speed alike
+        {80000, 15, 12000000, true},    // a tag every 150 bytes: the merge costs more
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(detail::OneThreadCountsBetter(c.tags, c.readers, c.folderBytes), c.oneThread)
+            << c.tags << " tags, " << c.readers << " readers, " << c.folderBytes << " bytes";
+    }
+    // Where memory alone bars them, fewer readers count again, room left for
+    // twice the tags; where the tags come a line each, one thread.
+    EXPECT_EQ(detail::ReadersWithinBudget(190000, 15, kGiB), 6u);
+    EXPECT_FALSE(detail::OneThreadCountsBetter(250000, 6, kGiB));
+    EXPECT_EQ(detail::ReadersWithinBudget(700000, 2, 509000000), 1u);
+    EXPECT_EQ(detail::ReadersWithinBudget(80000, 15, 12000000), 1u);
+
+    // A tag of its own on each line, some lines no event: far past the
+    // point where the pieces give way, on any number of threads.
+    const TestFolder folder;
+    for (int f = 0; f < 3; ++f) {
+        std::string text;
+        for (int i = 0; i < 60000; ++i) {
+            text += i % 9 == 0 ? std::string("no event here, ") + std::to_string(i) + "\r\n"
+                               : Event(i % 2 ? "Active" : "ACKNOWLEDGED", "n" + std::to_string(f) + "_" + std::to_string(i)) +
+                                     (i % 3 ? "\n" : "\r\n");
+        }
+        folder.Write("f" + std::to_string(f) + ".log", text);
+    }
+    const ScanRecord sequential = Sequential(folder);
+    ASSERT_GT(sequential.summary.events, 150000u);
+    for (const unsigned threads : {2u, 4u, 15u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const ScanRecord parallel = Parallel(folder, threads, 0);
+        ExpectSameRun(parallel, sequential, true);
+        // The files the pieces had begun were announced before the recount.
+        EXPECT_GT(parallel.calls.size(), sequential.calls.size()) << "the count in pieces did not give way";
+    }
+}
+
+// 200,000 tags of four events each, in random order: too many for the
+// counts of 15 readers, not for those of 6, which count again in pieces
+// with the same run as one thread.
+TEST(ParallelScan, CountsAgainOnFewerThreadsWhereTheTagsOutgrowTheirMemory) {
+    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "800,000 lines on 15 threads: too slow under the sanitizers";
+    std::mt19937 random(28);
+    std::vector<int> order;
+    for (int i = 0; i < 800000; ++i) order.push_back(i % 200000);
+    std::shuffle(order.begin(), order.end(), random);
+    const TestFolder folder;
+    for (int f = 0; f < 4; ++f) {
+        std::string text;
+        for (int i = f * 200000; i < (f + 1) * 200000; ++i) {
+            text += Event(i % 3 ? "Active" : "inactive", "tag_" + std::to_string(order[i])) + "\n";
+        }
+        folder.Write("f" + std::to_string(f) + ".log", text);
+    }
+    const std::uint64_t bytes = 4 * 200000 * Event("inactive", "tag_199999").size();
+    ASSERT_TRUE(detail::OneThreadCountsBetter(200000, 15, bytes));
+    ASSERT_GE(detail::ReadersWithinBudget(200000, 15, bytes), 2u);
+    const ScanRecord sequential = Sequential(folder);
+    ASSERT_EQ(sequential.summary.events, 800000u);
+    const ScanRecord parallel = Parallel(folder, 15, 0);
+    ExpectSameRun(parallel, sequential, true);
+    EXPECT_GT(parallel.calls.size(), sequential.calls.size()) << "the count in pieces did not count again";
 }
 
 // A tag seen first late in a file by one thread and early by another stands

@@ -9,9 +9,17 @@
 #include <string_view>
 
 #include "line/condensed_line.h"
+#include "line/line_kernel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+// LineKernel::Avx2's code is compiled for AVX2 whatever the build's baseline,
+// and runs only where ChosenLineKernel() picked it.
+#define TAVRIX_AVX2_KERNEL 1
+#define TAVRIX_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace tavrix {
@@ -67,6 +75,42 @@ inline const char* FindLineEndAndColon(const char* p, const char* end, const cha
     return FindLineEnd(p, end);
 }
 
+#if defined(TAVRIX_AVX2_KERNEL)
+/// FindLineEndAndColon 32 bytes at a time, for LineKernel::Avx2: the same line
+/// end and, where that function sets one, the same colon (and perhaps one where
+/// it gives nullptr, for a line shorter than 19 bytes, which has no event).
+TAVRIX_TARGET_AVX2 inline const char* FindLineEndAndColonAvx2(const char* p, const char* end, const char*& colon) {
+    colon = nullptr;
+    if (end - p < 32) return FindLineEnd(p, end);
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    // The first colon from the 19th byte, which FindEvent never reads, on.
+    const unsigned colons =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(':')))) & (~0u << 19);
+    if (colons != 0) colon = p + __builtin_ctz(colons);
+    const unsigned endsOfFirst = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(first, cr), _mm256_cmpeq_epi8(first, lf))));
+    if (endsOfFirst != 0) return p + __builtin_ctz(endsOfFirst);
+    for (p += 32; end - p >= 32; p += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const unsigned ends = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), _mm256_cmpeq_epi8(bytes, lf))));
+        if (ends != 0) return p + __builtin_ctz(ends);
+    }
+    return FindLineEnd(p, end);
+}
+#endif
+
+/// FindLineEndAndColon with the vectors of `kKernel`.
+template <LineKernel kKernel>
+inline const char* FindLineEndAndColonWith(const char* p, const char* end, const char*& colon) {
+#if defined(TAVRIX_AVX2_KERNEL)
+    if constexpr (kKernel == LineKernel::Avx2) return FindLineEndAndColonAvx2(p, end, colon);
+#endif
+    return FindLineEndAndColon(p, end, colon);
+}
+
 /// How a line that spans blocks is kept until its end arrives.
 enum class CarryMode {
     WholeLine,  ///< every byte of it is copied: the line handed over is the line
@@ -94,10 +138,12 @@ public:
 
     /// Feed for a scan: hands each line to `onLine(line, colon)`, where
     /// `colon` is what FindLineEndAndColon found for it (nullptr for a line
-    /// that began in an earlier block), for FindEventInline.
-    template <class OnLine>
+    /// that began in an earlier block), for FindEventInline. With
+    /// LineKernel::Avx2, only where the processor has it; the caller is best
+    /// compiled for AVX2 too, so that the search is inlined into its loop.
+    template <LineKernel kKernel = LineKernel::Sse2, class OnLine>
     bool FeedWithColons(std::string_view block, OnLine&& onLine) {
-        return Split<true>(block, onLine);
+        return Split<true, kKernel>(block, onLine);
     }
 
     /// Finish for FeedWithColons.
@@ -129,7 +175,7 @@ public:
 
 private:
     // Feed, with kColons: FeedWithColons.
-    template <bool kColons, class OnLine>
+    template <bool kColons, LineKernel kKernel = LineKernel::Sse2, class OnLine>
     bool Split(std::string_view block, OnLine& onLine) {
         const char* p = block.data();
         const char* const end = p + block.size();
@@ -157,7 +203,7 @@ private:
         }
         while (p != end) {
             const char* colon = nullptr;
-            const char* const stop = kColons ? FindLineEndAndColon(p, end, colon) : FindLineEnd(p, end);
+            const char* const stop = kColons ? FindLineEndAndColonWith<kKernel>(p, end, colon) : FindLineEnd(p, end);
             if (stop == end) {
                 m_Carrying = true;
                 Carry(p, end);

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include "fsutil/file_descriptor.h"
+#include "line/line_kernel.h"
 #include "line/line_splitter.h"
 #include "scan/read_block.h"
 #include "scan/scan_error.h"
@@ -76,8 +77,10 @@ public:
     /// The last line of the log without terminator counts unless the log has
     /// gone on within it since; the line carried across a cut is never handed
     /// over. A log of no size is still read once, so that one that cannot be
-    /// read says so. Throws ScanFailure (ReadLog, `path`) when a read fails.
-    template <class OnRead, class OnLine, class AfterBlock>
+    /// read says so. `kKernel` finds the line ends (LineKernel::Avx2 only
+    /// where the processor has it). Throws ScanFailure (ReadLog, `path`) when
+    /// a read fails.
+    template <LineKernel kKernel = LineKernel::Sse2, class OnRead, class OnLine, class AfterBlock>
     [[gnu::always_inline]] inline SpanRead Read(const OpenedLog& log, std::uint64_t begin, std::uint64_t end,
                                                 const std::string& path, OnRead&& onRead, OnLine&& onLine,
                                                 AfterBlock&& afterBlock);
@@ -116,7 +119,7 @@ private:
     LineSplitter m_Splitter;
 };
 
-template <class OnRead, class OnLine, class AfterBlock>
+template <LineKernel kKernel, class OnRead, class OnLine, class AfterBlock>
 SpanRead LogReader::Read(const OpenedLog& log, std::uint64_t begin, std::uint64_t end, const std::string& path,
                          OnRead&& onRead, OnLine&& onLine, AfterBlock&& afterBlock) {
     // What lives from block to block stays in memory, out of the registers
@@ -130,7 +133,7 @@ SpanRead LogReader::Read(const OpenedLog& log, std::uint64_t begin, std::uint64_
     m_Splitter.Reset();
     while (ReadNextBlock(span)) {
         onRead(m_Last.length);
-        const bool goOn = m_Splitter.FeedWithColons(
+        const bool goOn = m_Splitter.FeedWithColons<kKernel>(
             std::string_view(reinterpret_cast<const char*>(m_Last.begin), m_Last.length), onLine);
         NoteWholeLines(span);
         if (!afterBlock(goOn)) {

@@ -30,6 +30,7 @@
 #include "scan/counting_strategies.h"
 #include "scan/event_batch.h"
 #include "scan/log_reader.h"
+#include "scan/piece_budget.h"
 #include "statistics/shared_tag_index.h"
 #include "threads/run_parts.h"
 #include "threads/worker_thread.h"
@@ -140,6 +141,10 @@ struct SharedWork {
     std::atomic<bool> stop{false};
     std::atomic<bool> countAgain{false};
     std::atomic<std::uint64_t> bytesRead{0};
+    unsigned readers = 0;  // set before any starts
+    std::uint64_t folderBytes = 0;
+    // Set when the tags outgrew the readers: how many to count again on (1: one thread).
+    std::atomic<unsigned> fewerReaders{0};
 };
 
 // Timed events kept in chunks that never move: collecting millions of them
@@ -305,7 +310,16 @@ private:
         for (std::size_t i = 0; i < size; ++i) {
             const EventKind kind = batch[i].kind;
             std::array<std::uint32_t, 3>& tag = counts[ids[i]];
-            if ((tag[0] | tag[1] | tag[2]) == 0) firstSeen.push_back(ids[i]);
+            if ((tag[0] | tag[1] | tag[2]) == 0) {
+                firstSeen.push_back(ids[i]);
+                // Every id is new to some reader, which asks whether there are
+                // so many tags that fewer readers, or one thread, count better.
+                const std::uint64_t tags = std::uint64_t{ids[i]} + 1;
+                if (OneThreadCountsBetter(tags, m_Work.readers, m_Work.folderBytes)) {
+                    m_Work.fewerReaders = ReadersWithinBudget(tags, m_Work.readers, m_Work.folderBytes);
+                    throw CountAgain{};
+                }
+            }
             // This thread's own counter is full: the merged one would pass
             // the limit too, and one file after the other says where.
             if (tag[kind] == static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) throw CountAgain{};
@@ -502,7 +516,11 @@ void MergeTimelines(const std::vector<std::unique_ptr<PieceReader>>& readers,
 
 }  // namespace
 
-Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chunkBytes) {
+namespace {
+
+// One attempt of CountInPieces; `fewer` is set when its tags outgrew its
+// readers (see ReadersWithinBudget), which gives Counted::CountAgain.
+Counted CountInPiecesOn(CountContext& context, unsigned threads, std::uint64_t chunkBytes, unsigned& fewer) {
     const LogListing& listing = context.listing;
     ScanFrontEnd& frontEnd = context.frontEnd;
     ScanSummary& summary = context.summary;
@@ -528,6 +546,8 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
     };
     const unsigned count = static_cast<unsigned>(std::min<std::size_t>(threads, work->pieces.size()));
     const bool timed = context.sinks.timeline != nullptr;
+    work->readers = count;
+    work->folderBytes = listing.totalBytes;
     try {
         for (unsigned i = 0; i < count; ++i) readers.push_back(std::make_unique<PieceReader>(*work, timed));
         for (unsigned i = 0; i < count; ++i) {
@@ -561,6 +581,7 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
     }
     for (threads::WorkerThread& thread : running) thread.Join();
     if (stopAsked) return Counted::Stopped;
+    fewer = work->fewerReaders.load();
     if (work->countAgain) return Counted::CountAgain;
 
     try {
@@ -587,6 +608,21 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
         if (counts.regular) ++summary.files;
     }
     return Counted::All;
+}
+
+}  // namespace
+
+Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chunkBytes) {
+    for (;;) {
+        unsigned fewer = 0;
+        const Counted counted = CountInPiecesOn(context, threads, chunkBytes, fewer);
+        if (counted != Counted::CountAgain || fewer < 2 || fewer >= threads) return counted;
+        // The tags outgrew the memory of `threads` readers but fit that of
+        // fewer: counted again on as many, the attempt's memory given back
+        // and the sinks untouched.
+        context.summary.bytes = 0;
+        threads = fewer;
+    }
 }
 
 }  // namespace detail

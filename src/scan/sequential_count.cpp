@@ -10,6 +10,7 @@
 
 #include "line/event_line.h"
 #include "line/event_search.h"
+#include "line/line_kernel.h"
 #include "scan/counting_strategies.h"
 #include "scan/event_batch.h"
 #include "scan/log_reader.h"
@@ -23,8 +24,9 @@ public:
     explicit Scanner(CountContext& context) : m_Context(context) {}
 
     // Reads the log `name` as far as it reached when it was opened; `path`
-    // names it in messages. Returns false when the front end asked to stop.
-    template <bool kTimed>
+    // names it in messages, `kKernel` finds its line ends. Returns false when
+    // the front end asked to stop.
+    template <bool kTimed, LineKernel kKernel>
     bool ScanLogFile(const std::string& name, const std::string& path) {
         const OpenedLog log = OpenLog(m_Context.folder.fd(), name, path);
         if (!log.regular) return true;
@@ -61,7 +63,7 @@ public:
         };
 
         try {
-            const SpanRead read = m_Reader.Read(log, 0, log.size, path, onRead, onLine, afterBlock);
+            const SpanRead read = m_Reader.Read<kKernel>(log, 0, log.size, path, onRead, onLine, afterBlock);
             summary.lines += static_cast<std::uint64_t>(std::exchange(lineCounter, 0));
             count();
             return !read.stopped;
@@ -95,18 +97,36 @@ private:
     LogReader m_Reader;
 };
 
+// One log with LineKernel::Avx2: the whole loop compiled for AVX2, every call
+// in it inlined (flatten), so that the kernel's search is inlined too.
+template <bool kTimed>
+#if defined(TAVRIX_AVX2_KERNEL)
+TAVRIX_TARGET_AVX2 __attribute__((flatten))
+#endif
+bool ScanLogFileWithAvx2(Scanner& scanner, const std::string& name, const std::string& path) {
+    return scanner.ScanLogFile<kTimed, LineKernel::Avx2>(name, path);
+}
+
+template <bool kTimed>
+bool ScanLogFileWith(LineKernel kernel, Scanner& scanner, const std::string& name, const std::string& path) {
+    return kernel == LineKernel::Avx2 ? ScanLogFileWithAvx2<kTimed>(scanner, name, path)
+                                      : scanner.ScanLogFile<kTimed, LineKernel::Sse2>(name, path);
+}
+
 }  // namespace
 
 Counted CountOneFileAfterTheOther(CountContext& context) {
     Scanner scanner(context);
     const bool timed = context.sinks.timeline != nullptr;
+    const LineKernel kernel = ChosenLineKernel();
     for (std::size_t index = 0; index < context.listing.files.size(); ++index) {
         context.frontEnd.BeginLogFile(context.listing, index);
         const std::string& name = context.listing.files[index].name;
         const std::string path = context.folder.path() + name;
         bool goOn = true;
         try {
-            goOn = timed ? scanner.ScanLogFile<true>(name, path) : scanner.ScanLogFile<false>(name, path);
+            goOn = timed ? ScanLogFileWith<true>(kernel, scanner, name, path)
+                         : ScanLogFileWith<false>(kernel, scanner, name, path);
         } catch (const std::bad_alloc&) {
             // What the sinks need is reported by them; what else runs out is
             // the line being read (the tag of an event line: see CarryMode::EventOnly).

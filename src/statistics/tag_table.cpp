@@ -304,7 +304,12 @@ void TagTable::CountEvents(const RawEvent* events, std::size_t count, std::uint3
             __builtin_prefetch(&m_Index[HomeOf(CheckOf(keys[i]))]);
         }
         for (std::size_t i = 0; i < now; ++i) {
-            if (const cTagName* record = m_Index[HomeOf(CheckOf(keys[i]))].record) __builtin_prefetch(record);
+            if (const cTagName* record = m_Index[HomeOf(CheckOf(keys[i]))].record) {
+                // A record may straddle two cache lines: its name's length
+                // and its counters then lie on different ones.
+                __builtin_prefetch(record);
+                __builtin_prefetch(reinterpret_cast<const char*>(record) + sizeof(cTagName) - 1);
+            }
         }
         for (std::size_t i = 0; i < now; ++i) countOne(done + i, keys[i]);
         done += now;
