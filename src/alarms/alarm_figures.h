@@ -26,6 +26,8 @@ struct AlarmSettings {
     std::uint64_t staleHours = 24;  ///< an episode is stale when strictly longer than this
     TimeRange range;                ///< the times that count; it widens the period
     std::uint64_t fleetingSeconds = 10;  ///< an episode of at most this many seconds may be fleeting
+    bool longPeriod = false;    ///< hour-by-hour and day-by-day figures also over more than 366 days (IsLongPeriod)
+    bool dropOutliers = false;  ///< the figures leave out the events far from the rest (FindOutliers)
 };
 
 /// A tag with a number of alarms; `tag` is a position in the tag table.
