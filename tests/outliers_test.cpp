@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "alarms/alarm_figures.h"
 #include "front_ends.h"
 #include "line/event_time.h"
 #include "scan/scan_run.h"
@@ -211,6 +212,34 @@ TEST(LongPeriod, RefusedPastThreeHundredSixtySixDays) {
     for (const auto& row : rows) {
         EXPECT_EQ(IsLongPeriod(Period{At(row.start), At(row.end)}), row.longPeriod) << row.start << " " << row.end;
     }
+}
+
+// The period is known before any figure is made, and it is the figures' own.
+TEST(LongPeriod, PeriodOfTheEventsIsThatOfTheFigures) {
+    TagTable table;
+    for (const char* name : {"A", "B"}) table.AddTagCounts(name, 0, 1, 0);
+    const TimedEvents events = Ordered({{"2026-12-16 06:03:00", 3, 4000, 0}, {"2026-12-18 23:55:01", 1, 0, 1}});
+    const struct {
+        std::optional<std::string> from;
+        std::optional<std::string> to;
+    } rows[] = {
+        {std::nullopt, std::nullopt},
+        {"2026-12-01 00:05:00", std::nullopt},
+        {std::nullopt, "2027-01-01 00:00:00"},
+        {std::nullopt, "2026-12-20 00:00:01"},
+        {"2020-01-01 00:00:00", "2023-01-01 00:00:00"},
+    };
+    for (const auto& row : rows) {
+        AlarmSettings settings;
+        if (row.from) settings.range.from = At(*row.from);
+        if (row.to) settings.range.to = At(*row.to);
+        const std::optional<Period> expected = PeriodOf(ComputeAlarmFigures(table, events, 0, settings));
+        const std::optional<Period> period = PeriodOfEvents(events, settings.range);
+        ASSERT_TRUE(period && expected);
+        EXPECT_EQ(period->start, expected->start);
+        EXPECT_EQ(period->end, expected->end);
+    }
+    EXPECT_FALSE(PeriodOfEvents({}, TimeRange{}));
 }
 
 TEST(LongPeriod, MessageNamesTheEventsAndTheWayOut) {

@@ -98,6 +98,12 @@ std::string OutlierWarning(const Outliers& outliers, std::string_view shownTag, 
     return text;
 }
 
+std::optional<Period> PeriodOfEvents(std::span<const TimedEvent> events, const TimeRange& range) {
+    if (events.empty()) return std::nullopt;
+    return Period{FloorTo(range.from.value_or(events.front().time), kIntervalSeconds),
+                  FloorTo(range.to ? *range.to - 1 : events.back().time, kIntervalSeconds) + kIntervalSeconds};
+}
+
 std::string LongPeriodMessage(std::string_view figures, const Period& period, EventTime firstEvent,
                               EventTime lastEvent, bool rangeGiven) {
     const std::string events = "the events run from " + MessageTime(firstEvent) + " to " + MessageTime(lastEvent);

@@ -57,6 +57,11 @@ std::string MessageTime(EventTime time);
 /// and kind; then what --drop-outliers does, or that it did (`dropped`).
 std::string OutlierWarning(const Outliers& outliers, std::string_view shownTag, bool dropped);
 
+/// The period that ComputeAlarmFigures gives `events` (time-ordered) with
+/// `range`, found without counting anything, so that a period too long can be
+/// refused before figures are made over it; nothing without events.
+std::optional<Period> PeriodOfEvents(std::span<const TimedEvent> events, const TimeRange& range);
+
 /// Whether `period` is too long for the hour-by-hour and day-by-day figures
 /// without --long-period: longer than 366 days (a leap year is not).
 inline bool IsLongPeriod(const Period& period) { return period.end - period.start > kLongestPeriodSeconds; }
