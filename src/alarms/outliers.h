@@ -27,14 +27,14 @@ inline constexpr EventTime kLastEventTime = 3652059 * kSecondsPerDay - 1;
 /// The events far from the rest (FindOutliers). A busy day is a calendar day
 /// holding at least 1 % of the events given (day count x 100 >= events).
 struct Outliers {
-    std::span<const TimedEvent> kept;  ///< the events that stay: one run of the events given, no copy
+    std::span<const TimedEvent> kept;  ///< the events that stay: one run of the events given (a view of them)
     std::uint64_t count = 0;           ///< the events given that are not in `kept`
     std::optional<TimedEvent> first;   ///< the first outlier in time order; nothing when count is 0
     std::optional<EventTime> firstBusyDay;  ///< its midnight; nothing when no day is busy (then none is an outlier)
     std::optional<EventTime> lastBusyDay;   ///< its midnight; set with firstBusyDay
     EventTime keptFrom = 0;               ///< first time that stays: firstBusyDay - 30 days, at least 0
     EventTime keptUntil = kLastEventTime; ///< last time that stays: lastBusyDay + 1 day + 30 days, at most kLastEventTime
-    /// [keptFrom, keptUntil + 1): the times that stay, as ReportTimeline::KeepRange takes them.
+    /// [keptFrom, keptUntil + 1): the times that stay, as a range of the report holds them.
     TimeRange KeptRange() const { return TimeRange{keptFrom, keptUntil + 1}; }
 };
 
