@@ -44,14 +44,21 @@ struct Burst {
     EventKind kind = kActive;
 };
 
-// The events of `runs` in time order, equal times in the order given.
+void InTimeOrder(TimedEvents& events) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+}
+
+// The events of `bursts` in time order, equal times in the order given.
 TimedEvents Ordered(const std::vector<Burst>& bursts) {
     TimedEvents events;
     for (const Burst& burst : bursts) {
         const EventTime first = At(burst.first);
-        for (int i = 0; i < burst.count; ++i) events.push_back(TimedEvent{first + std::int64_t{i} * burst.step, burst.tag, burst.kind});
+        for (int i = 0; i < burst.count; ++i) {
+            events.push_back(TimedEvent{first + std::int64_t{i} * burst.step, burst.tag, burst.kind});
+        }
     }
-    std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+    InTimeOrder(events);
     return events;
 }
 
@@ -59,8 +66,11 @@ TimedEvents Ordered(const std::vector<Burst>& bursts) {
 std::string Describe(const Outliers& o, const TimedEvents& events) {
     std::string out = std::to_string(o.count) + " out";
     if (o.first) out += ", first " + MessageTime(o.first->time) + " tag " + std::to_string(o.first->tag);
-    if (o.firstBusyDay) out += "; busy " + MessageTime(*o.firstBusyDay).substr(0, 10) + ".." + MessageTime(*o.lastBusyDay).substr(0, 10);
-    else out += "; no busy day";
+    if (o.firstBusyDay) {
+        out += "; busy " + MessageTime(*o.firstBusyDay).substr(0, 10) + ".." + MessageTime(*o.lastBusyDay).substr(0, 10);
+    } else {
+        out += "; no busy day";
+    }
     out += "; kept " + MessageTime(o.keptFrom) + ".." + MessageTime(o.keptUntil);
     if (!o.kept.empty()) {
         out += "; events " + MessageTime(o.kept.front().time) + ".." + MessageTime(o.kept.back().time);
@@ -167,11 +177,11 @@ TEST(Outliers, ExamplePlantWithABootLine) {
     test::NullFrontEnd frontEnd(folder.Path());
     TagTable table;
     Timeline timeline;
-    const ScanSummary summary = RunScan(frontEnd, frontEnd.folderText, CountingStrategy::OneFileAfterTheOther(), {table, &timeline});
+    const ScanSummary summary =
+        RunScan(frontEnd, frontEnd.folderText, CountingStrategy::OneFileAfterTheOther(), {table, &timeline});
     ASSERT_FALSE(frontEnd.error);
     ASSERT_GT(timeline.events.size(), 300u) << summary.lines;
-    std::stable_sort(timeline.events.begin(), timeline.events.end(),
-                     [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+    InTimeOrder(timeline.events);
 
     const Outliers o = FindOutliers(timeline.events);
     ASSERT_EQ(o.count, 1u);
@@ -260,6 +270,9 @@ TEST(LongPeriod, MessageNamesTheEventsAndTheWayOut) {
 // far dates fall on and beside the edges.
 TEST(Outliers, AgreesWithTheDefinitionOnRandomTimelines) {
     std::mt19937_64 random(29);
+    const auto Below = [&](std::int64_t bound) {
+        return static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(bound));
+    };
     const EventTime base = At("2026-06-01 00:00:00");
     const std::int64_t edges[] = {0, 1, -1, kOutlierDistanceSeconds, kOutlierDistanceSeconds + 1,
                                   kOutlierDistanceSeconds - 1, kOutlierDistanceSeconds + kSecondsPerDay,
@@ -271,11 +284,11 @@ TEST(Outliers, AgreesWithTheDefinitionOnRandomTimelines) {
         std::vector<EventTime> clusterDays;
         const int clusters = static_cast<int>(random() % 4);
         for (int c = 0; c < clusters; ++c) {
-            const EventTime day = base + static_cast<std::int64_t>(random() % 60) * kSecondsPerDay;
+            const EventTime day = base + Below(60) * kSecondsPerDay;
             clusterDays.push_back(day);
-            const int count = static_cast<int>(random() % 80);
-            for (int i = 0; i < count; ++i) {
-                events.push_back({day + static_cast<std::int64_t>(random() % kSecondsPerDay), static_cast<std::uint32_t>(c), kActive});
+            const std::int64_t count = Below(80);
+            for (std::int64_t i = 0; i < count; ++i) {
+                events.push_back({day + Below(kSecondsPerDay), static_cast<std::uint32_t>(c), kActive});
             }
         }
         const int stragglers = static_cast<int>(random() % 8);
@@ -283,14 +296,15 @@ TEST(Outliers, AgreesWithTheDefinitionOnRandomTimelines) {
             // Most beside a cluster's day, where the edges of a busy day lie.
             const EventTime day = !clusterDays.empty() && random() % 4 != 0
                                       ? clusterDays[random() % clusterDays.size()]
-                                      : base + static_cast<std::int64_t>(random() % 60) * kSecondsPerDay;
+                                      : base + Below(60) * kSecondsPerDay;
             std::int64_t off = edges[random() % std::size(edges)];
             if (random() % 2) off = -off;
-            EventTime t = day + off + ((random() % 3 == 0) ? static_cast<std::int64_t>(random() % (200 * kSecondsPerDay)) - 100 * kSecondsPerDay : 0);
+            EventTime t = day + off;
+            if (random() % 3 == 0) t += Below(200 * kSecondsPerDay) - 100 * kSecondsPerDay;  // anywhere near
             if (random() % 10 == 0) t = (random() % 2) ? 0 : kLastEventTime;
             events.push_back({t, 100u + static_cast<std::uint32_t>(s), kInactive});
         }
-        std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+        InTimeOrder(events);
 
         std::map<EventTime, std::uint64_t> perDay;
         for (const TimedEvent& e : events) ++perDay[FloorTo(e.time, kSecondsPerDay)];

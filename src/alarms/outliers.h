@@ -33,7 +33,7 @@ struct Outliers {
     std::optional<EventTime> firstBusyDay;  ///< its midnight; nothing when no day is busy (then none is an outlier)
     std::optional<EventTime> lastBusyDay;   ///< its midnight; set with firstBusyDay
     EventTime keptFrom = 0;               ///< first time that stays: firstBusyDay - 30 days, at least 0
-    EventTime keptUntil = kLastEventTime; ///< last time that stays: lastBusyDay + 1 day + 30 days, at most kLastEventTime
+    EventTime keptUntil = kLastEventTime; ///< last time that stays: lastBusyDay + 1 day + 30 days, at most the last
     /// [keptFrom, keptUntil + 1): the times that stay, as a range of the report holds them.
     TimeRange KeptRange() const { return TimeRange{keptFrom, keptUntil + 1}; }
 };
