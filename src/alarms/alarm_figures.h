@@ -29,6 +29,8 @@ struct AlarmSettings {
     std::uint64_t fleetingSeconds = 10;  ///< an episode of at most this many seconds may be fleeting
     TimeRange baseline;             ///< a range compared with `range`: both ends or neither
     RelatedSettings related;        ///< W, M and K of the alarms that come together
+    bool longPeriod = false;    ///< hour-by-hour and day-by-day figures also over more than 366 days (IsLongPeriod)
+    bool dropOutliers = false;  ///< the figures leave out the events far from the rest (FindOutliers)
 };
 
 /// A tag with a number of alarms; `tag` is a position in the tag table.
