@@ -492,7 +492,7 @@ TEST(TavrixReport, StaleHoursTakeADecimal) {
         ASSERT_EQ(run.status, 0) << run.err;
         std::map<std::string, std::string> kpi = test::ReadJsonPathsWithPython(run.out);
         std::string stale;
-        for (int i = 0; i < std::stoi(kpi["stale"]); ++i) stale += (i ? "," : "") + kpi["stale." + std::to_string(i) + ".tag"];
+        for (int i = 0; i < std::stoi(kpi["stale"]); ++i) stale += (i ? "," : "") + kpi["stale[" + std::to_string(i) + "].tag"];
         EXPECT_EQ(stale, c.stale);
     }
     const ProgramRun page = Report({"--stale-hours", "23.5", logs});
@@ -527,9 +527,9 @@ TEST(TavrixReport, IntervalsThatEndPastTheLastYearEndInTheYear10000) {
     ASSERT_EQ(kpiRun.status, 0) << kpiRun.err;
     std::map<std::string, std::string> kpi = test::ReadJsonPathsWithPython(kpiRun.out);
     EXPECT_EQ(kpi["period.end"], "10000-01-01T00:00:00");
-    EXPECT_EQ(kpi["floods.0.start"], "9999-12-31T23:50:00");
-    EXPECT_EQ(kpi["floods.0.end"], "10000-01-01T00:00:00");
-    EXPECT_EQ(kpi["hourly.1.start"], "9999-12-31T23:00:00");
+    EXPECT_EQ(kpi["floods[0].start"], "9999-12-31T23:50:00");
+    EXPECT_EQ(kpi["floods[0].end"], "10000-01-01T00:00:00");
+    EXPECT_EQ(kpi["hourly[1].start"], "9999-12-31T23:00:00");
     EXPECT_TRUE(OnlyAfterAOne(kpiRun.out, "0000-01-01")) << kpiRun.out;
     const ProgramRun page = Report({logs});
     ASSERT_EQ(page.status, 0) << page.err;

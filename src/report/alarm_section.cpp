@@ -40,14 +40,14 @@ std::string Fixed(double value, int decimals) {
 // An event's time as "2026-01-05 10:00:00": every row of a column alike.
 std::string Moment(EventTime time) {
     std::string text = EventTimeText(time);
-    text[10] = ' ';
+    text[text.size() - 9] = ' ';  // the year may have five digits
     return text;
 }
 
 // The start or end of an interval as "2026-01-05 10:00" (seconds when not zero).
 std::string When(EventTime time) {
     std::string text = Moment(time);
-    if (text.compare(16, 3, ":00") == 0) text.resize(16);
+    if (text.compare(text.size() - 3, 3, ":00") == 0) text.resize(text.size() - 3);
     return text;
 }
 
@@ -243,7 +243,8 @@ private:
         for (std::size_t i = 0; i < bars; ++i) {
             const EventTime start = first + static_cast<EventTime>(i) * bucket;
             if (bucketHours == 1) {
-                titles.push_back(When(start) + " to " + When(start + bucket).substr(11));
+                const std::string end = When(start + bucket);
+                titles.push_back(When(start) + " to " + end.substr(end.find(' ') + 1));
             } else if (bucketHours == 24) {
                 titles.push_back(When(start).substr(0, 10));
             } else {

@@ -47,10 +47,10 @@ public:
     }
 
     void Time(EventTime time) {
-        char text[19];
-        WriteEventTime(time, text);
+        char text[kMostEventTimeText];
+        const std::size_t length = WriteEventTimeText(time, text);
         m_Out += '"';
-        m_Out.append(text, sizeof text);
+        m_Out.append(text, length);
         m_Out += '"';
     }
 
