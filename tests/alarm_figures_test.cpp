@@ -364,8 +364,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"FloodEndEqualToStart", Floods("3", "3"), ""},
         OptionCase{"FloodStartBelowDefaultEnd", Floods("4", std::nullopt), "--flood-end (5) must not be more than --flood-start (4)"},
         OptionCase{"ChatterZero", AlarmOptionText{{}, {}, {}, {}, "0", {}}, "--chatter takes a whole number from 1"},
-        OptionCase{"StaleHoursZero", AlarmOptionText{{}, {}, {}, {}, {}, "0"}, "--stale-hours takes a whole number from 1"},
-        OptionCase{"StaleHoursFraction", AlarmOptionText{{}, {}, {}, {}, {}, "1.5"}, "--stale-hours takes a whole number"},
+        OptionCase{"StaleHoursZero", AlarmOptionText{{}, {}, {}, {}, {}, "0"}, "--stale-hours takes a number of hours above 0"},
+        OptionCase{"StaleHoursTwoPoints", AlarmOptionText{{}, {}, {}, {}, {}, "1.5.0"}, "--stale-hours takes a number of hours"},
+        OptionCase{"StaleHoursTooLarge", AlarmOptionText{{}, {}, {}, {}, {}, "1000000000.000000001"}, "--stale-hours takes a number"},
         OptionCase{"ThresholdTooLarge", AlarmOptionText{{}, {}, {}, {}, "99999999999999999999", {}}, "--chatter takes a whole number"}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
@@ -377,7 +378,12 @@ TEST(AlarmOptions, GoodValuesReachTheSettingsAndABadOneChangesNothing) {
     EXPECT_EQ(settings.floodStart, 20u);
     EXPECT_EQ(settings.floodEnd, 7u);
     EXPECT_EQ(settings.chatter, 4u);
-    EXPECT_EQ(settings.staleHours, 48u);
+    EXPECT_EQ(settings.staleHours.whole, 48u);
+    EXPECT_EQ(settings.staleHours.billionths, 0u);
+    ASSERT_FALSE(ApplyAlarmOptions(AlarmOptionText{{}, {}, {}, {}, {}, "0.000277778"}, settings));
+    EXPECT_EQ(settings.staleHours.whole, 0u);
+    EXPECT_EQ(settings.staleHours.billionths, 277778u);
+    EXPECT_EQ(settings.staleHours.FloorSeconds(), 1);  // 1.0000008 s
     ASSERT_TRUE(ApplyAlarmOptions(AlarmOptionText{"2026-01-01", {}, "30", "31", {}, {}}, settings));
     EXPECT_EQ(settings.floodStart, 20u);
     EXPECT_EQ(settings.range.from, ParseEventTime("2026-01-05 00:00:00"));

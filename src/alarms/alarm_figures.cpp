@@ -254,7 +254,7 @@ TagGroups GroupByTag(const TimedEvents& events, std::size_t tags, unsigned threa
 // each walked over its own events in time order.
 void WalkTags(const TimedEvents& events, const TagGroups& groups, std::size_t first, std::size_t last,
               const AlarmSettings& settings, TagShare& out) {
-    const auto staleSeconds = static_cast<std::int64_t>(settings.staleHours) * kHourSeconds;
+    const std::int64_t staleSeconds = settings.staleHours.FloorSeconds();
     const EventTime lastTime = events.back().time;
     const std::uint64_t* const byTag = groups.byTag.data();
     for (std::size_t tag = first; tag < last; ++tag) {
@@ -304,6 +304,11 @@ void WalkTags(const TimedEvents& events, const TagGroups& groups, std::size_t fi
 }
 
 }  // namespace
+
+std::int64_t Hours::FloorSeconds() const {
+    return static_cast<std::int64_t>(whole) * kHourSeconds +
+           static_cast<std::int64_t>(static_cast<std::uint64_t>(billionths) * kHourSeconds / 1000000000);
+}
 
 std::optional<double> AlarmFigures::AveragePer10Min() const {
     if (!hasPeriod) return std::nullopt;

@@ -18,12 +18,23 @@ namespace tavrix::alarms {
 inline constexpr std::int64_t kIntervalSeconds = 600;
 inline constexpr std::int64_t kHourSeconds = 3600;
 
-/// The thresholds of the figures (each at least 1; floodEnd at most floodStart).
+/// A number of hours with up to nine decimals: `whole` hours and
+/// `billionths` (below 10^9) of an hour.
+struct Hours {
+    std::uint64_t whole = 0;
+    std::uint32_t billionths = 0;
+    /// The whole seconds in so many hours (rounded down): a whole number of
+    /// seconds is longer than the hours exactly when it is longer than this.
+    std::int64_t FloorSeconds() const;
+};
+
+/// The thresholds of the figures (each above 0, the counts at least 1;
+/// floodEnd at most floodStart).
 struct AlarmSettings {
     std::uint64_t floodStart = 10;  ///< a flood starts at an interval with more alarms than this
     std::uint64_t floodEnd = 5;     ///< and ends at the first interval with fewer than this
     std::uint64_t chatter = 3;      ///< a tag chatters with this many alarms within 60 s
-    std::uint64_t staleHours = 24;  ///< an episode is stale when strictly longer than this
+    Hours staleHours{24, 0};        ///< an episode is stale when strictly longer than this
     TimeRange range;                ///< the times that count; it widens the period
 };
 

@@ -37,8 +37,10 @@ std::optional<EventTime> ParseTimeArgument(std::string_view text, std::string& w
 /// Puts the options of `text` into `settings`, the defaults staying where an
 /// option is not given. Returns nothing when all are good, else the message
 /// of the first bad one, naming the option and why: a time of another form
-/// or that does not exist, --from not before --to, a threshold that is not a
-/// whole number from 1 to kMostThreshold, --flood-end above --flood-start.
+/// or that does not exist, --from not before --to, a count that is not a
+/// whole number from 1 to kMostThreshold, --stale-hours not a decimal above 0
+/// and at most kMostThreshold (digits, a point and up to 9 more), --flood-end
+/// above --flood-start.
 std::optional<std::string> ApplyAlarmOptions(const AlarmOptionText& text, AlarmSettings& settings);
 
 }  // namespace tavrix::alarms

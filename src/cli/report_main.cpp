@@ -143,7 +143,7 @@ int Run(int argc, char* argv[]) {
                 "A flood ends at the first interval with fewer than E alarms (default 5; at most F).");
     alarmOption("--chatter", alarmText.chatter, "C", "A tag chatters with C alarms within 60 seconds (default 3).");
     alarmOption("--stale-hours", alarmText.staleHours, "S",
-                "An alarm is stale when its tag stays in alarm longer than S hours (default 24).");
+                "An alarm is stale when its tag stays in alarm longer than S hours (default 24; decimals such as 23.5 too).");
     commandLine.AddJobsOption();
     app.add_option("SOURCE", positional, "A folder to scan or a Result.skv file.");
 

@@ -69,6 +69,15 @@ std::string Duration(std::int64_t seconds) {
 
 std::string Coordinate(double value) { return Fixed(value, 1); }
 
+// 24 as "24", 23.5 as "23.5": the hours as given, without trailing zeros.
+std::string HoursText(const alarms::Hours& hours) {
+    std::string text = Grouped(hours.whole);
+    if (hours.billionths == 0) return text;
+    std::string fraction = std::to_string(hours.billionths);
+    fraction.insert(0, 9 - fraction.size(), '0');
+    return text + "." + fraction.substr(0, fraction.find_last_not_of('0') + 1);
+}
+
 class Section {
 public:
     Section(const TagTable& table, const AlarmFigures& figures, const AlarmSettings& settings,
@@ -90,7 +99,7 @@ public:
         Floods();
         Chattering();
         Episodes("stale", "Stale alarms",
-                 "Episodes longer than " + Grouped(m_Settings.staleHours) + " hours, by start:", m_Figures.stale, true);
+                 "Episodes longer than " + HoursText(m_Settings.staleHours) + " hours, by start:", m_Figures.stale, true);
         Episodes("standing", "Standing alarms", "Tags still in alarm at the end, by start:", m_Figures.standing, false);
         Acknowledgement();
         Counted();
@@ -415,7 +424,7 @@ private:
                  "alarms in it. A tag chatters when " + Grouped(m_Settings.chatter) +
                  " or more of its alarms lie within [t, t + 60 s) for one of its alarm times t. An episode of a tag "
                  "begins with an alarm while it is not in alarm and ends at its next INACTIVE; it is stale when "
-                 "longer than " + Grouped(m_Settings.staleHours) +
+                 "longer than " + HoursText(m_Settings.staleHours) +
                  " hours, an open one measured to the last timed event, and standing when still open at the end. "
                  "An alarm is acknowledged by the tag's first ACKNOWLEDGED after it and before its next alarm; "
                  "median and 90th percentile are nearest rank (the \u2308p\u00B7n\u2309-th smallest delay). "
