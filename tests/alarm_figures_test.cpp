@@ -429,7 +429,7 @@ TEST_P(SortByTimeTest, IsAStableSortByTime) {
     std::stable_sort(expected.begin(), expected.end(),
                      [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
     ReportTimeline timeline;
-    timeline.AddSource(table, std::move(source), table);
+    timeline.AddSource(std::move(source), nullptr, 0);
     timeline.SortByTime(c.threads);
     const TimedEvents& sorted = timeline.Events();
     ASSERT_EQ(sorted.size(), expected.size());

@@ -44,7 +44,7 @@
 namespace tavrix {
 namespace {
 
-using report::MergeResultText;
+using formats::MergeResultText;
 using test::TestFolder;
 
 constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
@@ -162,8 +162,8 @@ TEST(ResultReader, MergesSourcesInArgumentOrder) {
     try {
         MergeResultText("'E;0;0;1\r\n'C;0;2147483643;0\r\n", "four", table);
         FAIL() << "accepted";
-    } catch (const report::SourceFailure& failure) {
-        EXPECT_EQ(failure.step(), report::SourceFailure::Step::AddCounts);
+    } catch (const formats::SourceFailure& failure) {
+        EXPECT_EQ(failure.step(), formats::SourceFailure::Step::AddCounts);
         EXPECT_STREQ(failure.what(),
                      "Cannot add the counts of \"four\": line 2: the number of ACTIVE events of the tag 'C' would "
                      "pass 2,147,483,647");
@@ -225,7 +225,7 @@ TEST(ResultReader, FilesThatCannotBeReadNameThePathAndTheReason) {
     const TestFolder folder;
     folder.Write("Result.skv", "'A;1;2;3\r\n");
     TagTable table;
-    EXPECT_EQ(report::MergeResultFile(folder / "Result.skv", table), 1u);
+    EXPECT_EQ(formats::MergeResultFile(folder / "Result.skv", table), 1u);
     EXPECT_EQ(Dump(table), "'A;1;2;3\r\n");
 
     struct Case {
@@ -236,7 +236,7 @@ TEST(ResultReader, FilesThatCannotBeReadNameThePathAndTheReason) {
                           Case{folder.Path(), "Is a directory"},
                           Case{"/dev/null", "it is neither a regular file nor a pipe"}}) {
         try {
-            report::MergeResultFile(c.path, table);
+            formats::MergeResultFile(c.path, table);
             ADD_FAILURE() << c.path << " accepted";
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(std::string(error.what()), "Cannot read the result file \"" + c.path + "\": " + c.reason);
@@ -252,12 +252,12 @@ TEST(ResultReader, FilesThatCannotBeReadNameThePathAndTheReason) {
 // AddressSanitizer, whose shadow memory alone takes more).
 TEST(ResultReader, LineLongerThanTheLimitIsRefusedWithoutHoldingTheSource) {
     const TestFolder folder;
-    const std::string longest = "'" + std::string(report::kLongestResultLine - 9, 'N') + ";1;2;3\r\n";
-    ASSERT_EQ(longest.size(), report::kLongestResultLine);
-    const std::string tooLong = "'" + std::string(report::kLongestResultLine - 8, 'N') + ";1;2;3\r\n";
+    const std::string longest = "'" + std::string(formats::kLongestResultLine - 9, 'N') + ";1;2;3\r\n";
+    ASSERT_EQ(longest.size(), formats::kLongestResultLine);
+    const std::string tooLong = "'" + std::string(formats::kLongestResultLine - 8, 'N') + ";1;2;3\r\n";
     folder.Write("longest.skv", "'A;1;2;3\r\n" + longest);
     folder.Write("too-long.skv", "'A;1;2;3\r\n" + tooLong + "'B;1;2;3\r\n");
-    folder.Write("too-long-at-end.skv", "'A;1;2;3\r\n" + std::string(report::kLongestResultLine + 1, 'N'));
+    folder.Write("too-long-at-end.skv", "'A;1;2;3\r\n" + std::string(formats::kLongestResultLine + 1, 'N'));
     {
         const int fd = open((folder / "sparse.skv").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
@@ -309,7 +309,7 @@ TEST(ResultReader, LineLongerThanTheLimitIsRefusedWithoutHoldingTheSource) {
             std::string message = "read whole";
             try {
                 TagTable table;
-                report::MergeResultFile(c.path, table);
+                formats::MergeResultFile(c.path, table);
             } catch (const std::exception& error) {
                 message = error.what();
             }

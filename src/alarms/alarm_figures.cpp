@@ -16,6 +16,14 @@ namespace {
 
 constexpr EventTime kNoTime = std::numeric_limits<EventTime>::min();
 
+using Events = std::span<const TimedEvent>;
+
+// The place of a tag in the order of ties: `order`'s, or its own position.
+struct TieOrder {
+    const std::vector<std::uint32_t>* order;
+    std::uint32_t operator()(std::uint32_t tag) const { return order != nullptr ? (*order)[tag] : tag; }
+};
+
 // The nearest-rank percentile `numerator`/`denominator` of `values`: the
 // ceil(p * n)-th smallest; reorders `values`.
 std::optional<std::int64_t> NearestRank(std::vector<std::int64_t>& values, std::uint64_t numerator,
@@ -115,7 +123,7 @@ struct RateChunk {
 
 // The events are in time order, so a new interval or hour begins where a
 // time reaches the end of the current one: no division for the others.
-void CountRates(const TimedEvents& events, std::size_t first, std::size_t last, RateChunk& out) {
+void CountRates(Events events, std::size_t first, std::size_t last, RateChunk& out) {
     EventTime interval = kNoTime;
     EventTime intervalEnd = kNoTime;
     std::uint64_t intervalAlarms = 0;
@@ -148,8 +156,8 @@ void CountRates(const TimedEvents& events, std::size_t first, std::size_t last, 
 // tag, all zero again on return), keeping a list of the tags it touched, so
 // that many floods do not each walk all tags; a long one in slices on up to
 // `threads` threads, each with counters of its own.
-std::vector<TagAlarms> TopTags(const TimedEvents& events, std::size_t first, std::size_t last,
-                               std::vector<std::uint32_t>& scratch, unsigned threads) {
+std::vector<TagAlarms> TopTags(Events events, std::size_t first, std::size_t last,
+                               std::vector<std::uint32_t>& scratch, unsigned threads, TieOrder rank) {
     const std::size_t tags = scratch.size();
     std::vector<TagAlarms> top;
     const std::size_t slices = last - first >= (1U << 20) ? std::max(1U, std::min(threads, 16U)) : 1;
@@ -179,8 +187,8 @@ std::vector<TagAlarms> TopTags(const TimedEvents& events, std::size_t first, std
             if (alarms != 0) top.push_back(TagAlarms{static_cast<std::uint32_t>(tag), alarms});
         }
     }
-    const auto before = [](const TagAlarms& a, const TagAlarms& b) {
-        return a.alarms != b.alarms ? a.alarms > b.alarms : a.tag < b.tag;
+    const auto before = [rank](const TagAlarms& a, const TagAlarms& b) {
+        return a.alarms != b.alarms ? a.alarms > b.alarms : rank(a.tag) < rank(b.tag);
     };
     const std::size_t shown = std::min<std::size_t>(5, top.size());
     std::partial_sort(top.begin(), top.begin() + static_cast<std::ptrdiff_t>(shown), top.end(), before);
@@ -210,7 +218,7 @@ struct TagGroups {
     EventTime TimeOf(std::uint64_t packed) const { return origin + static_cast<EventTime>(packed >> 2); }
 };
 
-TagGroups GroupByTag(const TimedEvents& events, std::size_t tags, unsigned threads) {
+TagGroups GroupByTag(Events events, std::size_t tags, unsigned threads) {
     const std::size_t slices = events.size() >= (1U << 20) ? std::max(1U, std::min(threads, 16U)) : 1;
     const auto sliceStart = [&](std::size_t slice) { return events.size() * slice / slices; };
     std::vector<std::vector<std::uint32_t>> next(slices);
@@ -252,7 +260,7 @@ TagGroups GroupByTag(const TimedEvents& events, std::size_t tags, unsigned threa
 
 // Episodes, acknowledgements and chattering of the tags [first, last),
 // each walked over its own events in time order.
-void WalkTags(const TimedEvents& events, const TagGroups& groups, std::size_t first, std::size_t last,
+void WalkTags(Events events, const TagGroups& groups, std::size_t first, std::size_t last,
               const AlarmSettings& settings, TagShare& out) {
     const std::int64_t staleSeconds = settings.staleHours.FloorSeconds();
     const EventTime lastTime = events.back().time;
@@ -303,6 +311,43 @@ void WalkTags(const TimedEvents& events, const TagGroups& groups, std::size_t fi
     }
 }
 
+// The 10 largest ACTIVE counts of `table` over all of them, in percent.
+std::optional<double> Top10SharePercent(const TagTable& table) {
+    std::uint64_t all = 0;
+    std::array<std::uint32_t, 10> largest{};  // descending
+    for (const cTagName& record : table.Records()) {
+        const auto active = static_cast<std::uint32_t>(record.m_ActiveEvents);
+        all += active;
+        if (active <= largest.back()) continue;
+        std::size_t at = largest.size() - 1;
+        for (; at > 0 && largest[at - 1] < active; --at) largest[at] = largest[at - 1];
+        largest[at] = active;
+    }
+    if (all == 0) return std::nullopt;
+    std::uint64_t top = 0;
+    for (const std::uint32_t active : largest) top += active;
+    return static_cast<double>(top) / static_cast<double>(all) * 100.0;
+}
+
+// Each figure against its benchmark; `below` for those that must be under it.
+std::vector<Verdict> Judge(const AlarmFigures& figures) {
+    std::vector<Verdict> verdicts;
+    const auto judge = [&](Benchmark benchmark, double figure, double limit, bool below) {
+        verdicts.push_back(Verdict{benchmark, figure, limit, below ? figure < limit : figure <= limit});
+    };
+    const double average = *figures.AveragePer10Min();
+    judge(Benchmark::AveragePer10MinAcceptable, average, 1.0, false);
+    judge(Benchmark::AveragePer10MinManageable, average, 2.0, false);
+    judge(Benchmark::AveragePerHour, *figures.AveragePerHour(), 6.0, false);
+    judge(Benchmark::Peak10Min, static_cast<double>(figures.peakAlarms), 10.0, false);
+    judge(Benchmark::IntervalsOverThreshold, *figures.PercentIntervalsOverThreshold(), 1.0, true);
+    judge(Benchmark::TimeInFlood, *figures.PercentTimeInFlood(), 1.0, true);
+    judge(Benchmark::Chattering, static_cast<double>(figures.chattering.size()), 0.0, false);
+    judge(Benchmark::Stale, static_cast<double>(figures.stale.size()), 5.0, true);
+    if (figures.top10SharePercent) judge(Benchmark::Top10Share, *figures.top10SharePercent, 5.0, false);
+    return verdicts;
+}
+
 }  // namespace
 
 std::int64_t Hours::FloorSeconds() const {
@@ -334,17 +379,24 @@ std::uint64_t AlarmFigures::Hours() const {
     return hasPeriod ? static_cast<std::uint64_t>((lastHour - firstHour) / kHourSeconds + 1) : 0;
 }
 
-AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& events, std::uint64_t untimed,
+AlarmFigures ComputeAlarmFigures(const TagTable& table, std::span<const TimedEvent> events, std::uint64_t untimed,
                                  const AlarmSettings& settings, unsigned threads) {
+    return ComputeAlarmFigures(FigureInput{events, table.size(), untimed, nullptr, &table}, settings, threads);
+}
+
+AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& settings, unsigned threads) {
+    const Events events = input.events;
     if (events.size() >= std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("more timed events than the figures can take");
     }
     AlarmFigures figures;
     figures.timedEvents = events.size();
-    figures.untimedEvents = untimed;
+    figures.untimedEvents = input.untimed;
+    if (input.counts != nullptr) figures.top10SharePercent = Top10SharePercent(*input.counts);
     if (events.empty()) return figures;
 
-    const std::size_t tags = table.size();
+    const TieOrder rank{input.order};
+    const std::size_t tags = input.tags;
     const EventTime firstTime = events.front().time;
     const EventTime lastTime = events.back().time;
     figures.hasPeriod = true;
@@ -404,7 +456,7 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& event
     };
     std::vector<std::uint32_t> scratch(tags, 0);
     for (Flood& flood : figures.floods) {
-        flood.top = TopTags(events, firstAt(flood.start), firstAt(flood.end), scratch, threads);
+        flood.top = TopTags(events, firstAt(flood.start), firstAt(flood.end), scratch, threads, rank);
     }
     for (const HourAlarms& hour : figures.hourly) figures.alarms += hour.alarms;
 
@@ -422,17 +474,18 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& event
         part = TagShare{};
     }
     figures.acknowledged = delays.size();
-    const auto byStart = [](const Episode& a, const Episode& b) {
-        return a.start != b.start ? a.start < b.start : a.tag < b.tag;
+    const auto byStart = [rank](const Episode& a, const Episode& b) {
+        return a.start != b.start ? a.start < b.start : rank(a.tag) < rank(b.tag);
     };
     std::sort(figures.stale.begin(), figures.stale.end(), byStart);
     std::sort(figures.standing.begin(), figures.standing.end(), byStart);
-    std::sort(figures.chattering.begin(), figures.chattering.end(), [](const ChatteringTag& a, const ChatteringTag& b) {
+    std::sort(figures.chattering.begin(), figures.chattering.end(), [rank](const ChatteringTag& a, const ChatteringTag& b) {
         if (a.mostIn60s != b.mostIn60s) return a.mostIn60s > b.mostIn60s;
-        return a.alarms != b.alarms ? a.alarms > b.alarms : a.tag < b.tag;
+        return a.alarms != b.alarms ? a.alarms > b.alarms : rank(a.tag) < rank(b.tag);
     });
     figures.medianAckSeconds = NearestRank(delays, 1, 2);
     figures.p90AckSeconds = NearestRank(delays, 9, 10);
+    figures.verdicts = Judge(figures);
     return figures;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "alarms/report_timeline.h"
@@ -73,6 +74,27 @@ struct HourAlarms {
     std::uint64_t alarms;
 };
 
+/// The published benchmarks that the figures are judged by.
+enum class Benchmark {
+    AveragePer10MinAcceptable,  ///< average alarms per 10 minutes, about 1 or fewer
+    AveragePer10MinManageable,  ///< the same, about 2 or fewer
+    AveragePerHour,             ///< average alarms per hour, about 6 or fewer
+    Peak10Min,                  ///< most alarms in one interval, 10 or fewer
+    IntervalsOverThreshold,     ///< percent of intervals over the flood start, under 1
+    TimeInFlood,                ///< percent of the period in flood, under 1
+    Chattering,                 ///< chattering tags, none
+    Stale,                      ///< stale alarms, fewer than 5
+    Top10Share,                 ///< percent of ACTIVE events made by the 10 most frequent tags, 5 at most
+};
+
+/// A figure judged by its benchmark: within (it meets it) or above.
+struct Verdict {
+    Benchmark benchmark;
+    double figure;  ///< as judged (a count as a number)
+    double limit;   ///< the benchmark's number
+    bool within;
+};
+
 /// The alarm-rate figures of a timeline (see ComputeAlarmFigures).
 struct AlarmFigures {
     std::uint64_t timedEvents = 0;
@@ -105,6 +127,13 @@ struct AlarmFigures {
     std::vector<HourAlarms> hourly;   ///< only the hours with alarms, in order
     std::array<std::uint64_t, 24> byHourOfDay{};
 
+    /// The share of the table's ACTIVE events that its 10 most frequent tags
+    /// made, in percent; nothing without an ACTIVE event in the table.
+    std::optional<double> top10SharePercent;
+    /// Each figure judged by its benchmark, in the order of Benchmark (the
+    /// top-10 share only where there is one); empty without a period.
+    std::vector<Verdict> verdicts;
+
     /// alarms / intervals, 6 alarms / intervals, and the percentages of the
     /// intervals over the threshold and in flood; nothing without a period.
     std::optional<double> AveragePer10Min() const;
@@ -115,13 +144,28 @@ struct AlarmFigures {
     std::uint64_t Hours() const;
 };
 
-/// The figures of `events`, which must be in time order (ReportTimeline after
-/// SortByTime) with tags as positions in `table`; `untimed` is carried into
-/// the figures as it is. One pass over the events for the intervals and
+/// What the figures are computed over.
+struct FigureInput {
+    std::span<const TimedEvent> events;  ///< in time order
+    std::size_t tags = 0;                ///< the events' tag positions are below this
+    std::uint64_t untimed = 0;           ///< carried into the figures as it is
+    /// The order of the tags for ties ("table order"): order[tag] for each
+    /// position; null: the positions' own order.
+    const std::vector<std::uint32_t>* order = nullptr;
+    /// The table whose top-10 share is judged; null: none.
+    const TagTable* counts = nullptr;
+};
+
+/// The figures of `input`. One pass over the events for the intervals and
 /// floods; besides it, on up to `threads` threads (16 at most), each share of
 /// the tags walks the events for episodes and acknowledgements and groups its
-/// alarm times for chattering (4 bytes an alarm, 8 past 136 years).
-AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& events,
-                                 std::uint64_t untimed, const AlarmSettings& settings, unsigned threads = 1);
+/// alarm times for chattering (4 bytes an alarm, 8 past 136 years). The
+/// verdicts are decided here, once.
+AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& settings, unsigned threads = 1);
+
+/// The same for `events` whose positions and order are those of `table`, the
+/// table judged too.
+AlarmFigures ComputeAlarmFigures(const TagTable& table, std::span<const TimedEvent> events, std::uint64_t untimed,
+                                 const AlarmSettings& settings, unsigned threads = 1);
 
 }  // namespace tavrix::alarms

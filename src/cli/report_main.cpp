@@ -14,27 +14,22 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
 
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
-#include "alarms/alarm_figures.h"
 #include "alarms/alarm_options.h"
-#include "alarms/report_timeline.h"
-#include "formats/result_file.h"
+#include "formats/name_encoding.h"
 #include "formats/result_reader.h"
+#include "fsutil/output_sink.h"
 #include "fsutil/safe_replace.h"
-#include "report/alarm_section.h"
-#include "report/kpi_json.h"
-#include "formats/table_text.h"
 #include "report/report_html.h"
-#include "report/report_kpis.h"
-#include "report/report_sources.h"
-#include "report/source_dates.h"
+#include "report/report_run.h"
+#include "report/report_writers.h"
 #include "scan/scan_error.h"
-#include "statistics/tag_table.h"
 #include "tavrix/version.h"
 
 namespace {
@@ -66,8 +61,8 @@ constexpr std::string_view kSavedFromSpreadsheetHint =
     "as Text CSV with ';' as the field delimiter and no string delimiter, then end its lines in CR LF: "
     "sed 's/;*$/\\r/' SAVED.csv > Result.skv";
 
-std::string SourceFailureMessage(const tavrix::report::SourceFailure& failure) {
-    using Step = tavrix::report::SourceFailure::Step;
+std::string SourceFailureMessage(const tavrix::formats::SourceFailure& failure) {
+    using Step = tavrix::formats::SourceFailure::Step;
     const char* what = failure.step() == Step::OpenSource  ? "cannot open source "
                        : failure.step() == Step::AddCounts ? "cannot add counts of "
                                                            : "cannot read result file ";
@@ -83,6 +78,14 @@ long TopAsked(const std::string& text) {
     const auto [stop, error] = std::from_chars(text.data(), end, top);
     return error == std::errc() && stop == end ? top : 0;
 }
+
+// The console front end of each folder's scan, as tavrix-scan's.
+struct ConsoleReportFrontEnd final : tavrix::report::ReportFrontEnd {
+    tavrix::cli::ConsoleFrontEnd::Options options;
+    std::unique_ptr<tavrix::ScanFrontEnd> WatchScan(const std::string&) override {
+        return std::make_unique<tavrix::cli::ConsoleFrontEnd>(std::cerr, options);
+    }
+};
 
 // The program without its last resort (see main).
 int Run(int argc, char* argv[]) {
@@ -154,10 +157,7 @@ int Run(int argc, char* argv[]) {
                   << std::flush;
         return 0;
     }
-    // kpi is the report's own: tavrix-scan writes the other formats too.
-    const bool kpiFormat = formatName == "kpi";
-    const std::optional<tavrix::formats::ReportFormat> format =
-        kpiFormat ? tavrix::formats::ReportFormat::Json : tavrix::formats::ParseReportFormat(formatName);
+    const std::optional<tavrix::report::ReportFormat> format = tavrix::report::ParseReportFormat(formatName);
     if (!format) return UsageError("unknown format '" + formatName + "': use html, skv, csv, json or kpi");
     const std::optional<tavrix::formats::NameEncoding> encoding = tavrix::formats::NameEncoding::Named(encodingName);
     if (!encoding) return UsageError(tavrix::cli::UnknownEncodingProblem(encodingName));
@@ -190,77 +190,40 @@ int Run(int argc, char* argv[]) {
     if (!toFile && outputClosed) return tavrix::cli::StandardOutputFailure(kProgramName, EBADF);
 
     // A folder's scan shows its progress as tavrix-scan's does, on a terminal only.
-    tavrix::cli::ConsoleFrontEnd::Options options;
-    options.programName = kProgramName;
-    options.showProgress = isatty(STDERR_FILENO) == 1;
-    if (options.showProgress) options.columns = tavrix::cli::TerminalColumns();
-    options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
-    const auto makeFrontEnd = [&options](const std::string&) {
-        return std::make_unique<tavrix::cli::ConsoleFrontEnd>(std::cerr, options);
-    };
-    tavrix::TagTable merged;
-    std::vector<tavrix::report::ReportSource> sources;
-    // The timed events, for the formats that show them and for a range.
-    const bool timed = kpiFormat || *format == tavrix::formats::ReportFormat::Html || alarmSettings.range.Limited();
-    tavrix::alarms::ReportTimeline timeline;
+    ConsoleReportFrontEnd frontEnd;
+    frontEnd.options.programName = kProgramName;
+    frontEnd.options.showProgress = isatty(STDERR_FILENO) == 1;
+    if (frontEnd.options.showProgress) frontEnd.options.columns = tavrix::cli::TerminalColumns();
+    frontEnd.options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
+    tavrix::report::ReportOptions run;
+    run.sources = positional;
+    run.alarms = alarmSettings;
+    run.counting = jobs == 1 ? tavrix::CountingStrategy::OneFileAfterTheOther() : tavrix::CountingStrategy::InPieces(jobs);
+    run.threads = jobs;
+    run.figures = tavrix::report::ShowsFigures(*format);
+    run.top = static_cast<std::size_t>(top);
+    run.listRows = tavrix::report::HtmlLimits{}.listRows;
+    std::optional<tavrix::report::Report> report;
     try {
-        for (const std::string& source : positional) {
-            sources.push_back(tavrix::report::MergeSource(source, merged, makeFrontEnd,
-                                                         jobs == 1 ? tavrix::CountingStrategy::OneFileAfterTheOther()
-                                                                   : tavrix::CountingStrategy::InPieces(jobs),
-                                                         timed ? &timeline : nullptr));
-        }
+        report.emplace(tavrix::report::RunReport(run, frontEnd));
     } catch (const tavrix::ScanFailure&) {
         return kExitSourceFailed;  // the front end has told it
-    } catch (const tavrix::report::SourceFailure& failure) {
+    } catch (const tavrix::formats::SourceFailure& failure) {
         return Failure(SourceFailureMessage(failure));
     }
 
-    // With a range, every format counts the events in it alone.
-    tavrix::TagTable inRange;
-    if (alarmSettings.range.Limited()) timeline.KeepRange(alarmSettings.range, merged, inRange);
-    const tavrix::TagTable& table = alarmSettings.range.Limited() ? inRange : merged;
-    tavrix::alarms::AlarmFigures figures;
-    if (timed) {
-        timeline.SortByTime(jobs);
-        figures = tavrix::alarms::ComputeAlarmFigures(table, timeline.Events(), timeline.Untimed(), alarmSettings, jobs);
-    }
-
-    std::string content;
-    switch (*format) {
-        case tavrix::formats::ReportFormat::Html: {
-            const tavrix::report::ReportKpis kpis =
-                tavrix::report::ComputeKpis(table, static_cast<std::size_t>(top), tavrix::report::HtmlLimits{}.listRows);
-            const std::string alarmSection =
-                tavrix::report::FormatAlarmSection(table, figures, alarmSettings, {}, &*encoding);
-            tavrix::report::HtmlPageOptions page;
-            page.title = title;
-            page.encoding = &*encoding;
-            page.sectionsAbove = alarmSection;
-            // The period of the first and last timed event; without one, the files' dates.
-            const tavrix::TimedEvents& events = timeline.Events();
-            if (!events.empty()) {
-                const auto [first, last] = std::minmax_element(
-                    events.begin(), events.end(),
-                    [](const tavrix::TimedEvent& a, const tavrix::TimedEvent& b) { return a.time < b.time; });
-                page.period = tavrix::report::EventTimePeriod(first->time, last->time);
-            } else if (const std::optional<tavrix::report::FileDates> dates = tavrix::report::SourceFileDates(sources)) {
-                page.period = tavrix::report::FileDatePeriod(dates->earliest, dates->latest);
-            }
-            content = tavrix::report::FormatHtmlReport(sources, table, kpis, static_cast<std::size_t>(top), kVersion, page);
-            break;
-        }
-        case tavrix::formats::ReportFormat::Skv: content = tavrix::FormatResult(table); break;
-        case tavrix::formats::ReportFormat::Csv: content = tavrix::formats::FormatCsv(table, *encoding); break;
-        case tavrix::formats::ReportFormat::Json:
-            content = kpiFormat ? tavrix::report::FormatKpiJson(table, figures, *encoding)
-                                : tavrix::formats::FormatJson(table, *encoding);
-            break;
-    }
-
+    tavrix::report::WriterOptions writer;
+    writer.encoding = &*encoding;
+    writer.title = title;
+    writer.version = kVersion;
+    const auto write = [&](int fd) {
+        tavrix::DescriptorSink sink(fd);
+        tavrix::report::WriteReport(*report, *format, writer, sink);
+        sink.Flush();
+    };
     if (toFile) {
         try {
-            tavrix::WriteOutputFile(output, content);
+            tavrix::WriteOutputFile(output, write);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& error) {
@@ -268,8 +231,10 @@ int Run(int argc, char* argv[]) {
         }
         return 0;
     }
-    if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
-        return tavrix::cli::StandardOutputFailure(kProgramName, errno);
+    try {
+        write(STDOUT_FILENO);
+    } catch (const std::system_error& error) {
+        return tavrix::cli::StandardOutputFailure(kProgramName, error.code().value());
     }
     return 0;
 }

@@ -12,7 +12,6 @@
 #include "line/event_time.h"
 #include "report/html_chart.h"
 #include "report/report_html.h"
-#include "report/report_kpis.h"
 
 namespace tavrix::report {
 
@@ -131,36 +130,55 @@ private:
         m_Out += within ? "</td><td>within</td></tr>\n" : "</td><td><strong>above</strong></td></tr>\n";
     }
 
+    // One row a verdict of the figures, as the alarms library decided it.
     void Benchmarks() {
-        const double average = *m_Figures.AveragePer10Min();
-        const double over = *m_Figures.PercentIntervalsOverThreshold();
-        const double flood = *m_Figures.PercentTimeInFlood();
-        const ReportKpis kpis = ComputeKpis(m_Table, 10, 0);
         constexpr std::string_view kIsa = "ISA-18.2 / IEC 62682";
         constexpr std::string_view kBoth = "ISA-18.2 / IEC 62682, EEMUA 191";
         m_Out += "<table id=\"alarm-benchmarks\">\n<caption>The figures of the period beside their published "
                  "benchmarks</caption>\n<thead><tr><th scope=\"col\">Figure</th><th scope=\"col\" class=\"here\">Here"
                  "</th><th scope=\"col\">Benchmark</th><th scope=\"col\">Published in</th><th scope=\"col\" "
                  "class=\"kind\">Mark</th></tr></thead>\n<tbody>\n";
-        Row("Average alarms per 10 minutes", Fixed(average, 2), "about 1 or fewer: very likely acceptable", kBoth,
-            average <= 1.0);
-        Row("Average alarms per 10 minutes", Fixed(average, 2), "about 2 or fewer: the most that is manageable", kIsa,
-            average <= 2.0);
-        Row("Average alarms per hour", Fixed(*m_Figures.AveragePerHour(), 2), "about 6 or fewer: very likely acceptable",
-            kBoth, *m_Figures.AveragePerHour() <= 6.0);
-        Row("Most alarms in one 10-minute interval", Grouped(m_Figures.peakAlarms) + " (" + When(m_Figures.peakStart) + ")",
-            "10 or fewer", kIsa, m_Figures.peakAlarms <= 10);
-        Row("10-minute intervals with more than " + Grouped(m_Settings.floodStart) + " alarms",
-            Fixed(over, 2) + "\u00A0% (" + Grouped(m_Figures.intervalsOverThreshold) + ")",
-            "under 1\u00A0% of the intervals with more than 10", kIsa, over < 1.0);
-        Row("Time in flood", Fixed(flood, 2) + "\u00A0%", "under 1\u00A0%", kIsa, flood < 1.0);
-        Row("Chattering tags", Grouped(m_Figures.chattering.size()), "none", kBoth, m_Figures.chattering.empty());
-        Row("Stale alarms", Grouped(m_Figures.stale.size()), "fewer than 5 (on any day)", kIsa,
-            m_Figures.stale.size() < 5);
-        if (kpis.activeEvents != 0) {
-            const double share = kpis.top10Share * 100.0;
-            Row("Share of all ACTIVE events made by the 10 most frequent tags", Fixed(share, 2) + "\u00A0%",
-                "about 1\u00A0% to 5\u00A0% at most", kIsa, share <= 5.0);
+        using alarms::Benchmark;
+        for (const alarms::Verdict& verdict : m_Figures.verdicts) {
+            switch (verdict.benchmark) {
+                case Benchmark::AveragePer10MinAcceptable:
+                    Row("Average alarms per 10 minutes", Fixed(verdict.figure, 2),
+                        "about 1 or fewer: very likely acceptable", kBoth, verdict.within);
+                    break;
+                case Benchmark::AveragePer10MinManageable:
+                    Row("Average alarms per 10 minutes", Fixed(verdict.figure, 2),
+                        "about 2 or fewer: the most that is manageable", kIsa, verdict.within);
+                    break;
+                case Benchmark::AveragePerHour:
+                    Row("Average alarms per hour", Fixed(verdict.figure, 2), "about 6 or fewer: very likely acceptable",
+                        kBoth, verdict.within);
+                    break;
+                case Benchmark::Peak10Min:
+                    Row("Most alarms in one 10-minute interval",
+                        Grouped(m_Figures.peakAlarms) + " (" + When(m_Figures.peakStart) + ")", "10 or fewer", kIsa,
+                        verdict.within);
+                    break;
+                case Benchmark::IntervalsOverThreshold:
+                    Row("10-minute intervals with more than " + Grouped(m_Settings.floodStart) + " alarms",
+                        Fixed(verdict.figure, 2) + "\u00A0% (" + Grouped(m_Figures.intervalsOverThreshold) + ")",
+                        "under 1\u00A0% of the intervals with more than 10", kIsa, verdict.within);
+                    break;
+                case Benchmark::TimeInFlood:
+                    Row("Time in flood", Fixed(verdict.figure, 2) + "\u00A0%", "under 1\u00A0%", kIsa, verdict.within);
+                    break;
+                case Benchmark::Chattering:
+                    Row("Chattering tags", Grouped(m_Figures.chattering.size()), "none", kBoth, verdict.within);
+                    break;
+                case Benchmark::Stale:
+                    Row("Stale alarms", Grouped(m_Figures.stale.size()), "fewer than 5 (on any day)", kIsa,
+                        verdict.within);
+                    break;
+                case Benchmark::Top10Share:
+                    Row("Share of all ACTIVE events made by the 10 most frequent tags",
+                        Fixed(verdict.figure, 2) + "\u00A0%", "about 1\u00A0% to 5\u00A0% at most", kIsa,
+                        verdict.within);
+                    break;
+            }
         }
         m_Out += "</tbody>\n</table>\n<p class=\"note\">Within: the figure meets the benchmark; above: it does not. "
                  "The benchmarks are the published figures of ISA-18.2 / IEC 62682 (the alarm-management standard) "

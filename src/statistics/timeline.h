@@ -16,11 +16,13 @@ namespace tavrix {
 
 /// One timed event: its time (see line/event_time.h), its tag as the position
 /// of the tag's record in the TagTable it goes with (TagTable::Records()
-/// index), and its kind (kInactive, kActive or kAcknowledged).
+/// index), its kind (kInactive, kActive or kAcknowledged), and the position
+/// of its source among a report's sources (0 in a scan's own timeline).
 struct TimedEvent {
     EventTime time;
     std::uint32_t tag;
     EventKind kind;
+    std::uint16_t source = 0;
 };
 static_assert(sizeof(TimedEvent) == 16, "a year of one-second events must stay within 16 bytes an event");
 

@@ -155,9 +155,9 @@ def main():
     cases += [["--format", fmt, "-o", "out.txt"] + consoles for fmt in formats]
     cases += [["--format", "kpi", "-o", "out.txt", "--from", "2026-11-05"] + consoles]
     cases += [
-        [], ["--help"], ["--version"], ["--format", "pdf", "plant"], ["--top", "0", "plant"],
+        [], ["--version"], ["--format", "pdf", "plant"], ["--top", "0", "plant"],
         ["--from", "2026-13-01", "plant"], ["--from", "2026-11-02", "--to", "2026-11-01", "plant"],
-        ["--stale-hours", "0", "plant"], ["--flood-end", "20", "plant"], ["no-such-folder"],
+        ["--chatter", "0", "plant"], ["--flood-end", "20", "plant"], ["no-such-folder"],
         ["--from", "2026-11-01", "plant.skv"], ["--format", "json", "plant", "no-such-file.skv"],
         ["--encoding", "NO-SUCH-CHARSET", "plant"], ["-j", "0", "plant"], ["--format", "kpi", ""],
     ]
