@@ -58,8 +58,8 @@ std::string Describe(const Computed& c, const std::string& figure) {
         for (const ChatteringTag& t : f.chattering) out << c.Name(t.tag) << " " << t.mostIn60s << "/" << t.alarms << "; ";
     } else if (figure == "stale") {
         for (const Episode& e : f.stale) {
-            out << c.Name(e.tag) << " " << Time(e.start) << ".." << (e.end ? Time(*e.end) : "open") << " "
-                << e.seconds << "s; ";
+            out << c.Name(e.tag) << " " << Time(e.start) << ".." << (e.End() ? Time(*e.End()) : "open") << " "
+                << e.Seconds() << "s; ";
         }
     } else if (figure == "standing") {
         for (const Episode& e : f.standing) out << c.Name(e.tag) << " since " << Time(e.start) << "; ";

@@ -4,6 +4,7 @@
 #include "alarms/alarm_figures.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <exception>
 #include <mutex>
@@ -26,7 +27,7 @@ struct TieOrder {
 
 // The nearest-rank percentile `numerator`/`denominator` of `values`: the
 // ceil(p * n)-th smallest; reorders `values`.
-std::optional<std::int64_t> NearestRank(std::vector<std::int64_t>& values, std::uint64_t numerator,
+std::optional<std::int64_t> NearestRank(std::deque<std::int64_t>& values, std::uint64_t numerator,
                                         std::uint64_t denominator) {
     if (values.empty()) return std::nullopt;
     const std::uint64_t n = values.size();
@@ -196,12 +197,13 @@ std::vector<TagAlarms> TopTags(Events events, std::size_t first, std::size_t las
     return top;
 }
 
-// What one part of the tags gives.
+// What one part of the tags gives, in blocks, so that a list of millions of
+// episodes takes no more than its own size while it grows.
 struct TagShare {
-    std::vector<Episode> stale;
-    std::vector<Episode> standing;
+    std::deque<Episode> stale;
+    std::deque<Episode> standing;
     std::vector<ChatteringTag> chattering;
-    std::vector<std::int64_t> delays;
+    std::deque<std::int64_t> delays;
     std::uint64_t unacknowledged = 0;
 };
 
@@ -209,16 +211,19 @@ struct TagShare {
 // to byTag[start[t + 1]], each its time after the first event's, times 4, plus
 // its kind, so that a tag's events are read one after the other. A counting
 // sort, in slices on threads, each with counters of its own (4 bytes a tag);
-// the groups take 8 bytes an event.
+// the groups take 4 bytes an event (`Packed` 32 bits) where the events span
+// less than 2^30 seconds (34 years), else 8.
+template <class Packed>
 struct TagGroups {
     std::vector<std::uint32_t> start;
-    std::vector<std::uint64_t, UninitialisedAllocator<std::uint64_t>> byTag;
+    std::vector<Packed, UninitialisedAllocator<Packed>> byTag;
     EventTime origin = 0;
-    static EventKind KindOf(std::uint64_t packed) { return static_cast<EventKind>(packed & 3); }
-    EventTime TimeOf(std::uint64_t packed) const { return origin + static_cast<EventTime>(packed >> 2); }
+    static EventKind KindOf(Packed packed) { return static_cast<EventKind>(packed & 3); }
+    EventTime TimeOf(Packed packed) const { return origin + static_cast<EventTime>(packed >> 2); }
 };
 
-TagGroups GroupByTag(Events events, std::size_t tags, unsigned threads) {
+template <class Packed>
+TagGroups<Packed> GroupByTag(Events events, std::size_t tags, unsigned threads) {
     const std::size_t slices = events.size() >= (1U << 20) ? std::max(1U, std::min(threads, 16U)) : 1;
     const auto sliceStart = [&](std::size_t slice) { return events.size() * slice / slices; };
     std::vector<std::vector<std::uint32_t>> next(slices);
@@ -233,7 +238,7 @@ TagGroups GroupByTag(Events events, std::size_t tags, unsigned threads) {
             ++counts[events[i].tag];
         }
     });
-    TagGroups groups;
+    TagGroups<Packed> groups;
     groups.start.assign(tags + 1, 0);
     std::uint32_t total = 0;
     for (std::size_t tag = 0; tag < tags; ++tag) {
@@ -251,8 +256,8 @@ TagGroups GroupByTag(Events events, std::size_t tags, unsigned threads) {
         std::vector<std::uint32_t>& at = next[slice];
         for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) {
             const TimedEvent& event = events[i];
-            groups.byTag[at[event.tag]++] = static_cast<std::uint64_t>(event.time - groups.origin) << 2 |
-                                            static_cast<std::uint64_t>(event.kind);
+            groups.byTag[at[event.tag]++] = static_cast<Packed>(static_cast<Packed>(event.time - groups.origin) << 2 |
+                                                                static_cast<Packed>(event.kind));
         }
     });
     return groups;
@@ -260,11 +265,13 @@ TagGroups GroupByTag(Events events, std::size_t tags, unsigned threads) {
 
 // Episodes, acknowledgements and chattering of the tags [first, last),
 // each walked over its own events in time order.
-void WalkTags(Events events, const TagGroups& groups, std::size_t first, std::size_t last,
+template <class Packed>
+void WalkTags(Events events, const TagGroups<Packed>& groups, std::size_t first, std::size_t last,
               const AlarmSettings& settings, TagShare& out) {
+    using Groups = TagGroups<Packed>;
     const std::int64_t staleSeconds = settings.staleHours.FloorSeconds();
     const EventTime lastTime = events.back().time;
-    const std::uint64_t* const byTag = groups.byTag.data();
+    const Packed* const byTag = groups.byTag.data();
     for (std::size_t tag = first; tag < last; ++tag) {
         const auto position = static_cast<std::uint32_t>(tag);
         EventTime episodeSince = kNoTime;
@@ -275,15 +282,15 @@ void WalkTags(Events events, const TagGroups& groups, std::size_t first, std::si
         std::uint32_t low = groups.start[tag];
         for (std::uint32_t at = groups.start[tag]; at < groups.start[tag + 1]; ++at) {
             const EventTime time = groups.TimeOf(byTag[at]);
-            switch (TagGroups::KindOf(byTag[at])) {
+            switch (Groups::KindOf(byTag[at])) {
                 case kActive:
                     ++alarms;
                     if (episodeSince == kNoTime) episodeSince = time;
                     if (waitingAlarm != kNoTime) ++out.unacknowledged;
                     waitingAlarm = time;
                     ++inWindow;
-                    while (TagGroups::KindOf(byTag[low]) != kActive || time - groups.TimeOf(byTag[low]) >= 60) {
-                        if (TagGroups::KindOf(byTag[low]) == kActive) --inWindow;
+                    while (Groups::KindOf(byTag[low]) != kActive || time - groups.TimeOf(byTag[low]) >= 60) {
+                        if (Groups::KindOf(byTag[low]) == kActive) --inWindow;
                         ++low;
                     }
                     most = std::max(most, inWindow);
@@ -291,7 +298,7 @@ void WalkTags(Events events, const TagGroups& groups, std::size_t first, std::si
                 case kInactive:
                     if (episodeSince == kNoTime) break;
                     if (time - episodeSince > staleSeconds) {
-                        out.stale.push_back(Episode{position, episodeSince, time, time - episodeSince});
+                        out.stale.push_back(Episode{episodeSince, time, position, false});
                     }
                     episodeSince = kNoTime;
                     break;
@@ -304,7 +311,7 @@ void WalkTags(Events events, const TagGroups& groups, std::size_t first, std::si
         }
         if (waitingAlarm != kNoTime) ++out.unacknowledged;
         if (episodeSince != kNoTime) {
-            out.standing.push_back(Episode{position, episodeSince, std::nullopt, lastTime - episodeSince});
+            out.standing.push_back(Episode{episodeSince, lastTime, position, true});
             if (lastTime - episodeSince > staleSeconds) out.stale.push_back(out.standing.back());
         }
         if (alarms != 0 && most >= settings.chatter) out.chattering.push_back(ChatteringTag{position, most, alarms});
@@ -415,15 +422,25 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
     std::vector<RateChunk> chunks;
     OnThreads(2, [&](std::size_t job) {
         if (job == 1) {
-            const TagGroups groups = GroupByTag(events, tags, threads);
-            std::vector<std::size_t> firstTag{0};
-            for (std::size_t w = 1; w < workers; ++w) {
-                const std::uint64_t wanted = groups.byTag.size() * w / workers;
-                const auto at = std::lower_bound(groups.start.begin(), groups.start.end() - 1, wanted);
-                firstTag.push_back(std::max(firstTag.back(), static_cast<std::size_t>(at - groups.start.begin())));
+            const auto walk = [&](auto packed) {
+                using Packed = decltype(packed);
+                const TagGroups<Packed> groups = GroupByTag<Packed>(events, tags, threads);
+                std::vector<std::size_t> firstTag{0};
+                for (std::size_t w = 1; w < workers; ++w) {
+                    const std::uint64_t wanted = groups.byTag.size() * w / workers;
+                    const auto at = std::lower_bound(groups.start.begin(), groups.start.end() - 1, wanted);
+                    firstTag.push_back(std::max(firstTag.back(), static_cast<std::size_t>(at - groups.start.begin())));
+                }
+                firstTag.push_back(tags);
+                OnThreads(workers, [&](std::size_t w) {
+                    WalkTags(events, groups, firstTag[w], firstTag[w + 1], settings, parts[w]);
+                });
+            };
+            if (lastTime - firstTime < (EventTime{1} << 30)) {
+                walk(std::uint32_t{});
+            } else {
+                walk(std::uint64_t{});
             }
-            firstTag.push_back(tags);
-            OnThreads(workers, [&](std::size_t w) { WalkTags(events, groups, firstTag[w], firstTag[w + 1], settings, parts[w]); });
             return;
         }
         std::vector<std::size_t> bounds{0};
@@ -460,17 +477,21 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
     }
     for (const HourAlarms& hour : figures.hourly) figures.alarms += hour.alarms;
 
-    std::vector<std::int64_t> delays;
+    // Each part's blocks are given back as they are taken, and the lists'
+    // blocks take their place.
+    std::deque<std::int64_t> delays;
+    const auto take = [](auto& from, auto& into) {
+        while (!from.empty()) {
+            into.push_back(from.front());
+            from.pop_front();
+        }
+    };
     for (TagShare& part : parts) {
         figures.unacknowledged += part.unacknowledged;
-        figures.stale.insert(figures.stale.end(), part.stale.begin(), part.stale.end());
-        figures.standing.insert(figures.standing.end(), part.standing.begin(), part.standing.end());
+        take(part.stale, figures.stale);
+        take(part.standing, figures.standing);
+        take(part.delays, delays);
         figures.chattering.insert(figures.chattering.end(), part.chattering.begin(), part.chattering.end());
-        if (delays.empty()) {
-            delays = std::move(part.delays);
-        } else {
-            delays.insert(delays.end(), part.delays.begin(), part.delays.end());
-        }
         part = TagShare{};
     }
     figures.acknowledged = delays.size();

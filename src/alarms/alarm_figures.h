@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -61,12 +62,19 @@ struct ChatteringTag {
 };
 
 /// An episode of a tag: from an alarm while not in alarm to its next INACTIVE.
+/// 24 bytes, as a timeline where every episode is stale holds one for every
+/// three events.
 struct Episode {
-    std::uint32_t tag;
     EventTime start;
-    std::optional<EventTime> end;  ///< nothing while open
-    std::int64_t seconds;          ///< up to the end, or the last timed event when open
+    EventTime last;     ///< its end, or the last timed event while open
+    std::uint32_t tag;
+    bool open = false;  ///< no INACTIVE yet
+    /// Nothing while open.
+    std::optional<EventTime> End() const { return open ? std::nullopt : std::optional<EventTime>(last); }
+    /// Up to the end, or the last timed event when open.
+    std::int64_t Seconds() const { return last - start; }
 };
+static_assert(sizeof(Episode) == 24);
 
 /// The alarms of one clock hour that has any.
 struct HourAlarms {
@@ -114,8 +122,9 @@ struct AlarmFigures {
     std::uint64_t floodIntervals = 0;
 
     std::vector<ChatteringTag> chattering;  ///< most_in_60s, then alarms descending, then table order
-    std::vector<Episode> stale;             ///< by start, then table order
-    std::vector<Episode> standing;          ///< open at the end, by start, then table order
+    // In blocks (std::deque): made from the parts' own blocks as they are given back.
+    std::deque<Episode> stale;              ///< by start, then table order
+    std::deque<Episode> standing;           ///< open at the end, by start, then table order
 
     std::uint64_t acknowledged = 0;
     std::uint64_t unacknowledged = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -373,7 +374,7 @@ private:
     }
 
     void Episodes(std::string_view id, std::string_view title, const std::string& explanation,
-                  const std::vector<alarms::Episode>& episodes, bool withEnd) {
+                  const std::deque<alarms::Episode>& episodes, bool withEnd) {
         m_Out += "<h3>";
         m_Out += title;
         m_Out += "</h3>\n<p>" + explanation + " <strong>" + Grouped(episodes.size()) + "</strong>.</p>\n";
@@ -394,10 +395,10 @@ private:
             NameCell(episode.tag);
             m_Out += "<td>" + Moment(episode.start) + "</td>";
             if (withEnd) {
-                m_Out += "<td>" + (episode.end ? Moment(*episode.end) : std::string("still open")) +
-                         "</td><td class=\"num\">" + Fixed(static_cast<double>(episode.seconds) / 3600.0, 2) + "</td>";
+                m_Out += "<td>" + (episode.End() ? Moment(*episode.End()) : std::string("still open")) +
+                         "</td><td class=\"num\">" + Fixed(static_cast<double>(episode.Seconds()) / 3600.0, 2) + "</td>";
             } else {
-                m_Out += "<td class=\"num\">" + Duration(episode.seconds) + "</td>";
+                m_Out += "<td class=\"num\">" + Duration(episode.Seconds()) + "</td>";
             }
             m_Out += "</tr>\n";
         }

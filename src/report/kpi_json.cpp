@@ -207,13 +207,13 @@ void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, co
         out += ",\"start\":";
         w.Time(episode.start);
         out += ",\"end\":";
-        if (episode.end) {
-            w.Time(*episode.end);
+        if (const std::optional<EventTime> end = episode.End()) {
+            w.Time(*end);
         } else {
             out += "null";
         }
         out += ",\"hours\":";
-        w.Real(static_cast<double>(episode.seconds) / 3600.0);
+        w.Real(static_cast<double>(episode.Seconds()) / 3600.0);
         out += '}';
     });
     out += ",\n";
