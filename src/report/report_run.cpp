@@ -140,7 +140,9 @@ const TagTable& Report::EmptyTable() {
 }
 
 alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
-    const bool all = request.sources.empty() || request.sources.size() == m_Sources.size();
+    std::vector<bool> wanted(m_Sources.size(), request.sources.empty());
+    for (const std::uint16_t source : request.sources) wanted.at(source) = true;
+    const bool all = std::find(wanted.begin(), wanted.end(), false) == wanted.end();
     alarms::AlarmSettings settings = m_Settings;
     settings.range = request.range;
     const alarms::TimedSpan events = Range(request.range);
@@ -153,8 +155,6 @@ alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
         input.counts = m_Range->table.get();
     }
     if (all) return alarms::ComputeAlarmFigures(input, settings, m_Threads);
-    std::vector<bool> wanted(m_Sources.size(), false);
-    for (const std::uint16_t source : request.sources) wanted.at(source) = true;
     TimedEvents gathered;
     for (const TimedEvent& event : events) {
         if (wanted[event.source]) gathered.push_back(event);
@@ -162,7 +162,9 @@ alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
     input.events = gathered;
     input.untimed = 0;
     if (!request.range.Limited()) {
-        for (const std::uint16_t source : request.sources) input.untimed += m_Sources.at(source).untimed;
+        for (std::size_t source = 0; source < m_Sources.size(); ++source) {
+            if (wanted[source]) input.untimed += m_Sources[source].untimed;
+        }
     }
     input.counts = nullptr;
     return alarms::ComputeAlarmFigures(input, settings, m_Threads);
