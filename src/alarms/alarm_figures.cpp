@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/mman.h>
+
 namespace tavrix::alarms {
 
 namespace {
@@ -27,14 +29,14 @@ struct TieOrder {
 
 // The nearest-rank percentile `numerator`/`denominator` of `values`: the
 // ceil(p * n)-th smallest; reorders `values`.
-std::optional<std::int64_t> NearestRank(std::deque<std::int64_t>& values, std::uint64_t numerator,
-                                        std::uint64_t denominator) {
+template <class Values>
+std::optional<std::int64_t> NearestRank(Values& values, std::uint64_t numerator, std::uint64_t denominator) {
     if (values.empty()) return std::nullopt;
     const std::uint64_t n = values.size();
     const std::uint64_t rank = std::max<std::uint64_t>(1, (numerator * n + denominator - 1) / denominator);
     const auto nth = values.begin() + static_cast<std::ptrdiff_t>(rank - 1);
     std::nth_element(values.begin(), nth, values.end());
-    return *nth;
+    return static_cast<std::int64_t>(*nth);
 }
 
 // Walks the 10-minute intervals of the period with alarms, in order, and
@@ -199,11 +201,37 @@ std::vector<TagAlarms> TopTags(Events events, std::size_t first, std::size_t las
 
 // What one part of the tags gives, in blocks, so that a list of millions of
 // episodes takes no more than its own size while it grows.
+//
+// Their arrays are reserved for the most they can hold (one an alarm) and
+// come straight from the system (mmap): a page is only taken once written,
+// and each array is given back whole once the figures' lists have taken it.
+template <class T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U>
+    PageAllocator(const PageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* const place = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (place == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(place);
+    }
+    void deallocate(T* place, std::size_t n) noexcept { munmap(place, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PageAllocator<U>&) const noexcept { return true; }
+};
+
+template <class T>
+using PageVector = std::vector<T, PageAllocator<T>>;
+
 struct TagShare {
-    std::deque<Episode> stale;
-    std::deque<Episode> standing;
+    PageVector<Episode> stale;
+    PageVector<Episode> standing;
     std::vector<ChatteringTag> chattering;
-    std::deque<std::int64_t> delays;
+    // The acknowledgement delays, 4 bytes each where the events span less
+    // than 2^30 seconds (then so does every delay), else 8.
+    PageVector<std::uint32_t> narrowDelays;
+    PageVector<std::uint64_t> wideDelays;
     std::uint64_t unacknowledged = 0;
 };
 
@@ -272,6 +300,20 @@ void WalkTags(Events events, const TagGroups<Packed>& groups, std::size_t first,
     const std::int64_t staleSeconds = settings.staleHours.FloorSeconds();
     const EventTime lastTime = events.back().time;
     const Packed* const byTag = groups.byTag.data();
+    std::size_t alarmsHere = 0;
+    for (std::uint32_t at = groups.start[first]; at < groups.start[last]; ++at) {
+        alarmsHere += Groups::KindOf(byTag[at]) == kActive ? 1 : 0;
+    }
+    out.stale.reserve(alarmsHere);
+    auto& delays = [&out]() -> auto& {
+        if constexpr (sizeof(Packed) == 4) {
+            return out.narrowDelays;
+        } else {
+            return out.wideDelays;
+        }
+    }();
+    delays.reserve(alarmsHere);
+    out.standing.reserve(std::min(alarmsHere, last - first));
     for (std::size_t tag = first; tag < last; ++tag) {
         const auto position = static_cast<std::uint32_t>(tag);
         EventTime episodeSince = kNoTime;
@@ -304,7 +346,7 @@ void WalkTags(Events events, const TagGroups<Packed>& groups, std::size_t first,
                     break;
                 default:  // kAcknowledged
                     if (waitingAlarm == kNoTime) break;
-                    out.delays.push_back(time - waitingAlarm);
+                    delays.push_back(static_cast<Packed>(time - waitingAlarm));
                     waitingAlarm = kNoTime;
                     break;
             }
@@ -479,22 +521,22 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
 
     // Each part's blocks are given back as they are taken, and the lists'
     // blocks take their place.
-    std::deque<std::int64_t> delays;
+    std::deque<std::uint32_t> narrowDelays;
+    std::deque<std::uint64_t> wideDelays;
     const auto take = [](auto& from, auto& into) {
-        while (!from.empty()) {
-            into.push_back(from.front());
-            from.pop_front();
-        }
+        into.insert(into.end(), from.begin(), from.end());
+        std::remove_reference_t<decltype(from)>().swap(from);
     };
     for (TagShare& part : parts) {
         figures.unacknowledged += part.unacknowledged;
         take(part.stale, figures.stale);
         take(part.standing, figures.standing);
-        take(part.delays, delays);
+        take(part.narrowDelays, narrowDelays);
+        take(part.wideDelays, wideDelays);
         figures.chattering.insert(figures.chattering.end(), part.chattering.begin(), part.chattering.end());
         part = TagShare{};
     }
-    figures.acknowledged = delays.size();
+    figures.acknowledged = narrowDelays.size() + wideDelays.size();  // one of them is empty
     const auto byStart = [rank](const Episode& a, const Episode& b) {
         return a.start != b.start ? a.start < b.start : rank(a.tag) < rank(b.tag);
     };
@@ -504,8 +546,13 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
         if (a.mostIn60s != b.mostIn60s) return a.mostIn60s > b.mostIn60s;
         return a.alarms != b.alarms ? a.alarms > b.alarms : rank(a.tag) < rank(b.tag);
     });
-    figures.medianAckSeconds = NearestRank(delays, 1, 2);
-    figures.p90AckSeconds = NearestRank(delays, 9, 10);
+    if (!wideDelays.empty()) {
+        figures.medianAckSeconds = NearestRank(wideDelays, 1, 2);
+        figures.p90AckSeconds = NearestRank(wideDelays, 9, 10);
+    } else {
+        figures.medianAckSeconds = NearestRank(narrowDelays, 1, 2);
+        figures.p90AckSeconds = NearestRank(narrowDelays, 9, 10);
+    }
     figures.verdicts = Judge(figures);
     return figures;
 }
