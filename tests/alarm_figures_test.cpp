@@ -533,3 +533,40 @@ TEST(AlarmFigures, ThreadsGiveTheFiguresOfOneThread) {
 
 }  // namespace
 }  // namespace tavrix::alarms
+
+namespace tavrix::alarms {
+namespace {
+
+// The tag groups and the delays take 4 bytes under 2^30 seconds of span and
+// 8 past it: a timeline of 40 years gives the figures that one of an hour gives.
+TEST(AlarmFigures, ASpanOfDecadesGivesTheSameEpisodesAndDelays) {
+    TagTable table;
+    table.AddTagCounts("A", 1, 1, 1);
+    table.AddTagCounts("B", 0, 1, 1);
+    const EventTime t0 = *ParseEventTime("1990-01-01 00:00:00");
+    for (const EventTime later : {EventTime{1000}, EventTime{40} * 366 * kSecondsPerDay}) {
+        SCOPED_TRACE(later);
+        TimedEvents events;
+        events.push_back(TimedEvent{t0, 0, kActive});
+        events.push_back(TimedEvent{t0 + 100, 0, kAcknowledged});
+        events.push_back(TimedEvent{t0 + 200000, 0, kInactive});
+        events.push_back(TimedEvent{t0 + 200000 + later, 1, kActive});
+        events.push_back(TimedEvent{t0 + 200050 + later, 1, kAcknowledged});
+        for (const unsigned threads : {1U, 4U}) {
+            const AlarmFigures f = ComputeAlarmFigures(table, events, 0, {}, threads);
+            ASSERT_EQ(f.stale.size(), 1u);
+            EXPECT_EQ(f.stale[0].tag, 0u);
+            EXPECT_EQ(f.stale[0].Seconds(), 200000);
+            EXPECT_EQ(f.stale[0].End(), t0 + 200000);
+            ASSERT_EQ(f.standing.size(), 1u);
+            EXPECT_EQ(f.standing[0].start, t0 + 200000 + later);
+            EXPECT_EQ(f.standing[0].End(), std::nullopt);
+            EXPECT_EQ(f.acknowledged, 2u);
+            EXPECT_EQ(f.medianAckSeconds, 50);
+            EXPECT_EQ(f.p90AckSeconds, 100);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavrix::alarms
