@@ -109,31 +109,35 @@ void Run(const Options& options) {
     bench::ResetPeakResident();
     start = Clock::now();
     alarms::ReportTimeline timeline;
-    for (Timeline& source : sources) timeline.AddSource(table, std::move(source), table);
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        timeline.AddSource(std::move(sources[s]), nullptr, static_cast<std::uint16_t>(s));
+    }
     alarms::AlarmSettings settings;
-    TagTable filtered;
-    const TagTable* used = &table;
+    alarms::RangeTable range;
+    alarms::FigureInput input{{}, table.size(), 0, nullptr, &table};
     if (options.order == "range") {
         settings.range.from = *ParseEventTime("2026-07-01 00:00:00");
         settings.range.to = *ParseEventTime("2027-01-01 00:00:00");
-        timeline.KeepRange(settings.range, table, filtered);
-        used = &filtered;
+        range = timeline.TableOfRange(settings.range, table);
+        input.order = &range.rank;
+        input.counts = range.table.get();
     }
     const double merge = Since(start);
     start = Clock::now();
     timeline.SortByTime(options.threads);
     const double sort = Since(start);
     start = Clock::now();
-    const alarms::AlarmFigures figures = alarms::ComputeAlarmFigures(*used, timeline.Events(), timeline.Untimed(), settings,
-                                                                         options.threads);
+    input.events = timeline.Range(settings.range);
+    if (!settings.range.Limited()) input.untimed = timeline.Untimed();
+    const alarms::AlarmFigures figures = alarms::ComputeAlarmFigures(input, settings, options.threads);
     const double compute = Since(start);
     const long figuresPeakKb = test::ProcessStatusKb("VmHWM");
     start = Clock::now();
     const alarms::PeriodFigures periodFigures =
-        alarms::ComputePeriodFigures(alarms::PeriodOf(figures), timeline.Events(), alarms::PeriodSettingsOf(settings));
+        alarms::ComputePeriodFigures(alarms::PeriodOf(figures), input.events, alarms::PeriodSettingsOf(settings));
     const double period = Since(start);
     start = Clock::now();
-    const std::string json = report::FormatKpiJson(*used, figures);
+    const std::string json = report::FormatKpiJson(table, figures);
     const double write = Since(start);
     const long peakKb = test::ProcessStatusKb("VmHWM");
 

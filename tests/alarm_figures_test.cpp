@@ -59,8 +59,8 @@ std::string Describe(const Computed& c, const std::string& figure) {
         for (const ChatteringTag& t : f.chattering) out << c.Name(t.tag) << " " << t.mostIn60s << "/" << t.alarms << "; ";
     } else if (figure == "stale") {
         for (const Episode& e : f.stale) {
-            out << c.Name(e.tag) << " " << Time(e.start) << ".." << (e.end ? Time(*e.end) : "open") << " "
-                << e.seconds << "s; ";
+            out << c.Name(e.tag) << " " << Time(e.start) << ".." << (e.End() ? Time(*e.End()) : "open") << " "
+                << e.Seconds() << "s; ";
         }
     } else if (figure == "standing") {
         for (const Episode& e : f.standing) out << c.Name(e.tag) << " since " << Time(e.start) << "; ";
@@ -398,8 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"FloodEndEqualToStart", Floods("3", "3"), ""},
         OptionCase{"FloodStartBelowDefaultEnd", Floods("4", std::nullopt), "--flood-end (5) must not be more than --flood-start (4)"},
         OptionCase{"ChatterZero", AlarmOptionText{{}, {}, {}, {}, "0", {}}, "--chatter takes a whole number from 1"},
-        OptionCase{"StaleHoursZero", AlarmOptionText{{}, {}, {}, {}, {}, "0"}, "--stale-hours takes a whole number from 1"},
-        OptionCase{"StaleHoursFraction", AlarmOptionText{{}, {}, {}, {}, {}, "1.5"}, "--stale-hours takes a whole number"},
+        OptionCase{"StaleHoursZero", AlarmOptionText{{}, {}, {}, {}, {}, "0"}, "--stale-hours takes a number of hours above 0"},
+        OptionCase{"StaleHoursTwoPoints", AlarmOptionText{{}, {}, {}, {}, {}, "1.5.0"}, "--stale-hours takes a number of hours"},
+        OptionCase{"StaleHoursTooLarge", AlarmOptionText{{}, {}, {}, {}, {}, "1000000000.000000001"}, "--stale-hours takes a number"},
         OptionCase{"ThresholdTooLarge", AlarmOptionText{{}, {}, {}, {}, "99999999999999999999", {}}, "--chatter takes a whole number"},
         OptionCase{"FleetingSecondsOne", AlarmOptionText{{}, {}, {}, {}, {}, {}, "1"}, ""},
         OptionCase{"FleetingSecondsZero", AlarmOptionText{{}, {}, {}, {}, {}, {}, "0"},
@@ -463,13 +464,22 @@ TEST(AlarmOptions, GoodValuesReachTheSettingsAndABadOneChangesNothing) {
         EXPECT_EQ(settings.floodStart, 20u);
         EXPECT_EQ(settings.floodEnd, 7u);
         EXPECT_EQ(settings.chatter, 4u);
-        EXPECT_EQ(settings.staleHours, 48u);
+        EXPECT_EQ(settings.staleHours.whole, 48u);
+        EXPECT_EQ(settings.staleHours.billionths, 0u);
         EXPECT_EQ(settings.fleetingSeconds, 30u);
         ASSERT_TRUE(ApplyAlarmOptions(AlarmOptionText{"2026-01-01", {}, "30", "31", {}, {}, "5"}, settings));
         EXPECT_EQ(settings.floodStart, 20u);
         EXPECT_EQ(settings.fleetingSeconds, 30u);
         EXPECT_EQ(settings.range.from, ParseEventTime("2026-01-05 00:00:00"));
     }
+}
+
+TEST(AlarmOptions, StaleHoursTakeDecimals) {
+    AlarmSettings settings;
+    ASSERT_FALSE(ApplyAlarmOptions(AlarmOptionText{{}, {}, {}, {}, {}, "0.000277778"}, settings));
+    EXPECT_EQ(settings.staleHours.whole, 0u);
+    EXPECT_EQ(settings.staleHours.billionths, 277778u);
+    EXPECT_EQ(settings.staleHours.FloorSeconds(), 1);  // 1.0000008 s
 }
 
 TEST(AlarmOptions, ABaselineReachesTheSettingsAndNoneLeavesItUnlimited) {
@@ -526,7 +536,7 @@ TEST_P(SortByTimeTest, IsAStableSortByTime) {
     std::stable_sort(expected.begin(), expected.end(),
                      [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
     ReportTimeline timeline;
-    timeline.AddSource(table, std::move(source), table);
+    timeline.AddSource(std::move(source), nullptr, 0);
     timeline.SortByTime(c.threads);
     const TimedEvents& sorted = timeline.Events();
     ASSERT_EQ(sorted.size(), expected.size());
@@ -627,6 +637,43 @@ TEST(AlarmFigures, ThreadsGiveTheFiguresOfOneThread) {
     EXPECT_EQ(many.unacknowledged, one.unacknowledged);
     EXPECT_EQ(many.medianAckSeconds, one.medianAckSeconds);
     EXPECT_EQ(many.p90AckSeconds, one.p90AckSeconds);
+}
+
+}  // namespace
+}  // namespace tavrix::alarms
+
+namespace tavrix::alarms {
+namespace {
+
+// The tag groups and the delays take 4 bytes under 2^30 seconds of span and
+// 8 past it: a timeline of 40 years gives the figures that one of an hour gives.
+TEST(AlarmFigures, ASpanOfDecadesGivesTheSameEpisodesAndDelays) {
+    TagTable table;
+    table.AddTagCounts("A", 1, 1, 1);
+    table.AddTagCounts("B", 0, 1, 1);
+    const EventTime t0 = *ParseEventTime("1990-01-01 00:00:00");
+    for (const EventTime later : {EventTime{1000}, EventTime{40} * 366 * kSecondsPerDay}) {
+        SCOPED_TRACE(later);
+        TimedEvents events;
+        events.push_back(TimedEvent{t0, 0, kActive});
+        events.push_back(TimedEvent{t0 + 100, 0, kAcknowledged});
+        events.push_back(TimedEvent{t0 + 200000, 0, kInactive});
+        events.push_back(TimedEvent{t0 + 200000 + later, 1, kActive});
+        events.push_back(TimedEvent{t0 + 200050 + later, 1, kAcknowledged});
+        for (const unsigned threads : {1U, 4U}) {
+            const AlarmFigures f = ComputeAlarmFigures(table, events, 0, {}, threads);
+            ASSERT_EQ(f.stale.size(), 1u);
+            EXPECT_EQ(f.stale[0].tag, 0u);
+            EXPECT_EQ(f.stale[0].Seconds(), 200000);
+            EXPECT_EQ(f.stale[0].End(), t0 + 200000);
+            ASSERT_EQ(f.standing.size(), 1u);
+            EXPECT_EQ(f.standing[0].start, t0 + 200000 + later);
+            EXPECT_EQ(f.standing[0].End(), std::nullopt);
+            EXPECT_EQ(f.acknowledged, 2u);
+            EXPECT_EQ(f.medianAckSeconds, 50);
+            EXPECT_EQ(f.p90AckSeconds, 100);
+        }
+    }
 }
 
 }  // namespace

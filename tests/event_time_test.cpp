@@ -85,6 +85,8 @@ TEST(EventTime, EveryDayReadsBackAsWritten) {
         ASSERT_EQ(ParseEventTime(text), time) << text;
     }
     EXPECT_EQ(EventTimeText(*ParseEventTime("9999-12-31 23:59:59")), "9999-12-31T23:59:59");
+    // The end of the last interval, hour or day: the instant after the last second.
+    EXPECT_EQ(EventTimeText(*ParseEventTime("9999-12-31 23:59:59") + 1), "10000-01-01T00:00:00");
 }
 
 TEST(EventTime, MakeEventTimeChecksEachField) {

@@ -50,9 +50,9 @@ TEST(KpiJson, KeysAndTypesAreThoseOfTheSchema) {
     range.to = "2026-03-01 08:20";
     ASSERT_FALSE(alarms::ApplyAlarmOptions(range, ranged));
     const auto part = ComputeHandFigures(Busy(), ranged);
-    folder.Write("busy.json", report::FormatKpiJson(busy->table(), busy->figures));
-    folder.Write("none.json", report::FormatKpiJson(none->table(), none->figures));
-    folder.Write("part.json", report::FormatKpiJson(part->table(), part->figures));
+    folder.Write("busy.json", report::FormatKpiJson(busy->merged, busy->figures));
+    folder.Write("none.json", report::FormatKpiJson(none->merged, none->figures));
+    folder.Write("part.json", report::FormatKpiJson(part->merged, part->figures));
     const test::ProgramRun run = test::RunProgram(
         "/usr/bin/python3", {TAVRIX_KPI_SCHEMA_SCRIPT, folder / "busy.json", folder / "none.json", folder / "part.json"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -61,7 +61,7 @@ TEST(KpiJson, KeysAndTypesAreThoseOfTheSchema) {
 
 TEST(KpiJson, FiguresAsTheDefinitionsGiveThem) {
     const auto busy = ComputeHandFigures(Busy(), {});
-    const std::string text = report::FormatKpiJson(busy->table(), busy->figures);
+    const std::string text = report::FormatKpiJson(busy->merged, busy->figures);
     std::map<std::string, std::string> kpi = test::ReadJsonPathsWithPython(text);
     EXPECT_EQ(kpi["events.timed"], "23");
     EXPECT_EQ(kpi["events.untimed"], "1");
@@ -105,7 +105,7 @@ TEST(KpiJson, FiguresAsTheDefinitionsGiveThem) {
 TEST(KpiJson, WithoutATimedEventTheFiguresAreNull) {
     const auto none = ComputeHandFigures({"no time in the head A T1", "no time in the head K T1"}, {});
     std::map<std::string, std::string> kpi =
-        test::ReadJsonPathsWithPython(report::FormatKpiJson(none->table(), none->figures));
+        test::ReadJsonPathsWithPython(report::FormatKpiJson(none->merged, none->figures));
     EXPECT_EQ(kpi["period"], "null");
     EXPECT_EQ(kpi["average_per_10min"], "null");
     EXPECT_EQ(kpi["peak_10min"], "null");
@@ -117,7 +117,7 @@ TEST(KpiJson, WithoutATimedEventTheFiguresAreNull) {
     // The table still has its alarm: the share keeps its own rule.
     EXPECT_EQ(kpi["top10_share_percent"], "100.0");
     const auto empty = ComputeHandFigures({"no time in the head I T1"}, {});
-    EXPECT_EQ(test::ReadJsonPathsWithPython(report::FormatKpiJson(empty->table(), empty->figures))["top10_share_percent"],
+    EXPECT_EQ(test::ReadJsonPathsWithPython(report::FormatKpiJson(empty->merged, empty->figures))["top10_share_percent"],
               "null");
 }
 
@@ -126,7 +126,7 @@ TEST(KpiJson, WithoutATimedEventTheFiguresAreNull) {
 
 TEST(AlarmSection, ShowsEachFigureBesideItsBenchmark) {
     const auto busy = ComputeHandFigures(Busy(), {});
-    const std::string html = report::FormatAlarmSection(busy->table(), busy->figures, {});
+    const std::string html = report::FormatAlarmSection(busy->merged, busy->figures, {});
     EXPECT_NE(html.find("<h2>Alarm rate</h2>"), std::string::npos);
     EXPECT_NE(html.find("From <strong>2026-02-27 23:00</strong> to <strong>2026-03-01 12:40</strong>"),
               std::string::npos);
@@ -148,7 +148,7 @@ TEST(AlarmSection, ShowsEachFigureBesideItsBenchmark) {
 
 TEST(AlarmSection, SaysSoInOneLineWithoutTimedEvents) {
     const auto none = ComputeHandFigures({"no time in the head A T1"}, {});
-    const std::string html = report::FormatAlarmSection(none->table(), none->figures, {});
+    const std::string html = report::FormatAlarmSection(none->merged, none->figures, {});
     EXPECT_NE(html.find("<p id=\"alarm-rate-none\">No event counted here has a time"), std::string::npos);
     EXPECT_EQ(html.find("<svg"), std::string::npos);
     EXPECT_EQ(html.find("<table"), std::string::npos);
@@ -163,7 +163,7 @@ TEST(AlarmSection, StaysBoundedAndSaysWhereItCuts) {
     report::AlarmSectionLimits limits;
     limits.listRows = 2;
     limits.chartBars = 24;
-    const std::string html = report::FormatAlarmSection(floods->table(), floods->figures, {}, limits);
+    const std::string html = report::FormatAlarmSection(floods->merged, floods->figures, {}, limits);
     EXPECT_NE(html.find("The first 2 of 3 floods"), std::string::npos);
     EXPECT_EQ(html.find("<B>X</B>"), std::string::npos);
     EXPECT_NE(html.find("&lt;B&gt;X&lt;/B&gt;"), std::string::npos);
@@ -172,7 +172,7 @@ TEST(AlarmSection, StaysBoundedAndSaysWhereItCuts) {
     EXPECT_NE(html.find("(3 bars)"), std::string::npos);
     EXPECT_NE(html.find("<title>2026-03-02: 11 alarms</title>"), std::string::npos);
     limits.chartBars = 2;
-    const std::string runs = report::FormatAlarmSection(floods->table(), floods->figures, {}, limits);
+    const std::string runs = report::FormatAlarmSection(floods->merged, floods->figures, {}, limits);
     EXPECT_NE(runs.find("Alarms in each 2 days of the period"), std::string::npos);
     EXPECT_NE(runs.find("<title>2026-03-01 to 2026-03-02: 22 alarms</title>"), std::string::npos);
 }

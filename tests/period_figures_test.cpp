@@ -45,10 +45,8 @@ std::unique_ptr<Computed> Compute(const std::vector<std::string>& lines, const A
     if (staleSeconds) periodSettings.staleSeconds = *staleSeconds;
 
     TagTable merged;
-    TagTable filtered;
     ReportTimeline timeline;
     std::vector<test::HandSource> sources = test::MakeHandSources(lines);
-    const TagTable* table = &merged;
     if (source >= 0) {
         test::HandSource& alone = sources.at(static_cast<std::size_t>(source));
         TimedEvents& events = alone.timeline.events;
@@ -58,19 +56,20 @@ std::unique_ptr<Computed> Compute(const std::vector<std::string>& lines, const A
         out->figures = ComputePeriodFigures(out->period, events, periodSettings);
         return out;
     }
+    std::uint16_t index = 0;
     for (test::HandSource& s : sources) {
+        std::vector<std::uint32_t> toMerged;
         for (const cTagName& r : s.table->Records()) {
             merged.AddTagCounts(r.m_TagName, r.m_InactiveEvents, r.m_ActiveEvents, r.m_AckedEvents);
+            toMerged.push_back(static_cast<std::uint32_t>(*merged.PositionOf(r.m_TagName)));
         }
-        timeline.AddSource(*s.table, std::move(s.timeline), merged);
-    }
-    if (settings.range.Limited()) {
-        timeline.KeepRange(settings.range, merged, filtered);
-        table = &filtered;
+        timeline.AddSource(std::move(s.timeline), &toMerged, index++);
     }
     timeline.SortByTime();
-    for (const cTagName& r : table->Records()) out->names.push_back(r.m_TagName);
-    out->figures = ComputePeriodFigures(out->period, timeline.Events(), periodSettings);
+    // A range keeps the merged table's positions: the events of the range
+    // are a view of the time-ordered timeline.
+    for (const cTagName& r : merged.Records()) out->names.push_back(r.m_TagName);
+    out->figures = ComputePeriodFigures(out->period, timeline.Range(settings.range), periodSettings);
     return out;
 }
 

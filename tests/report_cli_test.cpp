@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "front_ends.h"
+#include "child_process.h"
 #include "json_paths.h"
 #include "json_read_back.h"
 #include "line/event_kind.h"
@@ -34,6 +35,7 @@
 #include "program_run.h"
 #include "scan/scan_run.h"
 #include "formats/result_file.h"
+#include "line/event_time.h"
 #include "tavrix/version.h"
 #include "test_folder.h"
 
@@ -510,7 +512,7 @@ TEST(TavrixReport, AlarmOptionsAreCheckedAndTheRangeCountsInEveryFormat) {
              {{"--flood-start", "0", logs}, "--flood-start takes a whole number from 1"},
              {{"--flood-end", "11", logs}, "--flood-end (11) must not be more than --flood-start (10)"},
              {{"--chatter", "-3", logs}, "--chatter takes a whole number from 1"},
-             {{"--stale-hours", "", logs}, "--stale-hours takes a whole number from 1"},
+             {{"--stale-hours", "", logs}, "--stale-hours takes a number of hours"},
              {{"--from", "2026-12-18", logs, folder / "r.skv"}, "--from and --to keep timed events only, and the result file"},
              {{"--to", "2026-12-19", folder / "missing.skv"}, "--from and --to keep timed events only"},
          }) {
@@ -554,6 +556,115 @@ TEST(TavrixReport, AlarmOptionsAreCheckedAndTheRangeCountsInEveryFormat) {
     EXPECT_EQ(kpi["events.untimed"], "1");
     EXPECT_EQ(kpi["intervals_over_threshold"], "0");
     EXPECT_EQ(kpi["top10_share_percent"], "100.0");
+}
+
+// --stale-hours takes a decimal: an episode is stale when strictly longer,
+// to the second; anything but digits with at most one point between them is refused.
+TEST(TavrixReport, StaleHoursTakeADecimal) {
+    const TestFolder folder;
+    folder.MakeFolder("logs");
+    folder.Write("logs/a.log", "2026-12-18 00:00:00 ab: Active 12:00:07 A\r\n"
+                               "2026-12-18 00:00:00 ab: Active 12:00:07 B\r\n"
+                               "2026-12-18 23:30:00 ab: Inactive 12:00:07 B\r\n"
+                               "2026-12-18 23:45:00 ab: Inactive 12:00:07 A\r\n");
+    const std::string logs = folder / "logs";
+    struct Case {
+        std::string hours;
+        std::string stale;  // the stale tags, in order
+    };
+    for (const Case& c : std::vector<Case>{{"23.5", "A"},   // B is exactly 23.5 h: not longer
+                                           {"23.49", "A,B"},
+                                           {"23.75", ""},
+                                           {"23.7499", "A"},
+                                           {"0.000000001", "A,B"},
+                                           {"24", ""},
+                                           {"023.50", "A"}}) {
+        SCOPED_TRACE(c.hours);
+        const ProgramRun run = Report({"--format", "kpi", "--stale-hours", c.hours, logs});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::map<std::string, std::string> kpi = test::ReadJsonPathsWithPython(run.out);
+        std::string stale;
+        for (int i = 0; i < std::stoi(kpi["stale"]); ++i) stale += (i ? "," : "") + kpi["stale[" + std::to_string(i) + "].tag"];
+        EXPECT_EQ(stale, c.stale);
+    }
+    const ProgramRun page = Report({"--stale-hours", "23.5", logs});
+    EXPECT_NE(page.out.find("Episodes longer than 23.5 hours"), std::string::npos);
+    for (const std::string bad : {"23.", ".5", "1e3", "-1", "+1", "0", "0.0", "23,5", "1.0000000001", "1000000000.5",
+                                  "2 ", "0x10", "nan"}) {
+        SCOPED_TRACE(bad);
+        const ProgramRun run = Report({"--stale-hours", bad, logs});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("tavrix-report: --stale-hours takes a number of hours", 0), 0u) << run.err;
+    }
+}
+
+// Every occurrence of `date` in `text` is the end of "1" + `date`: an
+// interval that ends past 9999-12-31 ends in the year 10000, not 0.
+bool OnlyAfterAOne(const std::string& text, const std::string& date) {
+    for (std::size_t at = text.find(date); at != std::string::npos; at = text.find(date, at + 1)) {
+        if (at == 0 || text[at - 1] != '1') return false;
+    }
+    return true;
+}
+
+TEST(TavrixReport, IntervalsThatEndPastTheLastYearEndInTheYear10000) {
+    const TestFolder folder;
+    folder.MakeFolder("logs");
+    std::string log = "9999-12-31 22:05:00 ab: Active 12:00:07 EARLY\r\n";
+    for (int i = 0; i < 12; ++i) log += "9999-12-31 23:5" + std::to_string(i % 10) + ":00 ab: Active 12:00:07 LAST\r\n";
+    folder.Write("logs/a.log", log);
+    const std::string logs = folder / "logs";
+    const ProgramRun kpiRun = Report({"--format", "kpi", logs});
+    ASSERT_EQ(kpiRun.status, 0) << kpiRun.err;
+    std::map<std::string, std::string> kpi = test::ReadJsonPathsWithPython(kpiRun.out);
+    EXPECT_EQ(kpi["period.end"], "10000-01-01T00:00:00");
+    EXPECT_EQ(kpi["floods[0].start"], "9999-12-31T23:50:00");
+    EXPECT_EQ(kpi["floods[0].end"], "10000-01-01T00:00:00");
+    EXPECT_EQ(kpi["hourly[1].start"], "9999-12-31T23:00:00");
+    EXPECT_TRUE(OnlyAfterAOne(kpiRun.out, "0000-01-01")) << kpiRun.out;
+    const ProgramRun page = Report({logs});
+    ASSERT_EQ(page.status, 0) << page.err;
+    EXPECT_NE(page.out.find("to <strong>10000-01-01 00:00</strong>"), std::string::npos);
+    EXPECT_NE(page.out.find("<td>10000-01-01 00:00</td>"), std::string::npos);  // the flood's end
+    EXPECT_NE(page.out.find("9999-12-31 23:00 to 00:00"), std::string::npos);    // the last hour's bar
+    EXPECT_TRUE(OnlyAfterAOne(page.out, "0000-01-01")) << page.out.substr(0, 4000);
+}
+
+// The kpi output is written as it is made: on a timeline where every episode
+// is stale (a million of them, a kpi text of more than 30 bytes an event),
+// the kpi takes at most 32 bytes a timed event more than the json of the
+// same folder, which keeps no event at all.
+TEST(TavrixReport, KpiTakesAtMost32BytesAnEventMoreThanJson) {
+    if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "resident sizes mean nothing under AddressSanitizer";
+    const TestFolder folder;
+    folder.MakeFolder("logs");
+    // 2000 tags in turn, one event a second, each tag Active, Acknowledged,
+    // Inactive in turn: every episode lasts 4000 s, over the hour.
+    constexpr int kTags = 2000;
+    constexpr int kEvents = 3000000;
+    {
+        const std::string path = folder / "logs/a.log";
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const EventTime start = *MakeEventTime(2026, 1, 1, 0, 0, 0);
+        const char* const kinds[] = {"Active", "Acknowledged", "Inactive"};
+        for (int i = 0; i < kEvents; ++i) {
+            std::string stamp = EventTimeText(start + i);
+            stamp[10] = ' ';
+            std::fprintf(out, "%s ab: %s 12:00:07 TAG_%04d\n", stamp.c_str(), kinds[i / kTags % 3], i % kTags);
+        }
+        ASSERT_EQ(std::fclose(out), 0);
+    }
+    const std::string logs = folder / "logs";
+    const ProgramRun json = Report({"--format", "json", logs}, "/dev/null");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const ProgramRun kpi = Report({"--format", "kpi", "--stale-hours", "1", logs}, folder / "kpi.json");
+    ASSERT_EQ(kpi.status, 0) << kpi.err;
+    const auto kpiBytes = std::filesystem::file_size(folder / "kpi.json");
+    EXPECT_GT(kpiBytes, 30u * kEvents);
+    const double perEvent = static_cast<double>(kpi.peakKb - json.peakKb) * 1024.0 / kEvents;
+    EXPECT_LE(perEvent, 32.0) << "json " << json.peakKb << " KiB, kpi " << kpi.peakKb << " KiB";
 }
 
 TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {

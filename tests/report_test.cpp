@@ -46,7 +46,7 @@
 namespace tavrix {
 namespace {
 
-using report::MergeResultText;
+using formats::MergeResultText;
 using test::TestFolder;
 
 constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
@@ -164,8 +164,8 @@ TEST(ResultReader, MergesSourcesInArgumentOrder) {
     try {
         MergeResultText("'E;0;0;1\r\n'C;0;2147483643;0\r\n", "four", table);
         FAIL() << "accepted";
-    } catch (const report::SourceFailure& failure) {
-        EXPECT_EQ(failure.step(), report::SourceFailure::Step::AddCounts);
+    } catch (const formats::SourceFailure& failure) {
+        EXPECT_EQ(failure.step(), formats::SourceFailure::Step::AddCounts);
         EXPECT_STREQ(failure.what(),
                      "Cannot add the counts of \"four\": line 2: the number of ACTIVE events of the tag 'C' would "
                      "pass 2,147,483,647");
@@ -227,7 +227,7 @@ TEST(ResultReader, FilesThatCannotBeReadNameThePathAndTheReason) {
     const TestFolder folder;
     folder.Write("Result.skv", "'A;1;2;3\r\n");
     TagTable table;
-    EXPECT_EQ(report::MergeResultFile(folder / "Result.skv", table), 1u);
+    EXPECT_EQ(formats::MergeResultFile(folder / "Result.skv", table), 1u);
     EXPECT_EQ(Dump(table), "'A;1;2;3\r\n");
 
     struct Case {
@@ -238,7 +238,7 @@ TEST(ResultReader, FilesThatCannotBeReadNameThePathAndTheReason) {
                           Case{folder.Path(), "Is a directory"},
                           Case{"/dev/null", "it is neither a regular file nor a pipe"}}) {
         try {
-            report::MergeResultFile(c.path, table);
+            formats::MergeResultFile(c.path, table);
             ADD_FAILURE() << c.path << " accepted";
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(std::string(error.what()), "Cannot read the result file \"" + c.path + "\": " + c.reason);
@@ -330,7 +330,7 @@ TEST(ResultReader, LineIsHeldOnlyWhileItCanBeAsAScanWritesIt) {
             std::string message = "read whole";
             try {
                 TagTable table;
-                report::MergeResultFile(c.path, table);
+                formats::MergeResultFile(c.path, table);
                 if (table.size() != 3 || table.Records()[1].m_TagName != longName) message = "read wrong";
             } catch (const std::exception& error) {
                 message = error.what();

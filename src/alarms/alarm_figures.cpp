@@ -4,10 +4,13 @@
 #include "alarms/alarm_figures.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <stdexcept>
 
 #include "threads/run_parts.h"
+
+#include <sys/mman.h>
 
 namespace tavrix::alarms {
 
@@ -17,16 +20,24 @@ constexpr EventTime kNoTime = std::numeric_limits<EventTime>::min();
 // The passes over the timeline gain nothing from more threads than this.
 constexpr unsigned kMostThreads = 16;
 
+using Events = std::span<const TimedEvent>;
+
+// The place of a tag in the order of ties: `order`'s, or its own position.
+struct TieOrder {
+    const std::vector<std::uint32_t>* order;
+    std::uint32_t operator()(std::uint32_t tag) const { return order != nullptr ? (*order)[tag] : tag; }
+};
+
 // The nearest-rank percentile `numerator`/`denominator` of `values`: the
 // ceil(p * n)-th smallest; reorders `values`.
-std::optional<std::int64_t> NearestRank(std::vector<std::int64_t>& values, std::uint64_t numerator,
-                                        std::uint64_t denominator) {
+template <class Values>
+std::optional<std::int64_t> NearestRank(Values& values, std::uint64_t numerator, std::uint64_t denominator) {
     if (values.empty()) return std::nullopt;
     const std::uint64_t n = values.size();
     const std::uint64_t rank = std::max<std::uint64_t>(1, (numerator * n + denominator - 1) / denominator);
     const auto nth = values.begin() + static_cast<std::ptrdiff_t>(rank - 1);
     std::nth_element(values.begin(), nth, values.end());
-    return *nth;
+    return static_cast<std::int64_t>(*nth);
 }
 
 // Walks the 10-minute intervals of the period with alarms, in order, and
@@ -88,7 +99,7 @@ struct RateChunk {
 
 // The events are in time order, so a new interval or hour begins where a
 // time reaches the end of the current one: no division for the others.
-void CountRates(const TimedEvents& events, std::size_t first, std::size_t last, RateChunk& out) {
+void CountRates(Events events, std::size_t first, std::size_t last, RateChunk& out) {
     EventTime interval = kNoTime;
     EventTime intervalEnd = kNoTime;
     std::uint64_t intervalAlarms = 0;
@@ -121,8 +132,8 @@ void CountRates(const TimedEvents& events, std::size_t first, std::size_t last, 
 // tag, all zero again on return), keeping a list of the tags it touched, so
 // that many floods do not each walk all tags; a long one in slices on up to
 // `threads` threads, each with counters of its own.
-std::vector<TagAlarms> TopTags(const TimedEvents& events, std::size_t first, std::size_t last,
-                               std::vector<std::uint32_t>& scratch, unsigned threads) {
+std::vector<TagAlarms> TopTags(Events events, std::size_t first, std::size_t last,
+                               std::vector<std::uint32_t>& scratch, unsigned threads, TieOrder rank) {
     const std::size_t tags = scratch.size();
     std::vector<TagAlarms> top;
     const std::size_t slices = threads::ThreadsFor(last - first, threads, kMostThreads);
@@ -152,8 +163,8 @@ std::vector<TagAlarms> TopTags(const TimedEvents& events, std::size_t first, std
             if (alarms != 0) top.push_back(TagAlarms{static_cast<std::uint32_t>(tag), alarms});
         }
     }
-    const auto before = [](const TagAlarms& a, const TagAlarms& b) {
-        return a.alarms != b.alarms ? a.alarms > b.alarms : a.tag < b.tag;
+    const auto before = [rank](const TagAlarms& a, const TagAlarms& b) {
+        return a.alarms != b.alarms ? a.alarms > b.alarms : rank(a.tag) < rank(b.tag);
     };
     const std::size_t shown = std::min<std::size_t>(5, top.size());
     std::partial_sort(top.begin(), top.begin() + static_cast<std::ptrdiff_t>(shown), top.end(), before);
@@ -161,12 +172,39 @@ std::vector<TagAlarms> TopTags(const TimedEvents& events, std::size_t first, std
     return top;
 }
 
-// What one part of the tags gives.
+// What one part of the tags gives, in blocks, so that a list of millions of
+// episodes takes no more than its own size while it grows.
+//
+// Their arrays are reserved for the most they can hold (one an alarm) and
+// come straight from the system (mmap): a page is only taken once written,
+// and each array is given back whole once the figures' lists have taken it.
+template <class T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U>
+    PageAllocator(const PageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* const place = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (place == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(place);
+    }
+    void deallocate(T* place, std::size_t n) noexcept { munmap(place, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PageAllocator<U>&) const noexcept { return true; }
+};
+
+template <class T>
+using PageVector = std::vector<T, PageAllocator<T>>;
+
 struct TagShare {
-    std::vector<Episode> stale;
-    std::vector<Episode> standing;
+    PageVector<Episode> stale;
+    PageVector<Episode> standing;
     std::vector<ChatteringTag> chattering;
-    std::vector<std::int64_t> delays;
+    // The acknowledgement delays, 4 bytes each where the events span less
+    // than 2^30 seconds (then so does every delay), else 8.
+    PageVector<std::uint32_t> narrowDelays;
+    PageVector<std::uint64_t> wideDelays;
     std::uint64_t unacknowledged = 0;
 };
 
@@ -174,16 +212,19 @@ struct TagShare {
 // to byTag[start[t + 1]], each its time after the first event's, times 4, plus
 // its kind, so that a tag's events are read one after the other. A counting
 // sort, in slices on threads, each with counters of its own (4 bytes a tag);
-// the groups take 8 bytes an event.
+// the groups take 4 bytes an event (`Packed` 32 bits) where the events span
+// less than 2^30 seconds (34 years), else 8.
+template <class Packed>
 struct TagGroups {
     std::vector<std::uint32_t> start;
-    std::vector<std::uint64_t, UninitialisedAllocator<std::uint64_t>> byTag;
+    std::vector<Packed, UninitialisedAllocator<Packed>> byTag;
     EventTime origin = 0;
-    static EventKind KindOf(std::uint64_t packed) { return static_cast<EventKind>(packed & 3); }
-    EventTime TimeOf(std::uint64_t packed) const { return origin + static_cast<EventTime>(packed >> 2); }
+    static EventKind KindOf(Packed packed) { return static_cast<EventKind>(packed & 3); }
+    EventTime TimeOf(Packed packed) const { return origin + static_cast<EventTime>(packed >> 2); }
 };
 
-TagGroups GroupByTag(const TimedEvents& events, std::size_t tags, unsigned threads) {
+template <class Packed>
+TagGroups<Packed> GroupByTag(Events events, std::size_t tags, unsigned threads) {
     const std::size_t slices = threads::ThreadsFor(events.size(), threads, kMostThreads);
     const auto sliceStart = [&](std::size_t slice) { return events.size() * slice / slices; };
     std::vector<std::vector<std::uint32_t>> next(slices);
@@ -198,7 +239,7 @@ TagGroups GroupByTag(const TimedEvents& events, std::size_t tags, unsigned threa
             ++counts[events[i].tag];
         }
     });
-    TagGroups groups;
+    TagGroups<Packed> groups;
     groups.start.assign(tags + 1, 0);
     std::uint32_t total = 0;
     for (std::size_t tag = 0; tag < tags; ++tag) {
@@ -216,8 +257,8 @@ TagGroups GroupByTag(const TimedEvents& events, std::size_t tags, unsigned threa
         std::vector<std::uint32_t>& at = next[slice];
         for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) {
             const TimedEvent& event = events[i];
-            groups.byTag[at[event.tag]++] = static_cast<std::uint64_t>(event.time - groups.origin) << 2 |
-                                            static_cast<std::uint64_t>(event.kind);
+            groups.byTag[at[event.tag]++] = static_cast<Packed>(static_cast<Packed>(event.time - groups.origin) << 2 |
+                                                                static_cast<Packed>(event.kind));
         }
     });
     return groups;
@@ -225,11 +266,27 @@ TagGroups GroupByTag(const TimedEvents& events, std::size_t tags, unsigned threa
 
 // Episodes, acknowledgements and chattering of the tags [first, last),
 // each walked over its own events in time order.
-void WalkTags(const TimedEvents& events, const TagGroups& groups, std::size_t first, std::size_t last,
+template <class Packed>
+void WalkTags(Events events, const TagGroups<Packed>& groups, std::size_t first, std::size_t last,
               const AlarmSettings& settings, TagShare& out) {
-    const auto staleSeconds = static_cast<std::int64_t>(settings.staleHours) * kHourSeconds;
+    using Groups = TagGroups<Packed>;
+    const std::int64_t staleSeconds = settings.staleHours.FloorSeconds();
     const EventTime lastTime = events.back().time;
-    const std::uint64_t* const byTag = groups.byTag.data();
+    const Packed* const byTag = groups.byTag.data();
+    std::size_t alarmsHere = 0;
+    for (std::uint32_t at = groups.start[first]; at < groups.start[last]; ++at) {
+        alarmsHere += Groups::KindOf(byTag[at]) == kActive ? 1 : 0;
+    }
+    out.stale.reserve(alarmsHere);
+    auto& delays = [&out]() -> auto& {
+        if constexpr (sizeof(Packed) == 4) {
+            return out.narrowDelays;
+        } else {
+            return out.wideDelays;
+        }
+    }();
+    delays.reserve(alarmsHere);
+    out.standing.reserve(std::min(alarmsHere, last - first));
     for (std::size_t tag = first; tag < last; ++tag) {
         const auto position = static_cast<std::uint32_t>(tag);
         EventTime episodeSince = kNoTime;
@@ -240,15 +297,15 @@ void WalkTags(const TimedEvents& events, const TagGroups& groups, std::size_t fi
         std::uint32_t low = groups.start[tag];
         for (std::uint32_t at = groups.start[tag]; at < groups.start[tag + 1]; ++at) {
             const EventTime time = groups.TimeOf(byTag[at]);
-            switch (TagGroups::KindOf(byTag[at])) {
+            switch (Groups::KindOf(byTag[at])) {
                 case kActive:
                     ++alarms;
                     if (episodeSince == kNoTime) episodeSince = time;
                     if (waitingAlarm != kNoTime) ++out.unacknowledged;
                     waitingAlarm = time;
                     ++inWindow;
-                    while (TagGroups::KindOf(byTag[low]) != kActive || time - groups.TimeOf(byTag[low]) >= 60) {
-                        if (TagGroups::KindOf(byTag[low]) == kActive) --inWindow;
+                    while (Groups::KindOf(byTag[low]) != kActive || time - groups.TimeOf(byTag[low]) >= 60) {
+                        if (Groups::KindOf(byTag[low]) == kActive) --inWindow;
                         ++low;
                     }
                     most = std::max(most, inWindow);
@@ -256,27 +313,69 @@ void WalkTags(const TimedEvents& events, const TagGroups& groups, std::size_t fi
                 case kInactive:
                     if (episodeSince == kNoTime) break;
                     if (time - episodeSince > staleSeconds) {
-                        out.stale.push_back(Episode{position, episodeSince, time, time - episodeSince});
+                        out.stale.push_back(Episode{episodeSince, time, position, false});
                     }
                     episodeSince = kNoTime;
                     break;
                 default:  // kAcknowledged
                     if (waitingAlarm == kNoTime) break;
-                    out.delays.push_back(time - waitingAlarm);
+                    delays.push_back(static_cast<Packed>(time - waitingAlarm));
                     waitingAlarm = kNoTime;
                     break;
             }
         }
         if (waitingAlarm != kNoTime) ++out.unacknowledged;
         if (episodeSince != kNoTime) {
-            out.standing.push_back(Episode{position, episodeSince, std::nullopt, lastTime - episodeSince});
+            out.standing.push_back(Episode{episodeSince, lastTime, position, true});
             if (lastTime - episodeSince > staleSeconds) out.stale.push_back(out.standing.back());
         }
         if (alarms != 0 && most >= settings.chatter) out.chattering.push_back(ChatteringTag{position, most, alarms});
     }
 }
 
+// The 10 largest ACTIVE counts of `table` over all of them, in percent.
+std::optional<double> Top10SharePercent(const TagTable& table) {
+    std::uint64_t all = 0;
+    std::array<std::uint32_t, 10> largest{};  // descending
+    for (const cTagName& record : table.Records()) {
+        const auto active = static_cast<std::uint32_t>(record.m_ActiveEvents);
+        all += active;
+        if (active <= largest.back()) continue;
+        std::size_t at = largest.size() - 1;
+        for (; at > 0 && largest[at - 1] < active; --at) largest[at] = largest[at - 1];
+        largest[at] = active;
+    }
+    if (all == 0) return std::nullopt;
+    std::uint64_t top = 0;
+    for (const std::uint32_t active : largest) top += active;
+    return static_cast<double>(top) / static_cast<double>(all) * 100.0;
+}
+
+// Each figure against its benchmark; `below` for those that must be under it.
+std::vector<Verdict> Judge(const AlarmFigures& figures) {
+    std::vector<Verdict> verdicts;
+    const auto judge = [&](Benchmark benchmark, double figure, double limit, bool below) {
+        verdicts.push_back(Verdict{benchmark, figure, limit, below ? figure < limit : figure <= limit});
+    };
+    const double average = *figures.AveragePer10Min();
+    judge(Benchmark::AveragePer10MinAcceptable, average, 1.0, false);
+    judge(Benchmark::AveragePer10MinManageable, average, 2.0, false);
+    judge(Benchmark::AveragePerHour, *figures.AveragePerHour(), 6.0, false);
+    judge(Benchmark::Peak10Min, static_cast<double>(figures.peakAlarms), 10.0, false);
+    judge(Benchmark::IntervalsOverThreshold, *figures.PercentIntervalsOverThreshold(), 1.0, true);
+    judge(Benchmark::TimeInFlood, *figures.PercentTimeInFlood(), 1.0, true);
+    judge(Benchmark::Chattering, static_cast<double>(figures.chattering.size()), 0.0, false);
+    judge(Benchmark::Stale, static_cast<double>(figures.stale.size()), 5.0, true);
+    if (figures.top10SharePercent) judge(Benchmark::Top10Share, *figures.top10SharePercent, 5.0, false);
+    return verdicts;
+}
+
 }  // namespace
+
+std::int64_t Hours::FloorSeconds() const {
+    return static_cast<std::int64_t>(whole) * kHourSeconds +
+           static_cast<std::int64_t>(static_cast<std::uint64_t>(billionths) * kHourSeconds / 1000000000);
+}
 
 std::optional<double> AlarmFigures::AveragePer10Min() const {
     if (!hasPeriod) return std::nullopt;
@@ -302,17 +401,24 @@ std::uint64_t AlarmFigures::Hours() const {
     return hasPeriod ? static_cast<std::uint64_t>((lastHour - firstHour) / kHourSeconds + 1) : 0;
 }
 
-AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& events, std::uint64_t untimed,
+AlarmFigures ComputeAlarmFigures(const TagTable& table, std::span<const TimedEvent> events, std::uint64_t untimed,
                                  const AlarmSettings& settings, unsigned threads) {
+    return ComputeAlarmFigures(FigureInput{events, table.size(), untimed, nullptr, &table}, settings, threads);
+}
+
+AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& settings, unsigned threads) {
+    const Events events = input.events;
     if (events.size() >= std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("more timed events than the figures can take");
     }
     AlarmFigures figures;
     figures.timedEvents = events.size();
-    figures.untimedEvents = untimed;
+    figures.untimedEvents = input.untimed;
+    if (input.counts != nullptr) figures.top10SharePercent = Top10SharePercent(*input.counts);
     if (events.empty()) return figures;
 
-    const std::size_t tags = table.size();
+    const TieOrder rank{input.order};
+    const std::size_t tags = input.tags;
     const EventTime firstTime = events.front().time;
     const EventTime lastTime = events.back().time;
     figures.hasPeriod = true;
@@ -331,15 +437,25 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& event
     std::vector<RateChunk> chunks;
     const auto figuresOf = [&](std::size_t job) {
         if (job == 1) {
-            const TagGroups groups = GroupByTag(events, tags, threads);
-            std::vector<std::size_t> firstTag{0};
-            for (std::size_t w = 1; w < workers; ++w) {
-                const std::uint64_t wanted = groups.byTag.size() * w / workers;
-                const auto at = std::lower_bound(groups.start.begin(), groups.start.end() - 1, wanted);
-                firstTag.push_back(std::max(firstTag.back(), static_cast<std::size_t>(at - groups.start.begin())));
+            const auto walk = [&](auto packed) {
+                using Packed = decltype(packed);
+                const TagGroups<Packed> groups = GroupByTag<Packed>(events, tags, threads);
+                std::vector<std::size_t> firstTag{0};
+                for (std::size_t w = 1; w < workers; ++w) {
+                    const std::uint64_t wanted = groups.byTag.size() * w / workers;
+                    const auto at = std::lower_bound(groups.start.begin(), groups.start.end() - 1, wanted);
+                    firstTag.push_back(std::max(firstTag.back(), static_cast<std::size_t>(at - groups.start.begin())));
+                }
+                firstTag.push_back(tags);
+                threads::RunParts(workers, [&](std::size_t w) {
+                    WalkTags(events, groups, firstTag[w], firstTag[w + 1], settings, parts[w]);
+                });
+            };
+            if (lastTime - firstTime < (EventTime{1} << 30)) {
+                walk(std::uint32_t{});
+            } else {
+                walk(std::uint64_t{});
             }
-            firstTag.push_back(tags);
-            threads::RunParts(workers, [&](std::size_t w) { WalkTags(events, groups, firstTag[w], firstTag[w + 1], settings, parts[w]); });
             return;
         }
         std::vector<std::size_t> bounds{0};
@@ -376,35 +492,45 @@ AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& event
     };
     std::vector<std::uint32_t> scratch(tags, 0);
     for (Flood& flood : figures.floods) {
-        flood.top = TopTags(events, firstAt(flood.start), firstAt(flood.end), scratch, threads);
+        flood.top = TopTags(events, firstAt(flood.start), firstAt(flood.end), scratch, threads, rank);
     }
     for (const HourAlarms& hour : figures.hourly) figures.alarms += hour.alarms;
 
-    std::vector<std::int64_t> delays;
+    // Each part's blocks are given back as they are taken, and the lists'
+    // blocks take their place.
+    std::deque<std::uint32_t> narrowDelays;
+    std::deque<std::uint64_t> wideDelays;
+    const auto take = [](auto& from, auto& into) {
+        into.insert(into.end(), from.begin(), from.end());
+        std::remove_reference_t<decltype(from)>().swap(from);
+    };
     for (TagShare& part : parts) {
         figures.unacknowledged += part.unacknowledged;
-        figures.stale.insert(figures.stale.end(), part.stale.begin(), part.stale.end());
-        figures.standing.insert(figures.standing.end(), part.standing.begin(), part.standing.end());
+        take(part.stale, figures.stale);
+        take(part.standing, figures.standing);
+        take(part.narrowDelays, narrowDelays);
+        take(part.wideDelays, wideDelays);
         figures.chattering.insert(figures.chattering.end(), part.chattering.begin(), part.chattering.end());
-        if (delays.empty()) {
-            delays = std::move(part.delays);
-        } else {
-            delays.insert(delays.end(), part.delays.begin(), part.delays.end());
-        }
         part = TagShare{};
     }
-    figures.acknowledged = delays.size();
-    const auto byStart = [](const Episode& a, const Episode& b) {
-        return a.start != b.start ? a.start < b.start : a.tag < b.tag;
+    figures.acknowledged = narrowDelays.size() + wideDelays.size();  // one of them is empty
+    const auto byStart = [rank](const Episode& a, const Episode& b) {
+        return a.start != b.start ? a.start < b.start : rank(a.tag) < rank(b.tag);
     };
     std::sort(figures.stale.begin(), figures.stale.end(), byStart);
     std::sort(figures.standing.begin(), figures.standing.end(), byStart);
-    std::sort(figures.chattering.begin(), figures.chattering.end(), [](const ChatteringTag& a, const ChatteringTag& b) {
+    std::sort(figures.chattering.begin(), figures.chattering.end(), [rank](const ChatteringTag& a, const ChatteringTag& b) {
         if (a.mostIn60s != b.mostIn60s) return a.mostIn60s > b.mostIn60s;
-        return a.alarms != b.alarms ? a.alarms > b.alarms : a.tag < b.tag;
+        return a.alarms != b.alarms ? a.alarms > b.alarms : rank(a.tag) < rank(b.tag);
     });
-    figures.medianAckSeconds = NearestRank(delays, 1, 2);
-    figures.p90AckSeconds = NearestRank(delays, 9, 10);
+    if (!wideDelays.empty()) {
+        figures.medianAckSeconds = NearestRank(wideDelays, 1, 2);
+        figures.p90AckSeconds = NearestRank(wideDelays, 9, 10);
+    } else {
+        figures.medianAckSeconds = NearestRank(narrowDelays, 1, 2);
+        figures.p90AckSeconds = NearestRank(narrowDelays, 9, 10);
+    }
+    figures.verdicts = Judge(figures);
     return figures;
 }
 

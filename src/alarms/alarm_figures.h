@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "alarms/related_alarms.h"
@@ -19,12 +21,23 @@ namespace tavrix::alarms {
 inline constexpr std::int64_t kIntervalSeconds = 600;
 inline constexpr std::int64_t kHourSeconds = 3600;
 
-/// The thresholds of the figures (each at least 1; floodEnd at most floodStart).
+/// A number of hours with up to nine decimals: `whole` hours and
+/// `billionths` (below 10^9) of an hour.
+struct Hours {
+    std::uint64_t whole = 0;
+    std::uint32_t billionths = 0;
+    /// The whole seconds in so many hours (rounded down): a whole number of
+    /// seconds is longer than the hours exactly when it is longer than this.
+    std::int64_t FloorSeconds() const;
+};
+
+/// The thresholds of the figures (each above 0, the counts at least 1;
+/// floodEnd at most floodStart).
 struct AlarmSettings {
     std::uint64_t floodStart = 10;  ///< a flood starts at an interval with more alarms than this
     std::uint64_t floodEnd = 5;     ///< and ends at the first interval with fewer than this
     std::uint64_t chatter = 3;      ///< a tag chatters with this many alarms within 60 s
-    std::uint64_t staleHours = 24;  ///< an episode is stale when strictly longer than this
+    Hours staleHours{24, 0};        ///< an episode is stale when strictly longer than this
     TimeRange range;                ///< the times that count; it widens the period
     std::uint64_t fleetingSeconds = 10;  ///< an episode of at most this many seconds may be fleeting
     TimeRange baseline;             ///< a range compared with `range`: both ends or neither
@@ -55,17 +68,45 @@ struct ChatteringTag {
 };
 
 /// An episode of a tag: from an alarm while not in alarm to its next INACTIVE.
+/// 24 bytes, as a timeline where every episode is stale holds one for every
+/// three events.
 struct Episode {
-    std::uint32_t tag;
     EventTime start;
-    std::optional<EventTime> end;  ///< nothing while open
-    std::int64_t seconds;          ///< up to the end, or the last timed event when open
+    EventTime last;     ///< its end, or the last timed event while open
+    std::uint32_t tag;
+    bool open = false;  ///< no INACTIVE yet
+    /// Nothing while open.
+    std::optional<EventTime> End() const { return open ? std::nullopt : std::optional<EventTime>(last); }
+    /// Up to the end, or the last timed event when open.
+    std::int64_t Seconds() const { return last - start; }
 };
+static_assert(sizeof(Episode) == 24);
 
 /// The alarms of one clock hour that has any.
 struct HourAlarms {
     EventTime start;
     std::uint64_t alarms;
+};
+
+/// The published benchmarks that the figures are judged by.
+enum class Benchmark {
+    AveragePer10MinAcceptable,  ///< average alarms per 10 minutes, about 1 or fewer
+    AveragePer10MinManageable,  ///< the same, about 2 or fewer
+    AveragePerHour,             ///< average alarms per hour, about 6 or fewer
+    Peak10Min,                  ///< most alarms in one interval, 10 or fewer
+    IntervalsOverThreshold,     ///< percent of intervals over the flood start, under 1
+    TimeInFlood,                ///< percent of the period in flood, under 1
+    Chattering,                 ///< chattering tags, none
+    Stale,                      ///< stale alarms, fewer than 5
+    Top10Share,                 ///< percent of ACTIVE events made by the 10 most frequent tags, 5 at most
+};
+
+/// A figure judged by its benchmark: within (it meets it) or above.
+struct Verdict {
+    Benchmark benchmark;
+    double figure;  ///< as judged (a count as a number)
+    double limit;   ///< the benchmark's number
+    bool within;
 };
 
 /// The alarm-rate figures of a timeline (see ComputeAlarmFigures).
@@ -87,8 +128,9 @@ struct AlarmFigures {
     std::uint64_t floodIntervals = 0;
 
     std::vector<ChatteringTag> chattering;  ///< most_in_60s, then alarms descending, then table order
-    std::vector<Episode> stale;             ///< by start, then table order
-    std::vector<Episode> standing;          ///< open at the end, by start, then table order
+    // In blocks (std::deque): made from the parts' own blocks as they are given back.
+    std::deque<Episode> stale;              ///< by start, then table order
+    std::deque<Episode> standing;           ///< open at the end, by start, then table order
 
     std::uint64_t acknowledged = 0;
     std::uint64_t unacknowledged = 0;
@@ -100,6 +142,13 @@ struct AlarmFigures {
     std::vector<HourAlarms> hourly;   ///< only the hours with alarms, in order
     std::array<std::uint64_t, 24> byHourOfDay{};
 
+    /// The share of the table's ACTIVE events that its 10 most frequent tags
+    /// made, in percent; nothing without an ACTIVE event in the table.
+    std::optional<double> top10SharePercent;
+    /// Each figure judged by its benchmark, in the order of Benchmark (the
+    /// top-10 share only where there is one); empty without a period.
+    std::vector<Verdict> verdicts;
+
     /// alarms / intervals, 6 alarms / intervals, and the percentages of the
     /// intervals over the threshold and in flood; nothing without a period.
     std::optional<double> AveragePer10Min() const;
@@ -110,13 +159,28 @@ struct AlarmFigures {
     std::uint64_t Hours() const;
 };
 
-/// The figures of `events`, which must be in time order (ReportTimeline after
-/// SortByTime) with tags as positions in `table`; `untimed` is carried into
-/// the figures as it is. One pass over the events for the intervals and
+/// What the figures are computed over.
+struct FigureInput {
+    std::span<const TimedEvent> events;  ///< in time order
+    std::size_t tags = 0;                ///< the events' tag positions are below this
+    std::uint64_t untimed = 0;           ///< carried into the figures as it is
+    /// The order of the tags for ties ("table order"): order[tag] for each
+    /// position; null: the positions' own order.
+    const std::vector<std::uint32_t>* order = nullptr;
+    /// The table whose top-10 share is judged; null: none.
+    const TagTable* counts = nullptr;
+};
+
+/// The figures of `input`. One pass over the events for the intervals and
 /// floods; besides it, on up to `threads` threads (16 at most), each share of
 /// the tags walks the events for episodes and acknowledgements and groups its
-/// alarm times for chattering (4 bytes an alarm, 8 past 136 years).
-AlarmFigures ComputeAlarmFigures(const TagTable& table, const TimedEvents& events,
-                                 std::uint64_t untimed, const AlarmSettings& settings, unsigned threads = 1);
+/// alarm times for chattering (4 bytes an alarm, 8 past 136 years). The
+/// verdicts are decided here, once.
+AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& settings, unsigned threads = 1);
+
+/// The same for `events` whose positions and order are those of `table`, the
+/// table judged too.
+AlarmFigures ComputeAlarmFigures(const TagTable& table, std::span<const TimedEvent> events, std::uint64_t untimed,
+                                 const AlarmSettings& settings, unsigned threads = 1);
 
 }  // namespace tavrix::alarms

@@ -3,6 +3,7 @@
 
 #include "alarms/alarm_options.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tavrix::alarms {
@@ -38,6 +39,39 @@ std::optional<std::string> Threshold(const std::optional<std::string>& text, std
         return std::string(option) + " takes a whole number " + (unit.empty() ? "" : std::string(unit) + " ") +
                "from 1 to " + std::to_string(most) +
                (zero && unit.empty() ? ", a threshold below 1 is no threshold" : "") + ", not '" + *text + "'";
+    }
+    value = parsed;
+    return std::nullopt;
+}
+
+// Digits, and at most one point with one to nine digits after it, above 0
+// and at most kMostThreshold.
+std::optional<std::string> DecimalHours(const std::optional<std::string>& text, std::string_view option,
+                                        Hours& value) {
+    if (!text) return std::nullopt;
+    const std::string_view whole = std::string_view(*text).substr(0, text->find('.'));
+    const std::string_view fraction =
+        whole.size() < text->size() ? std::string_view(*text).substr(whole.size() + 1) : std::string_view();
+    const auto allDigits = [](std::string_view digits) {
+        return !digits.empty() && std::all_of(digits.begin(), digits.end(), IsDigit);
+    };
+    Hours parsed;
+    bool good = allDigits(whole) && (whole.size() == text->size() || (allDigits(fraction) && fraction.size() <= 9));
+    if (good) {
+        const std::size_t significant = whole.find_first_not_of('0');
+        good = significant == std::string_view::npos || whole.size() - significant <= 10;
+    }
+    if (good) {
+        std::from_chars(whole.data(), whole.data() + whole.size(), parsed.whole);
+        for (std::size_t i = 0; i < 9; ++i) {
+            parsed.billionths = parsed.billionths * 10 + (i < fraction.size() ? static_cast<std::uint32_t>(fraction[i] - '0') : 0);
+        }
+        good = (parsed.whole != 0 || parsed.billionths != 0) &&
+               (parsed.whole < kMostThreshold || (parsed.whole == kMostThreshold && parsed.billionths == 0));
+    }
+    if (!good) {
+        return std::string(option) + " takes a number of hours above 0 and at most " + std::to_string(kMostThreshold) +
+               ", with at most 9 digits after its point (such as 23.5), not '" + *text + "'";
     }
     value = parsed;
     return std::nullopt;
@@ -117,7 +151,7 @@ std::optional<std::string> ApplyAlarmOptions(const AlarmOptionText& text, AlarmS
     if (auto problem = Threshold(text.floodStart, "--flood-start", parsed.floodStart)) return problem;
     if (auto problem = Threshold(text.floodEnd, "--flood-end", parsed.floodEnd)) return problem;
     if (auto problem = Threshold(text.chatter, "--chatter", parsed.chatter)) return problem;
-    if (auto problem = Threshold(text.staleHours, "--stale-hours", parsed.staleHours)) return problem;
+    if (auto problem = DecimalHours(text.staleHours, "--stale-hours", parsed.staleHours)) return problem;
     if (auto problem = Threshold(text.fleetingSeconds, "--fleeting-seconds", parsed.fleetingSeconds)) return problem;
     if (auto problem = Threshold(text.relatedWindow, "--related-window", parsed.related.windowSeconds,
                                  kMostRelatedWindow, "of seconds")) {

@@ -48,10 +48,11 @@ std::optional<EventTime> ParseTimeArgument(std::string_view text, std::string& w
 /// or that does not exist, --from not before --to, one baseline option
 /// without the other or without both --from and --to, --baseline-from not
 /// before --baseline-to, a baseline that overlaps the range (touching is
-/// allowed), a threshold that is not a whole number from 1 to kMostThreshold
-/// (--fleeting-seconds and --related-min among them), --flood-end above
-/// --flood-start, a --related-window that is not a whole number from 1 to
-/// kMostRelatedWindow.
+/// allowed), a count that is not a whole number from 1 to kMostThreshold
+/// (--fleeting-seconds and --related-min among them), --stale-hours not a
+/// decimal above 0 and at most kMostThreshold (digits, a point and up to 9
+/// more), --flood-end above --flood-start, a --related-window that is not a
+/// whole number from 1 to kMostRelatedWindow.
 std::optional<std::string> ApplyAlarmOptions(const AlarmOptionText& text, AlarmSettings& settings);
 
 }  // namespace tavrix::alarms

@@ -117,14 +117,7 @@ std::optional<Period> PeriodOf(const AlarmFigures& figures) {
 
 PeriodSettings PeriodSettingsOf(const AlarmSettings& settings) {
     PeriodSettings out;
-    using Hours = std::remove_cvref_t<decltype(settings.staleHours)>;
-    if constexpr (std::is_floating_point_v<Hours>) {
-        // Hours given with decimals: the seconds below the next whole one
-        // (a hair above, so that 1.15 h is 4140 s and not 4139.999...).
-        out.staleSeconds = static_cast<std::int64_t>(std::floor(settings.staleHours * kHourSeconds + 1e-6));
-    } else {
-        out.staleSeconds = static_cast<std::int64_t>(settings.staleHours) * kHourSeconds;
-    }
+    out.staleSeconds = settings.staleHours.FloorSeconds();
     out.fleetingSeconds = settings.fleetingSeconds;
     return out;
 }

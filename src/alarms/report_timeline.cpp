@@ -16,33 +16,19 @@
 
 namespace tavrix::alarms {
 
-namespace {
-
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-// For each record of `from`, the position of the record of the same name in `into`.
-std::vector<std::uint32_t> PositionsIn(const TagTable& from, const TagTable& into) {
-    std::vector<std::uint32_t> positions;
-    positions.reserve(from.size());
-    for (const cTagName& record : from.Records()) {
-        const std::optional<std::size_t> position = into.PositionOf(record.m_TagName);
-        if (!position) throw std::logic_error("a source's tag is missing from the merged table");
-        positions.push_back(static_cast<std::uint32_t>(*position));
-    }
-    return positions;
-}
-
-}  // namespace
-
-void ReportTimeline::AddSource(const TagTable& sourceTable, Timeline&& source, const TagTable& merged) {
-    if (merged.size() >= kNone) throw std::length_error("more tags than a timeline can name");
+void ReportTimeline::AddSource(Timeline&& source, const std::vector<std::uint32_t>* toMerged,
+                               std::uint16_t sourceIndex) {
     TimedEvents events = std::move(source.events);
     source.events = {};
     m_Untimed += source.untimed;
     source.untimed = 0;
-    if (&sourceTable != &merged) {
-        const std::vector<std::uint32_t> positions = PositionsIn(sourceTable, merged);
-        for (TimedEvent& event : events) event.tag = positions.at(event.tag);
+    if (toMerged != nullptr) {
+        for (TimedEvent& event : events) {
+            event.tag = toMerged->at(event.tag);
+            event.source = sourceIndex;
+        }
+    } else if (sourceIndex != 0) {
+        for (TimedEvent& event : events) event.source = sourceIndex;
     }
     if (!events.empty()) m_Parts.push_back(std::move(events));
 }
@@ -71,32 +57,36 @@ const TimedEvents& ReportTimeline::Events() {
     return m_Events;
 }
 
-void ReportTimeline::KeepRange(const TimeRange& range, const TagTable& merged, TagTable& filtered) {
+RangeTable ReportTimeline::TableOfRange(const TimeRange& range, const TagTable& merged) {
     Join();
-    // New positions in order of first appearance, and the counts of each.
-    std::vector<std::uint32_t> renumbered(merged.size(), kNone);
-    std::vector<std::uint32_t> order;  // old positions, in new order
+    RangeTable result;
+    result.rank.assign(merged.size(), RangeTable::kNoRank);
+    std::vector<std::uint32_t> order;  // merged positions, in the range's order
     std::vector<std::array<std::int32_t, 3>> counts;
-    std::size_t kept = 0;
     for (const TimedEvent& event : m_Events) {
         if (!range.Holds(event.time)) continue;
-        std::uint32_t& position = renumbered.at(event.tag);
-        if (position == kNone) {
-            position = static_cast<std::uint32_t>(order.size());
+        std::uint32_t& rank = result.rank.at(event.tag);
+        if (rank == RangeTable::kNoRank) {
+            rank = static_cast<std::uint32_t>(order.size());
             order.push_back(event.tag);
             counts.push_back({0, 0, 0});
         }
-        // Each count is at most the unfiltered one, which fits.
-        ++counts[position][static_cast<std::size_t>(event.kind)];
-        m_Events[kept++] = TimedEvent{event.time, position, event.kind};
+        // Each count is at most the whole one, which fits.
+        ++counts[rank][static_cast<std::size_t>(event.kind)];
     }
-    m_Events.resize(kept);
-    m_Untimed = 0;
-    filtered.ClearTagNames();
     for (std::size_t i = 0; i < order.size(); ++i) {
-        filtered.AddTagCounts(merged.Records()[order[i]].m_TagName, counts[i][kInactive], counts[i][kActive],
-                              counts[i][kAcknowledged]);
+        result.table->AddTagCounts(merged.Records()[order[i]].m_TagName, counts[i][kInactive], counts[i][kActive],
+                                  counts[i][kAcknowledged]);
     }
+    return result;
+}
+
+TimedSpan ReportTimeline::Range(const TimeRange& range) const {
+    const auto before = [](const TimedEvent& e, EventTime t) { return e.time < t; };
+    const auto first = range.from ? std::lower_bound(m_Events.begin(), m_Events.end(), *range.from, before)
+                                  : m_Events.begin();
+    const auto last = range.to ? std::lower_bound(first, m_Events.end(), *range.to, before) : m_Events.end();
+    return TimedSpan(m_Events.data() + (first - m_Events.begin()), static_cast<std::size_t>(last - first));
 }
 
 namespace {

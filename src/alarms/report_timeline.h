@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "line/event_time.h"
@@ -21,25 +23,40 @@ struct TimeRange {
     bool Holds(EventTime time) const { return (!from || time >= *from) && (!to || time < *to); }
 };
 
+/// The most sources a timeline can tell apart (TimedEvent::source).
+inline constexpr std::size_t kMostTimelineSources = 65536;
+
+/// The timed events of one range of a time-ordered timeline: a view, never a copy.
+using TimedSpan = std::span<const TimedEvent>;
+
+/// The order of first appearance, in scan order, of the tags that have events
+/// in a range: `rank[tag]` for each tag of the merged table (kNoRank for one
+/// without), and `table` the counts of those events alone, in that order.
+struct RangeTable {
+    static constexpr std::uint32_t kNoRank = 0xFFFFFFFF;
+    std::vector<std::uint32_t> rank;
+    std::unique_ptr<TagTable> table = std::make_unique<TagTable>();
+};
+
 /// The timeline of a report: the timed events of all its folder sources, in
 /// scan order (source order, then listing and line order) until SortByTime,
-/// each tag given as its position in the report's merged table. Holds the
-/// events in one array of 16 bytes an event; ordering them takes at most 8
-/// bytes an event more for as long as it runs.
+/// each tag given as its position in the report's merged table and each
+/// event marked with its source's position. Holds the events in one array
+/// of 16 bytes an event; ordering them takes at most 8 bytes an event more
+/// for as long as it runs.
 class ReportTimeline {
 public:
-    /// Takes the events of one folder source, whose table `sourceTable` has
-    /// just been added to `merged` (so that each of its names is there), and
-    /// counts its untimed events. Positions are turned from `sourceTable`'s
-    /// into `merged`'s; they stay as they are when the two are one table.
-    /// `source` is left empty.
-    void AddSource(const TagTable& sourceTable, Timeline&& source, const TagTable& merged);
+    /// Takes the events of the folder source numbered `source` (below
+    /// kMostTimelineSources) and counts its untimed events. With `toMerged`,
+    /// each tag position is turned into toMerged[position] (the merged
+    /// table's); without, the positions already are the merged table's.
+    /// `events` is left empty.
+    void AddSource(Timeline&& events, const std::vector<std::uint32_t>* toMerged, std::uint16_t source);
 
-    /// Keeps the events of `range` only, and fills `filtered` (emptied first)
-    /// with the tag counts of those events alone, in order of first
-    /// appearance among them in scan order; positions then refer to
-    /// `filtered`, and no event is untimed any more. Before SortByTime.
-    void KeepRange(const TimeRange& range, const TagTable& merged, TagTable& filtered);
+    /// The tags in `range` in order of first appearance in scan order, with
+    /// their counts there (see RangeTable); `merged` is the table the
+    /// positions refer to. Before SortByTime; the events stay as they are.
+    RangeTable TableOfRange(const TimeRange& range, const TagTable& merged);
 
     /// Orders the events by time; equal times keep scan order. Runs of
     /// events already in order are merged on up to `threads` threads (one
@@ -48,6 +65,9 @@ public:
 
     /// The events, in scan order before SortByTime and in time order after.
     const TimedEvents& Events();
+    /// After SortByTime: the events of `range`, found by binary search.
+    TimedSpan Range(const TimeRange& range) const;
+    /// The untimed events of every source.
     std::uint64_t Untimed() const { return m_Untimed; }
 
 private:

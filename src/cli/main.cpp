@@ -63,21 +63,21 @@ void WriteToStandardOutput(const std::string& content) {
 // array, and with several folders each record names its folder.
 class StandardOutputResults {
 public:
-    StandardOutputResults(tavrix::formats::ReportFormat format, bool withFolder, tavrix::formats::NameEncoding encoding)
+    StandardOutputResults(tavrix::formats::TableFormat format, bool withFolder, tavrix::formats::NameEncoding encoding)
         : m_Format(format), m_WithFolder(withFolder), m_Encoding(std::move(encoding)) {}
 
     /// Before the first folder: the csv header, or the opening of the array.
     void Begin() {
-        if (m_Format == tavrix::formats::ReportFormat::Csv) Put(tavrix::formats::CsvHeader(m_WithFolder));
-        if (m_Format == tavrix::formats::ReportFormat::Json) Put("[");
+        if (m_Format == tavrix::formats::TableFormat::Csv) Put(tavrix::formats::CsvHeader(m_WithFolder));
+        if (m_Format == tavrix::formats::TableFormat::Json) Put("[");
     }
 
     void Write(const tavrix::TagTable& table, const std::string& scanPath) {
         std::string content;
         const std::string* folder = m_WithFolder ? &scanPath : nullptr;
         switch (m_Format) {
-            case tavrix::formats::ReportFormat::Csv: tavrix::formats::AppendCsvRecords(content, table, folder, m_Encoding); break;
-            case tavrix::formats::ReportFormat::Json:
+            case tavrix::formats::TableFormat::Csv: tavrix::formats::AppendCsvRecords(content, table, folder, m_Encoding); break;
+            case tavrix::formats::TableFormat::Json:
                 tavrix::formats::AppendJsonRecords(content, table, m_FirstObject, folder, m_Encoding);
                 break;
             default: content = tavrix::FormatResult(table);
@@ -87,7 +87,7 @@ public:
 
     /// After the last folder, whether or not each was scanned.
     void End() {
-        if (m_Format == tavrix::formats::ReportFormat::Json) Put(m_FirstObject ? "]\n" : "\n]\n");
+        if (m_Format == tavrix::formats::TableFormat::Json) Put(m_FirstObject ? "]\n" : "\n]\n");
     }
 
     /// Whether a write has failed: nothing more can reach the reader then
@@ -104,7 +104,7 @@ private:
         }
     }
 
-    tavrix::formats::ReportFormat m_Format;
+    tavrix::formats::TableFormat m_Format;
     bool m_WithFolder;
     tavrix::formats::NameEncoding m_Encoding;
     bool m_FirstObject = true;
@@ -163,8 +163,8 @@ int Run(int argc, char* argv[]) {
     if (std::find(folders.begin(), folders.end(), std::string()) != folders.end())
         return UsageError("empty folder name; write / for the root folder");
 
-    const std::optional<tavrix::formats::ReportFormat> format = tavrix::formats::ParseReportFormat(formatName);
-    if (!format || *format == tavrix::formats::ReportFormat::Html) {
+    const std::optional<tavrix::formats::TableFormat> format = tavrix::formats::ParseTableFormat(formatName);
+    if (!format) {
         return UsageError("unknown format '" + formatName + "': use skv, csv or json (html is made by tavrix-report)");
     }
     if (formatOption->count() > 0 && !toStdout) {

@@ -21,21 +21,15 @@
 
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
-#include "alarms/alarm_figures.h"
 #include "alarms/alarm_options.h"
-#include "alarms/report_timeline.h"
-#include "formats/result_file.h"
+#include "formats/name_encoding.h"
 #include "formats/result_reader.h"
+#include "fsutil/output_sink.h"
 #include "fsutil/safe_replace.h"
-#include "report/alarm_section.h"
-#include "report/kpi_json.h"
-#include "formats/table_text.h"
 #include "report/report_html.h"
-#include "report/report_kpis.h"
-#include "report/report_sources.h"
-#include "report/source_dates.h"
+#include "report/report_run.h"
+#include "report/report_writers.h"
 #include "scan/scan_error.h"
-#include "statistics/tag_table.h"
 #include "tavrix/version.h"
 #include "threads/worker_thread.h"
 
@@ -68,8 +62,8 @@ constexpr std::string_view kSavedFromSpreadsheetHint =
     "as Text CSV with ';' as the field delimiter and no string delimiter, then end its lines in CR LF: "
     "sed 's/;*$/\\r/' SAVED.csv > Result.skv";
 
-std::string SourceFailureMessage(const tavrix::report::SourceFailure& failure) {
-    using Step = tavrix::report::SourceFailure::Step;
+std::string SourceFailureMessage(const tavrix::formats::SourceFailure& failure) {
+    using Step = tavrix::formats::SourceFailure::Step;
     const char* what = failure.step() == Step::OpenSource  ? "cannot open source "
                        : failure.step() == Step::AddCounts ? "cannot add counts of "
                                                            : "cannot read result file ";
@@ -85,6 +79,14 @@ long TopAsked(const std::string& text) {
     const auto [stop, error] = std::from_chars(text.data(), end, top);
     return error == std::errc() && stop == end ? top : 0;
 }
+
+// The console front end of each folder's scan, as tavrix-scan's.
+struct ConsoleReportFrontEnd final : tavrix::report::ReportFrontEnd {
+    tavrix::cli::ConsoleFrontEnd::Options options;
+    std::unique_ptr<tavrix::ScanFrontEnd> WatchScan(const std::string&) override {
+        return std::make_unique<tavrix::cli::ConsoleFrontEnd>(std::cerr, options);
+    }
+};
 
 // The program without its last resort (see main).
 int Run(int argc, char* argv[]) {
@@ -149,7 +151,7 @@ int Run(int argc, char* argv[]) {
                 "A flood ends at the first interval with fewer than E alarms (default 5; at most F).");
     alarmOption("--chatter", alarmText.chatter, "C", "A tag chatters with C alarms within 60 seconds (default 3).");
     alarmOption("--stale-hours", alarmText.staleHours, "S",
-                "An alarm is stale when its tag stays in alarm longer than S hours (default 24).");
+                "An alarm is stale when its tag stays in alarm longer than S hours (default 24; decimals such as 23.5 too).");
     commandLine.AddJobsOption();
     app.add_option("SOURCE", positional, "A folder to scan or a Result.skv file.");
 
@@ -160,10 +162,7 @@ int Run(int argc, char* argv[]) {
                   << std::flush;
         return 0;
     }
-    // kpi is the report's own: tavrix-scan writes the other formats too.
-    const bool kpiFormat = formatName == "kpi";
-    const std::optional<tavrix::formats::ReportFormat> format =
-        kpiFormat ? tavrix::formats::ReportFormat::Json : tavrix::formats::ParseReportFormat(formatName);
+    const std::optional<tavrix::report::ReportFormat> format = tavrix::report::ParseReportFormat(formatName);
     if (!format) return UsageError("unknown format '" + formatName + "': use html, skv, csv, json or kpi");
     std::optional<tavrix::formats::NameEncoding> encoding;
     try {
@@ -204,77 +203,40 @@ int Run(int argc, char* argv[]) {
     if (!toFile && outputClosed) return tavrix::cli::StandardOutputFailure(kProgramName, EBADF);
 
     // A folder's scan shows its progress as tavrix-scan's does, on a terminal only.
-    tavrix::cli::ConsoleFrontEnd::Options options;
-    options.programName = kProgramName;
-    options.showProgress = isatty(STDERR_FILENO) == 1;
-    if (options.showProgress) options.columns = tavrix::cli::TerminalColumns();
-    options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
-    const auto makeFrontEnd = [&options](const std::string&) {
-        return std::make_unique<tavrix::cli::ConsoleFrontEnd>(std::cerr, options);
-    };
-    tavrix::TagTable merged;
-    std::vector<tavrix::report::ReportSource> sources;
-    // The timed events, for the formats that show them and for a range.
-    const bool timed = kpiFormat || *format == tavrix::formats::ReportFormat::Html || alarmSettings.range.Limited();
-    tavrix::alarms::ReportTimeline timeline;
+    ConsoleReportFrontEnd frontEnd;
+    frontEnd.options.programName = kProgramName;
+    frontEnd.options.showProgress = isatty(STDERR_FILENO) == 1;
+    if (frontEnd.options.showProgress) frontEnd.options.columns = tavrix::cli::TerminalColumns();
+    frontEnd.options.eraseSequence = tavrix::cli::TerminalTakesControls(std::getenv("TERM"));
+    tavrix::report::ReportOptions run;
+    run.sources = positional;
+    run.alarms = alarmSettings;
+    run.counting = jobs == 1 ? tavrix::CountingStrategy::OneFileAfterTheOther() : tavrix::CountingStrategy::InPieces(jobs);
+    run.threads = jobs;
+    run.figures = tavrix::report::ShowsFigures(*format);
+    run.top = static_cast<std::size_t>(top);
+    run.listRows = tavrix::report::HtmlLimits{}.listRows;
+    std::optional<tavrix::report::Report> report;
     try {
-        for (const std::string& source : positional) {
-            sources.push_back(tavrix::report::MergeSource(source, merged, makeFrontEnd,
-                                                         jobs == 1 ? tavrix::CountingStrategy::OneFileAfterTheOther()
-                                                                   : tavrix::CountingStrategy::InPieces(jobs),
-                                                         timed ? &timeline : nullptr));
-        }
+        report.emplace(tavrix::report::RunReport(run, frontEnd));
     } catch (const tavrix::ScanFailure&) {
         return kExitSourceFailed;  // the front end has told it
-    } catch (const tavrix::report::SourceFailure& failure) {
+    } catch (const tavrix::formats::SourceFailure& failure) {
         return Failure(SourceFailureMessage(failure));
     }
 
-    // With a range, every format counts the events in it alone.
-    tavrix::TagTable inRange;
-    if (alarmSettings.range.Limited()) timeline.KeepRange(alarmSettings.range, merged, inRange);
-    const tavrix::TagTable& table = alarmSettings.range.Limited() ? inRange : merged;
-    tavrix::alarms::AlarmFigures figures;
-    if (timed) {
-        timeline.SortByTime(jobs);
-        figures = tavrix::alarms::ComputeAlarmFigures(table, timeline.Events(), timeline.Untimed(), alarmSettings, jobs);
-    }
-
-    std::string content;
-    switch (*format) {
-        case tavrix::formats::ReportFormat::Html: {
-            const tavrix::report::ReportKpis kpis =
-                tavrix::report::ComputeKpis(table, static_cast<std::size_t>(top), tavrix::report::HtmlLimits{}.listRows);
-            const std::string alarmSection =
-                tavrix::report::FormatAlarmSection(table, figures, alarmSettings, {}, &*encoding);
-            tavrix::report::HtmlPageOptions page;
-            page.title = title;
-            page.encoding = &*encoding;
-            page.sectionsAbove = alarmSection;
-            // The period of the first and last timed event; without one, the files' dates.
-            const tavrix::TimedEvents& events = timeline.Events();
-            if (!events.empty()) {
-                const auto [first, last] = std::minmax_element(
-                    events.begin(), events.end(),
-                    [](const tavrix::TimedEvent& a, const tavrix::TimedEvent& b) { return a.time < b.time; });
-                page.period = tavrix::report::EventTimePeriod(first->time, last->time);
-            } else if (const std::optional<tavrix::report::FileDates> dates = tavrix::report::SourceFileDates(sources)) {
-                page.period = tavrix::report::FileDatePeriod(dates->earliest, dates->latest);
-            }
-            content = tavrix::report::FormatHtmlReport(sources, table, kpis, static_cast<std::size_t>(top), kVersion, page);
-            break;
-        }
-        case tavrix::formats::ReportFormat::Skv: content = tavrix::FormatResult(table); break;
-        case tavrix::formats::ReportFormat::Csv: content = tavrix::formats::FormatCsv(table, *encoding); break;
-        case tavrix::formats::ReportFormat::Json:
-            content = kpiFormat ? tavrix::report::FormatKpiJson(table, figures, *encoding)
-                                : tavrix::formats::FormatJson(table, *encoding);
-            break;
-    }
-
+    tavrix::report::WriterOptions writer;
+    writer.encoding = &*encoding;
+    writer.title = title;
+    writer.version = kVersion;
+    const auto write = [&](int fd) {
+        tavrix::DescriptorSink sink(fd);
+        tavrix::report::WriteReport(*report, *format, writer, sink);
+        sink.Flush();
+    };
     if (toFile) {
         try {
-            tavrix::WriteOutputFile(output, content);
+            tavrix::WriteOutputFile(output, write);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& error) {
@@ -282,9 +244,10 @@ int Run(int argc, char* argv[]) {
         }
         return 0;
     }
-    // Through write(2) itself: stdio would retry a write that takes nothing for ever.
+    // Through write(2) itself (the sink's WriteAll): stdio would retry a
+    // write that takes nothing for ever.
     try {
-        tavrix::WriteAll(STDOUT_FILENO, content);
+        write(STDOUT_FILENO);
     } catch (const std::system_error& error) {
         return tavrix::cli::StandardOutputFailure(kProgramName, error.code().value());
     }

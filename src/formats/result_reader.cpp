@@ -18,7 +18,7 @@
 
 #include "fsutil/file_descriptor.h"
 
-namespace tavrix::report {
+namespace tavrix::formats {
 
 namespace {
 
@@ -172,4 +172,4 @@ std::uint64_t MergeResultFile(const std::string& path, TagTable& table) {
     return lineNumber;
 }
 
-}  // namespace tavrix::report
+}  // namespace tavrix::formats

@@ -11,7 +11,7 @@
 
 #include "statistics/tag_table.h"
 
-namespace tavrix::report {
+namespace tavrix::formats {
 
 /// A source of a report that failed: what failed, the path and the reason.
 /// what() gives the sentence, `Cannot read the result file "/x/Result.skv":
@@ -49,4 +49,4 @@ std::uint64_t MergeResultText(std::string_view text, const std::string& path, Ta
 /// standard input (which a front end reopens write-only on /dev/null).
 std::uint64_t MergeResultFile(const std::string& path, TagTable& table);
 
-}  // namespace tavrix::report
+}  // namespace tavrix::formats

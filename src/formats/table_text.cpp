@@ -15,11 +15,10 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 
 }  // namespace
 
-std::optional<ReportFormat> ParseReportFormat(std::string_view name) {
-    if (name == "html") return ReportFormat::Html;
-    if (name == "skv") return ReportFormat::Skv;
-    if (name == "csv") return ReportFormat::Csv;
-    if (name == "json") return ReportFormat::Json;
+std::optional<TableFormat> ParseTableFormat(std::string_view name) {
+    if (name == "skv") return TableFormat::Skv;
+    if (name == "csv") return TableFormat::Csv;
+    if (name == "json") return TableFormat::Json;
     return std::nullopt;
 }
 

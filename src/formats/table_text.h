@@ -22,11 +22,11 @@ void AppendDecimal(std::string& out, Integer value) {
     out.append(digits, end);
 }
 
-/// The ways a tag table is written for people and programs.
-enum class ReportFormat { Html, Skv, Csv, Json };
+/// The text forms of a tag table that this library writes.
+enum class TableFormat { Skv, Csv, Json };
 
-/// The format named `name` ("html", "skv", "csv" or "json"), or nothing.
-std::optional<ReportFormat> ParseReportFormat(std::string_view name);
+/// The format named `name` ("skv", "csv" or "json"), or nothing.
+std::optional<TableFormat> ParseTableFormat(std::string_view name);
 
 // ---------------------------------------------------------------------------
 // CSV (RFC 4180, lines ended by LF). A field is put in double quotes, with

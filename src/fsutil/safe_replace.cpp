@@ -277,11 +277,11 @@ std::string FollowLinks(std::string path) {
 // is written through the descriptor itself: a socket cannot be opened by
 // name, and a file opened for appending is appended to. False when `named`
 // is neither.
-bool WroteToStandardStream(const struct stat& named, std::string_view content) {
+bool WroteToStandardStream(const struct stat& named, const ContentWriter& writeContent) {
     for (const int standard : {STDOUT_FILENO, STDERR_FILENO}) {
         struct stat open {};
         if (fstat(standard, &open) == 0 && SameFile(open, named)) {
-            WriteAll(standard, content);
+            writeContent(standard);
             return true;
         }
     }
@@ -289,7 +289,7 @@ bool WroteToStandardStream(const struct stat& named, std::string_view content) {
 }
 
 // Writes into a file that is not replaced: a character device, FIFO or socket.
-void WriteInto(const std::string& path, std::string_view content) {
+void WriteInto(const std::string& path, const ContentWriter& writeContent) {
     // No O_CREAT and no O_TRUNC: the node is written, never made or cut.
     // A FIFO waits here for its reader, as a shell's ">" does.
     const FileDescriptor file(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
@@ -299,7 +299,7 @@ void WriteInto(const std::string& path, std::string_view content) {
     if (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode) || S_ISBLK(opened.st_mode)) {
         throw std::runtime_error("it was replaced while it was opened");
     }
-    WriteAll(file.get(), content);
+    writeContent(file.get());
 }
 
 }  // namespace
@@ -354,6 +354,10 @@ void ReplaceFileSafely(int folderFd, std::string_view name, const ContentWriter&
 }
 
 void WriteOutputFile(const std::string& path, std::string_view content) {
+    WriteOutputFile(path, [content](int fd) { WriteAll(fd, content); });
+}
+
+void WriteOutputFile(const std::string& path, const ContentWriter& writeContent) {
     if (path.empty()) ThrowSystemError(ENOENT);
     if (path.find('\0') != std::string::npos) ThrowSystemError(EINVAL);
     struct stat info {};
@@ -364,9 +368,9 @@ void WriteOutputFile(const std::string& path, std::string_view content) {
         if (S_ISBLK(info.st_mode)) throw std::runtime_error("it is a block device");
         struct stat link {};
         const bool throughLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-        if ((throughLink || !S_ISREG(info.st_mode)) && WroteToStandardStream(info, content)) return;
+        if ((throughLink || !S_ISREG(info.st_mode)) && WroteToStandardStream(info, writeContent)) return;
         if (!S_ISREG(info.st_mode)) {
-            WriteInto(path, content);
+            WriteInto(path, writeContent);
             return;
         }
     }
@@ -375,7 +379,7 @@ void WriteOutputFile(const std::string& path, std::string_view content) {
     if (name.empty()) ThrowSystemError(EISDIR);
     const FileDescriptor folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() < 0) ThrowSystemError(errno);
-    ReplaceFileSafely(folderFd.get(), name, [content](int fd) { WriteAll(fd, content); });
+    ReplaceFileSafely(folderFd.get(), name, writeContent);
 }
 
 }  // namespace tavrix

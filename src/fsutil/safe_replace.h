@@ -37,4 +37,9 @@ bool IsTemporaryNameOf(std::string_view entry, std::string_view target);
 /// folder or block device is an error. Throws as ReplaceFileSafely.
 void WriteOutputFile(const std::string& path, std::string_view content);
 
+/// WriteOutputFile of what `writeContent` writes into the descriptor it is
+/// given, as it makes it: a replaced file is still replaced only once all is
+/// written, and an exception from `writeContent` leaves an earlier file as it was.
+void WriteOutputFile(const std::string& path, const ContentWriter& writeContent);
+
 }  // namespace tavrix

@@ -103,6 +103,25 @@ std::optional<EventTime> MakeEventTime(int year, int month, int day, int hour, i
                    static_cast<unsigned>(hour), static_cast<unsigned>(minute), static_cast<unsigned>(second));
 }
 
+std::size_t WriteEventTimeText(EventTime time, char* out) {
+    // The year 10000 and on, which only the end of the last interval, hour
+    // or day reaches: a digit ahead, and the rest as the 19 bytes give it.
+    constexpr EventTime kYear10000 = (9999LL * 365 + 9999 / 4 - 9999 / 100 + 9999 / 400) * kSecondsPerDay;
+    if (time < kYear10000) {
+        WriteEventTime(time, out);
+        return 19;
+    }
+    const EventTime eras = (time - kYear10000) / (146097 * kSecondsPerDay) + 1;  // each 400 years
+    WriteEventTime(time - eras * 146097 * kSecondsPerDay, out + 1);
+    unsigned year = static_cast<unsigned>(eras) * 400;
+    for (int at = 1; at <= 4; ++at) year += static_cast<unsigned>(out[at] - '0') * (at == 1 ? 1000 : at == 2 ? 100 : at == 3 ? 10 : 1);
+    for (int at = 4; at >= 0; --at) {
+        out[at] = static_cast<char>('0' + year % 10);
+        year /= 10;
+    }
+    return 20;
+}
+
 void WriteEventTime(EventTime time, char* out) {
     const std::int64_t days = FloorTo(time, kSecondsPerDay) / kSecondsPerDay;
     const auto secondOfDay = static_cast<unsigned>(time - days * kSecondsPerDay);
@@ -135,9 +154,8 @@ void WriteEventTime(EventTime time, char* out) {
 }
 
 std::string EventTimeText(EventTime time) {
-    std::string text(19, '\0');
-    WriteEventTime(time, text.data());
-    return text;
+    char text[kMostEventTimeText];
+    return std::string(text, WriteEventTimeText(time, text));
 }
 
 }  // namespace tavrix

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,7 +43,16 @@ std::optional<EventTime> MakeEventTime(int year, int month, int day, int hour, i
 /// into the 19 bytes at `out`.
 void WriteEventTime(EventTime time, char* out);
 
-/// `time` as `YYYY-MM-DDTHH:MM:SS`.
+/// The most bytes WriteEventTimeText writes.
+inline constexpr std::size_t kMostEventTimeText = 20;
+
+/// Writes `time` (0 or later, up to the year 99999) as `YYYY-MM-DDTHH:MM:SS`
+/// into `out`, with a fifth digit of the year from 10000 on (the end of an
+/// interval after the last second of 9999 is `10000-01-01T00:00:00`);
+/// returns the bytes written, 19 or 20.
+std::size_t WriteEventTimeText(EventTime time, char* out);
+
+/// `time` as WriteEventTimeText writes it.
 std::string EventTimeText(EventTime time);
 
 /// The largest multiple of `step` (positive) that is not above `time`.

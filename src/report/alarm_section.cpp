@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <vector>
 
 #include "line/event_time.h"
 #include "report/html_chart.h"
 #include "report/report_html.h"
-#include "report/report_kpis.h"
 
 namespace tavrix::report {
 
@@ -40,14 +40,14 @@ std::string Fixed(double value, int decimals) {
 // An event's time as "2026-01-05 10:00:00": every row of a column alike.
 std::string Moment(EventTime time) {
     std::string text = EventTimeText(time);
-    text[10] = ' ';
+    text[text.size() - 9] = ' ';  // the year may have five digits
     return text;
 }
 
 // The start or end of an interval as "2026-01-05 10:00" (seconds when not zero).
 std::string When(EventTime time) {
     std::string text = Moment(time);
-    if (text.compare(16, 3, ":00") == 0) text.resize(16);
+    if (text.compare(text.size() - 3, 3, ":00") == 0) text.resize(text.size() - 3);
     return text;
 }
 
@@ -68,6 +68,15 @@ std::string Duration(std::int64_t seconds) {
 }
 
 std::string Coordinate(double value) { return Fixed(value, 1); }
+
+// 24 as "24", 23.5 as "23.5": the hours as given, without trailing zeros.
+std::string HoursText(const alarms::Hours& hours) {
+    std::string text = Grouped(hours.whole);
+    if (hours.billionths == 0) return text;
+    std::string fraction = std::to_string(hours.billionths);
+    fraction.insert(0, 9 - fraction.size(), '0');
+    return text + "." + fraction.substr(0, fraction.find_last_not_of('0') + 1);
+}
 
 class Section {
 public:
@@ -90,7 +99,7 @@ public:
         Floods();
         Chattering();
         Episodes("stale", "Stale alarms",
-                 "Episodes longer than " + Grouped(m_Settings.staleHours) + " hours, by start:", m_Figures.stale, true);
+                 "Episodes longer than " + HoursText(m_Settings.staleHours) + " hours, by start:", m_Figures.stale, true);
         Episodes("standing", "Standing alarms", "Tags still in alarm at the end, by start:", m_Figures.standing, false);
         Acknowledgement();
         Counted();
@@ -122,36 +131,55 @@ private:
         m_Out += within ? "</td><td>within</td></tr>\n" : "</td><td><strong>above</strong></td></tr>\n";
     }
 
+    // One row a verdict of the figures, as the alarms library decided it.
     void Benchmarks() {
-        const double average = *m_Figures.AveragePer10Min();
-        const double over = *m_Figures.PercentIntervalsOverThreshold();
-        const double flood = *m_Figures.PercentTimeInFlood();
-        const ReportKpis kpis = ComputeKpis(m_Table, 10, 0);
         constexpr std::string_view kIsa = "ISA-18.2 / IEC 62682";
         constexpr std::string_view kBoth = "ISA-18.2 / IEC 62682, EEMUA 191";
         m_Out += "<table id=\"alarm-benchmarks\">\n<caption>The figures of the period beside their published "
                  "benchmarks</caption>\n<thead><tr><th scope=\"col\">Figure</th><th scope=\"col\" class=\"here\">Here"
                  "</th><th scope=\"col\">Benchmark</th><th scope=\"col\">Published in</th><th scope=\"col\" "
                  "class=\"kind\">Mark</th></tr></thead>\n<tbody>\n";
-        Row("Average alarms per 10 minutes", Fixed(average, 2), "about 1 or fewer: very likely acceptable", kBoth,
-            average <= 1.0);
-        Row("Average alarms per 10 minutes", Fixed(average, 2), "about 2 or fewer: the most that is manageable", kIsa,
-            average <= 2.0);
-        Row("Average alarms per hour", Fixed(*m_Figures.AveragePerHour(), 2), "about 6 or fewer: very likely acceptable",
-            kBoth, *m_Figures.AveragePerHour() <= 6.0);
-        Row("Most alarms in one 10-minute interval", Grouped(m_Figures.peakAlarms) + " (" + When(m_Figures.peakStart) + ")",
-            "10 or fewer", kIsa, m_Figures.peakAlarms <= 10);
-        Row("10-minute intervals with more than " + Grouped(m_Settings.floodStart) + " alarms",
-            Fixed(over, 2) + "\u00A0% (" + Grouped(m_Figures.intervalsOverThreshold) + ")",
-            "under 1\u00A0% of the intervals with more than 10", kIsa, over < 1.0);
-        Row("Time in flood", Fixed(flood, 2) + "\u00A0%", "under 1\u00A0%", kIsa, flood < 1.0);
-        Row("Chattering tags", Grouped(m_Figures.chattering.size()), "none", kBoth, m_Figures.chattering.empty());
-        Row("Stale alarms", Grouped(m_Figures.stale.size()), "fewer than 5 (on any day)", kIsa,
-            m_Figures.stale.size() < 5);
-        if (kpis.activeEvents != 0) {
-            const double share = kpis.top10Share * 100.0;
-            Row("Share of all ACTIVE events made by the 10 most frequent tags", Fixed(share, 2) + "\u00A0%",
-                "about 1\u00A0% to 5\u00A0% at most", kIsa, share <= 5.0);
+        using alarms::Benchmark;
+        for (const alarms::Verdict& verdict : m_Figures.verdicts) {
+            switch (verdict.benchmark) {
+                case Benchmark::AveragePer10MinAcceptable:
+                    Row("Average alarms per 10 minutes", Fixed(verdict.figure, 2),
+                        "about 1 or fewer: very likely acceptable", kBoth, verdict.within);
+                    break;
+                case Benchmark::AveragePer10MinManageable:
+                    Row("Average alarms per 10 minutes", Fixed(verdict.figure, 2),
+                        "about 2 or fewer: the most that is manageable", kIsa, verdict.within);
+                    break;
+                case Benchmark::AveragePerHour:
+                    Row("Average alarms per hour", Fixed(verdict.figure, 2), "about 6 or fewer: very likely acceptable",
+                        kBoth, verdict.within);
+                    break;
+                case Benchmark::Peak10Min:
+                    Row("Most alarms in one 10-minute interval",
+                        Grouped(m_Figures.peakAlarms) + " (" + When(m_Figures.peakStart) + ")", "10 or fewer", kIsa,
+                        verdict.within);
+                    break;
+                case Benchmark::IntervalsOverThreshold:
+                    Row("10-minute intervals with more than " + Grouped(m_Settings.floodStart) + " alarms",
+                        Fixed(verdict.figure, 2) + "\u00A0% (" + Grouped(m_Figures.intervalsOverThreshold) + ")",
+                        "under 1\u00A0% of the intervals with more than 10", kIsa, verdict.within);
+                    break;
+                case Benchmark::TimeInFlood:
+                    Row("Time in flood", Fixed(verdict.figure, 2) + "\u00A0%", "under 1\u00A0%", kIsa, verdict.within);
+                    break;
+                case Benchmark::Chattering:
+                    Row("Chattering tags", Grouped(m_Figures.chattering.size()), "none", kBoth, verdict.within);
+                    break;
+                case Benchmark::Stale:
+                    Row("Stale alarms", Grouped(m_Figures.stale.size()), "fewer than 5 (on any day)", kIsa,
+                        verdict.within);
+                    break;
+                case Benchmark::Top10Share:
+                    Row("Share of all ACTIVE events made by the 10 most frequent tags",
+                        Fixed(verdict.figure, 2) + "\u00A0%", "about 1\u00A0% to 5\u00A0% at most", kIsa,
+                        verdict.within);
+                    break;
+            }
         }
         m_Out += "</tbody>\n</table>\n<p class=\"note\">Within: the figure meets the benchmark; above: it does not. "
                  "The benchmarks are the published figures of ISA-18.2 / IEC 62682 (the alarm-management standard) "
@@ -243,7 +271,8 @@ private:
         for (std::size_t i = 0; i < bars; ++i) {
             const EventTime start = first + static_cast<EventTime>(i) * bucket;
             if (bucketHours == 1) {
-                titles.push_back(When(start) + " to " + When(start + bucket).substr(11));
+                const std::string end = When(start + bucket);
+                titles.push_back(When(start) + " to " + end.substr(end.find(' ') + 1));
             } else if (bucketHours == 24) {
                 titles.push_back(When(start).substr(0, 10));
             } else {
@@ -345,7 +374,7 @@ private:
     }
 
     void Episodes(std::string_view id, std::string_view title, const std::string& explanation,
-                  const std::vector<alarms::Episode>& episodes, bool withEnd) {
+                  const std::deque<alarms::Episode>& episodes, bool withEnd) {
         m_Out += "<h3>";
         m_Out += title;
         m_Out += "</h3>\n<p>" + explanation + " <strong>" + Grouped(episodes.size()) + "</strong>.</p>\n";
@@ -366,10 +395,10 @@ private:
             NameCell(episode.tag);
             m_Out += "<td>" + Moment(episode.start) + "</td>";
             if (withEnd) {
-                m_Out += "<td>" + (episode.end ? Moment(*episode.end) : std::string("still open")) +
-                         "</td><td class=\"num\">" + Fixed(static_cast<double>(episode.seconds) / 3600.0, 2) + "</td>";
+                m_Out += "<td>" + (episode.End() ? Moment(*episode.End()) : std::string("still open")) +
+                         "</td><td class=\"num\">" + Fixed(static_cast<double>(episode.Seconds()) / 3600.0, 2) + "</td>";
             } else {
-                m_Out += "<td class=\"num\">" + Duration(episode.seconds) + "</td>";
+                m_Out += "<td class=\"num\">" + Duration(episode.Seconds()) + "</td>";
             }
             m_Out += "</tr>\n";
         }
@@ -414,7 +443,7 @@ private:
                  "alarms in it. A tag chatters when " + Grouped(m_Settings.chatter) +
                  " or more of its alarms lie within [t, t + 60 s) for one of its alarm times t. An episode of a tag "
                  "begins with an alarm while it is not in alarm and ends at its next INACTIVE; it is stale when "
-                 "longer than " + Grouped(m_Settings.staleHours) +
+                 "longer than " + HoursText(m_Settings.staleHours) +
                  " hours, an open one measured to the last timed event, and standing when still open at the end. "
                  "An alarm is acknowledged by the tag's first ACKNOWLEDGED after it and before its next alarm; "
                  "median and 90th percentile are nearest rank (the \u2308p\u00B7n\u2309-th smallest delay). "

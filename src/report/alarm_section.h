@@ -21,9 +21,9 @@ struct AlarmSectionLimits {
     std::size_t listRows = 100;   ///< rows of each of the floods, chattering, stale and standing tables
 };
 
-/// The page's "Alarm rate" section for `figures`, whose tag positions refer
-/// to `table`: the period, each figure beside its published benchmark with a
-/// within / above mark, the alarms over the period and by hour of day as
+/// The page's "Alarm rate" section for `figures`, whose tag positions `table`
+/// names: the period, each figure beside its published benchmark with the
+/// within / above mark of its verdict (AlarmFigures::verdicts), the alarms over the period and by hour of day as
 /// SVG charts, the floods, chattering, stale and standing alarms, the
 /// acknowledgement delays and how the figures are counted; one line when no
 /// event has a time. Names are escaped as AppendHtmlName does; every list is

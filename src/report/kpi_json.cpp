@@ -7,16 +7,25 @@
 #include <optional>
 
 #include "formats/table_text.h"
-#include "report/report_kpis.h"
 
 namespace tavrix::report {
 
 namespace {
 
+// Each piece goes into `out`, which is handed to the sink whenever it
+// passes kFlushBytes, at the end of a list item or of a key.
+constexpr std::size_t kFlushBytes = std::size_t{1} << 16;
+
 class KpiWriter {
 public:
-    KpiWriter(const TagTable& table, const formats::NameEncoding& encoding, std::string& out)
-        : m_Table(table), m_Encoding(encoding), m_Out(out) {}
+    KpiWriter(const TagTable& table, const formats::NameEncoding& encoding, std::string& out, OutputSink& sink)
+        : m_Table(table), m_Encoding(encoding), m_Out(out), m_Sink(sink) {}
+
+    void Flush(std::size_t above = 0) {
+        if (m_Out.size() <= above) return;
+        m_Sink.Write(m_Out);
+        m_Out.clear();
+    }
 
     void Count(std::uint64_t value) { formats::AppendDecimal(m_Out, value); }
 
@@ -47,14 +56,15 @@ public:
     }
 
     void Time(EventTime time) {
-        char text[19];
-        WriteEventTime(time, text);
+        char text[kMostEventTimeText];
+        const std::size_t length = WriteEventTimeText(time, text);
         m_Out += '"';
-        m_Out.append(text, sizeof text);
+        m_Out.append(text, length);
         m_Out += '"';
     }
 
     void Key(std::string_view key) {
+        Flush(kFlushBytes);
         m_Out += '"';
         m_Out += key;
         m_Out += "\":";
@@ -73,6 +83,7 @@ public:
             m_Out += first ? "\n  " : ",\n  ";
             first = false;
             write(item);
+            Flush(kFlushBytes);
         }
         m_Out += first ? "]" : "\n]";
     }
@@ -81,6 +92,7 @@ private:
     const TagTable& m_Table;
     const formats::NameEncoding& m_Encoding;
     std::string& m_Out;
+    OutputSink& m_Sink;
 };
 
 }  // namespace
@@ -88,16 +100,24 @@ private:
 std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& figures,
                           const formats::NameEncoding& encoding) {
     std::string out;
-    KpiWriter w(table, encoding, out);
+    StringSink sink(out);
+    WriteKpiJson(table, figures, encoding, sink);
+    return out;
+}
+
+void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const formats::NameEncoding& encoding,
+                  OutputSink& sink) {
+    std::string out;
+    out.reserve(2 * kFlushBytes);
+    KpiWriter w(table, encoding, out, sink);
     out += "{\"events\":{\"timed\":";
     w.Count(figures.timedEvents);
     out += ",\"untimed\":";
     w.Count(figures.untimedEvents);
     out += "},\n";
 
-    const ReportKpis kpis = ComputeKpis(table, 10, 0);
     w.Key("top10_share_percent");
-    w.Real(kpis.activeEvents == 0 ? std::nullopt : std::optional<double>(kpis.top10Share * 100.0));
+    w.Real(figures.top10SharePercent);
     out += ",\n";
 
     w.Key("period");
@@ -187,13 +207,13 @@ std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& fig
         out += ",\"start\":";
         w.Time(episode.start);
         out += ",\"end\":";
-        if (episode.end) {
-            w.Time(*episode.end);
+        if (const std::optional<EventTime> end = episode.End()) {
+            w.Time(*end);
         } else {
             out += "null";
         }
         out += ",\"hours\":";
-        w.Real(static_cast<double>(episode.seconds) / 3600.0);
+        w.Real(static_cast<double>(episode.Seconds()) / 3600.0);
         out += '}';
     });
     out += ",\n";
@@ -234,9 +254,10 @@ std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& fig
         out += ",\"alarms\":";
         w.Count(count);
         out += '}';
+        w.Flush(kFlushBytes);
     }
     out += hours == 0 ? "]}\n" : "\n]}\n";
-    return out;
+    w.Flush();
 }
 
 }  // namespace tavrix::report

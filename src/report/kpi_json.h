@@ -7,6 +7,7 @@
 
 #include "alarms/alarm_figures.h"
 #include "formats/name_encoding.h"
+#include "fsutil/output_sink.h"
 #include "statistics/tag_table.h"
 
 namespace tavrix::report {
@@ -17,9 +18,14 @@ namespace tavrix::report {
 /// "percent_time_in_flood", "chattering", "stale", "standing",
 /// "acknowledgement" and "hourly", in that order. A tag is written as the json
 /// format writes it ("tag" decoded by `encoding`, and "tag_hex" where that text is not its bytes);
-/// `table` is the one the figures' positions refer to. Figures that need a
-/// timed event are null without one; non-integer numbers are written with
-/// every digit needed to read the same double back.
+/// `table` names the figures' positions. Figures that need a timed event are
+/// null without one; non-integer numbers are written with every digit needed
+/// to read the same double back. Written into `sink` as it is made, some tens
+/// of kilobytes at a time, so that its size costs no memory.
+void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const formats::NameEncoding& encoding,
+                  OutputSink& sink);
+
+/// WriteKpiJson into a string.
 std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& figures,
                           const formats::NameEncoding& encoding = {});
 

@@ -355,27 +355,6 @@ private:
 
 }  // namespace
 
-std::string FormatPageTime(std::time_t time) {
-    std::tm local{};
-    if (localtime_r(&time, &local) == nullptr) return std::to_string(time) + " s since 1970";
-    char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M %z", &local);
-    return text;
-}
-
-LogPeriod FileDatePeriod(std::time_t earliest, std::time_t latest) {
-    return {LogPeriod::Basis::FileDates, FormatPageTime(earliest), FormatPageTime(latest)};
-}
-
-LogPeriod EventTimePeriod(std::int64_t first, std::int64_t last) {
-    const auto text = [](std::int64_t time) {
-        std::string shown = EventTimeText(time);
-        shown[10] = ' ';
-        return shown;
-    };
-    return {LogPeriod::Basis::EventTimes, text(first), text(last)};
-}
-
 std::string FormatHtmlReport(const std::vector<ReportSource>& sources, const TagTable& table, const ReportKpis& kpis,
                              std::size_t topN, std::string_view version, const HtmlPageOptions& page,
                              const HtmlLimits& limits) {

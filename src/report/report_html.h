@@ -13,6 +13,7 @@
 
 #include "report/html_text.h"
 #include "report/report_kpis.h"
+#include "report/report_period.h"
 #include "report/source_summary.h"
 #include "statistics/tag_table.h"
 
@@ -31,14 +32,6 @@ struct HtmlLimits {
     std::size_t sourceRows = 100;     ///< rows of the list of sources
 };
 
-/// The time span that the logs of a report cover, as the page states it.
-struct LogPeriod {
-    enum class Basis { EventTimes, FileDates };
-    Basis basis = Basis::FileDates;  ///< the first and last timed event, or the files' dates
-    std::string first;  ///< as shown (untrusted text: escaped like a name)
-    std::string last;
-};
-
 /// What makes one printed page tellable from another.
 struct HtmlPageOptions {
     std::string title;  ///< at the top and in the browser's title; empty: the sources' names
@@ -51,16 +44,6 @@ struct HtmlPageOptions {
     /// their bytes, those that are no valid UTF-8 marked.
     const formats::NameEncoding* encoding = nullptr;
 };
-
-/// `time` in the local time zone as the page shows it: "2026-12-18 09:05 +0100".
-std::string FormatPageTime(std::time_t time);
-
-/// The period of the files' dates `earliest` to `latest` (see SourceFileDates).
-LogPeriod FileDatePeriod(std::time_t earliest, std::time_t latest);
-
-/// The period of the first and the last timed event, `first` and `last`
-/// (see ParseEventTime), as the logs wrote them: "2026-12-18 06:00:32".
-LogPeriod EventTimePeriod(std::int64_t first, std::int64_t last);
 
 /// The report page: a self-contained HTML document (styles inline, no
 /// script, no external resource; a content security policy forbids both)

@@ -3,14 +3,28 @@
 
 #include "scan/scan_run.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "scan/log_folder.h"
 #include "scan/counting_strategies.h"
 
 namespace tavrix {
+
+unsigned AvailableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 CountingStrategy CountingStrategy::InPieces(unsigned threads, std::uint64_t chunkBytes) {
     return CountingStrategy{threads == 0 ? AvailableProcessors() : threads, chunkBytes};

@@ -58,9 +58,6 @@ public:
 /// Lines read between two yields to the front end.
 inline constexpr int kLinesPerYield = 10;
 
-/// The text shown when a scan has stored its result.
-inline constexpr std::string_view kFinishedMessage = "Finished!";
-
 /// How the run counts the logs: one file after the other with the exact yield
 /// cadence (the window, -j 1), or in pieces cut at line ends on several threads.
 struct CountingStrategy {

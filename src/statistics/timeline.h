@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,12 +17,20 @@ namespace tavrix {
 
 /// One timed event: its time (see line/event_time.h), its tag as the position
 /// of the tag's record in the TagTable it goes with (TagTable::Records()
-/// index), and its kind (kInactive, kActive or kAcknowledged).
+/// index), its kind (kInactive, kActive or kAcknowledged), and the position
+/// of its source among a report's sources (0 in a scan's own timeline).
+/// Made without a value it is left as it comes (see UninitialisedAllocator).
 struct TimedEvent {
+    TimedEvent() = default;
+    constexpr TimedEvent(EventTime at, std::uint32_t position, EventKind what, std::uint16_t from = 0)
+        : time(at), tag(position), kind(what), source(from) {}
+
     EventTime time;
     std::uint32_t tag;
     EventKind kind;
+    std::uint16_t source;
 };
+static_assert(std::is_trivially_default_constructible_v<TimedEvent> && std::is_trivially_copyable_v<TimedEvent>);
 static_assert(sizeof(TimedEvent) == 16, "a year of one-second events must stay within 16 bytes an event");
 
 /// Asks the system to back the whole 2 MiB pages within [begin, begin +

@@ -27,6 +27,9 @@ namespace tavrix {
 /// The title of the program's messages.
 inline constexpr char kApplicationTitle[] = "Tavrix_Statistics";
 
+/// The text shown when a scan has stored its result.
+inline constexpr std::string_view kFinishedMessage = "Finished!";
+
 /// The program's one window: the folder field, the "Begin Scan" button and
 /// the field that shows the log file being read. It owns the tag table of
 /// the last scan and is the front end of the scan run that its button starts.

@@ -42,18 +42,23 @@ std::unique_ptr<HandFigures> ComputeHandFigures(const std::vector<std::string>& 
                                                 const alarms::AlarmSettings& settings) {
     auto computed = std::make_unique<HandFigures>();
     alarms::ReportTimeline timeline;
+    std::uint16_t index = 0;
     for (HandSource& source : MakeHandSources(lines)) {
+        std::vector<std::uint32_t> toMerged;
         for (const cTagName& r : source.table->Records()) {
             computed->merged.AddTagCounts(r.m_TagName, r.m_InactiveEvents, r.m_ActiveEvents, r.m_AckedEvents);
+            toMerged.push_back(static_cast<std::uint32_t>(*computed->merged.PositionOf(r.m_TagName)));
         }
-        timeline.AddSource(*source.table, std::move(source.timeline), computed->merged);
+        timeline.AddSource(std::move(source.timeline), &toMerged, index++);
     }
     computed->limited = settings.range.Limited();
-    if (computed->limited) timeline.KeepRange(settings.range, computed->merged, computed->filtered);
+    if (computed->limited) computed->range = timeline.TableOfRange(settings.range, computed->merged);
     // On threads, as the report runs it: each share of the tags must give the same as one.
     timeline.SortByTime(4);
-    computed->figures =
-        alarms::ComputeAlarmFigures(computed->table(), timeline.Events(), timeline.Untimed(), settings, 4);
+    alarms::FigureInput input{timeline.Range(settings.range), computed->merged.size(),
+                              computed->limited ? 0 : timeline.Untimed(), nullptr, &computed->table()};
+    if (computed->limited) input.order = &computed->range.rank;
+    computed->figures = alarms::ComputeAlarmFigures(input, settings, 4);
     return computed;
 }
 

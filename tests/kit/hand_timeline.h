@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alarms/alarm_figures.h"
+#include "alarms/report_timeline.h"
 #include "statistics/tag_table.h"
 #include "statistics/timeline.h"
 
@@ -24,15 +25,16 @@ struct HandSource {
 /// starts the next source.
 std::vector<HandSource> MakeHandSources(const std::vector<std::string>& lines);
 
-/// The figures of hand-made sources as the report computes them, with the
-/// table they refer to (the range's own table when `settings` has a range).
+/// The figures of hand-made sources as the report computes them: `merged`
+/// names their positions, `table()` is the table the formats write (the
+/// range's own counts when `settings` has a range).
 struct HandFigures {
     TagTable merged;
-    TagTable filtered;
+    alarms::RangeTable range;
     bool limited = false;
     alarms::AlarmFigures figures;
-    const TagTable& table() const { return limited ? filtered : merged; }
-    std::string Name(std::uint32_t tag) const { return table().Records()[tag].m_TagName; }
+    const TagTable& table() const { return limited ? *range.table : merged; }
+    std::string Name(std::uint32_t tag) const { return merged.Records()[tag].m_TagName; }
 };
 
 std::unique_ptr<HandFigures> ComputeHandFigures(const std::vector<std::string>& lines,

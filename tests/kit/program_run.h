@@ -23,6 +23,7 @@ struct ProgramRun {
     int status = -1;  ///< the exit status, or 128 + the signal that ended it
     std::string out;  ///< standard output, when it was captured
     std::string err;  ///< standard error (or the terminal's text)
+    long peakKb = 0;  ///< the program's peak resident size (ru_maxrss), in KiB
 };
 
 /// Runs `program` with `args` as raw bytes and standard input empty; standard

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#include "report/report_run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include <sys/stat.h>
+
+#include "formats/result_reader.h"
+#include "report/source_dates.h"
+#include "scan/log_folder.h"
+#include "scan/scan_error.h"
+
+namespace tavrix::report {
+
+namespace {
+
+using formats::SourceFailure;
+
+// Adds the records of `from` to `into`, and gives each one's position there.
+std::vector<std::uint32_t> AddTable(const TagTable& from, TagTable& into, const std::string& path) {
+    std::vector<std::uint32_t> positions;
+    positions.reserve(from.size());
+    try {
+        for (const cTagName& record : from.Records()) {
+            into.AddTagCounts(record.m_TagName, record.m_InactiveEvents, record.m_ActiveEvents, record.m_AckedEvents);
+        }
+    } catch (const std::overflow_error& overflow) {
+        throw SourceFailure(SourceFailure::Step::AddCounts, path, overflow.what());
+    }
+    if (into.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("more tags than a timeline can name");
+    }
+    for (const cTagName& record : from.Records()) {
+        positions.push_back(static_cast<std::uint32_t>(*into.PositionOf(record.m_TagName)));
+    }
+    return positions;
+}
+
+// Whether RunReport takes `path` for a folder, looked at once: a look that
+// fails is the source's error (OpenSource), whatever a second might find.
+bool LookAtSource(const std::string& path) {
+    if (path == "-" || path.find('\0') != std::string::npos) return false;  // read (and refused) as a file
+    if (!path.empty() && path.back() == '/') return true;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) throw SourceFailure(SourceFailure::Step::OpenSource, path, std::strerror(errno));
+    return S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+bool IsFolderSource(const std::string& path) {
+    if (path == "-") return false;  // standard input, even beside a folder named "-"
+    struct stat info {};
+    if (!path.empty() && path.back() == '/') return true;
+    return path.find('\0') == std::string::npos && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
+    Report report;
+    report.m_Settings = options.alarms;
+    report.m_Threads = options.threads;
+    report.m_Top = options.top;
+    if (options.sources.size() > alarms::kMostTimelineSources) {
+        throw std::length_error("more sources than a timeline can tell apart");
+    }
+    const bool timed = options.figures || options.alarms.range.Limited();
+    // The merged table is the first folder's own until a second source
+    // comes: one table less in memory for one folder.
+    const auto ownMerged = [&report]() -> TagTable& {
+        if (report.m_MergedOwn == nullptr) {
+            report.m_MergedOwn = std::make_unique<TagTable>();
+            if (report.m_Merged != nullptr) report.m_MergedOwn->AddRecordsOf(*report.m_Merged, 0, report.m_Merged->size());
+            report.m_Merged = report.m_MergedOwn.get();
+        }
+        return *report.m_MergedOwn;
+    };
+    for (const std::string& path : options.sources) {
+        SourceRecord source;
+        ReportSource& summary = source.summary;
+        const auto index = static_cast<std::uint16_t>(report.m_Sources.size());
+        if (!LookAtSource(path)) {
+            summary.path = path;
+            summary.kind = ReportSource::Kind::ResultFile;
+            summary.lines = formats::MergeResultFile(path, ownMerged());
+            summary.tags = summary.lines;  // one record a line
+        } else {
+            summary.kind = ReportSource::Kind::Folder;
+            summary.path = MakeScanPath(path);
+            const std::unique_ptr<ScanFrontEnd> scanFrontEnd = frontEnd.WatchScan(path);
+            source.table = std::make_unique<TagTable>();
+            Timeline events;
+            const ScanSummary scanned =
+                RunScan(*scanFrontEnd, path, options.counting, {*source.table, timed ? &events : nullptr});
+            if (scanned.outcome != ScanOutcome::Finished) {
+                throw ScanFailure(
+                    scanned.error.value_or(OtherError(ScanStep::ListFolder, summary.path, "the scan stopped")));
+            }
+            summary.files = scanned.files;
+            summary.lines = scanned.lines;
+            summary.tags = source.table->size();
+            // The one translation of a tag's position: the folder's own into the merged table's.
+            if (report.m_Merged == nullptr || report.m_Merged->empty()) {
+                report.m_MergedOwn.reset();
+                report.m_Merged = source.table.get();
+            } else {
+                source.toMerged = AddTable(*source.table, ownMerged(), summary.path);
+            }
+            source.untimed = events.untimed;
+            if (timed) report.m_Timeline.AddSource(std::move(events), source.toMerged.empty() ? nullptr : &source.toMerged, index);
+        }
+        report.m_Summaries.push_back(summary);
+        report.m_Sources.push_back(std::move(source));
+    }
+    if (!timed) return report;
+
+    // With a range, every format counts the events in it alone.
+    const alarms::TimeRange& range = options.alarms.range;
+    if (range.Limited()) report.m_Range = report.m_Timeline.TableOfRange(range, report.Merged());
+    report.m_Timeline.SortByTime(options.threads);
+    if (!options.figures) return report;
+
+    const TagTable& table = report.Table();
+    report.m_Figures = report.Figures({{}, range});
+    report.m_Kpis = ComputeKpis(table, options.top, options.listRows);
+    // The period of the first and last timed event; without one, the files' dates.
+    const alarms::TimedSpan events = report.Range(range);
+    if (!events.empty()) {
+        report.m_Period = EventTimePeriod(events.front().time, events.back().time);
+    } else if (const std::optional<FileDates> dates = SourceFileDates(report.m_Summaries)) {
+        report.m_Period = FileDatePeriod(dates->earliest, dates->latest);
+    }
+    return report;
+}
+
+const TagTable& Report::EmptyTable() {
+    static const TagTable empty;
+    return empty;
+}
+
+alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
+    std::vector<bool> wanted(m_Sources.size(), request.sources.empty());
+    for (const std::uint16_t source : request.sources) wanted.at(source) = true;
+    const bool all = std::find(wanted.begin(), wanted.end(), false) == wanted.end();
+    alarms::AlarmSettings settings = m_Settings;
+    settings.range = request.range;
+    const alarms::TimedSpan events = Range(request.range);
+    // The report's own range has an order and a table of its own.
+    const bool ownRange = m_Range && request.range.from == m_Settings.range.from && request.range.to == m_Settings.range.to;
+    alarms::FigureInput input{events, Merged().size(), 0, nullptr, &Merged()};
+    if (!request.range.Limited()) input.untimed = Untimed();
+    if (ownRange) {
+        input.order = &m_Range->rank;
+        input.counts = m_Range->table.get();
+    }
+    if (all) return alarms::ComputeAlarmFigures(input, settings, m_Threads);
+    TimedEvents gathered;
+    for (const TimedEvent& event : events) {
+        if (wanted[event.source]) gathered.push_back(event);
+    }
+    input.events = gathered;
+    input.untimed = 0;
+    if (!request.range.Limited()) {
+        for (std::size_t source = 0; source < m_Sources.size(); ++source) {
+            if (wanted[source]) input.untimed += m_Sources[source].untimed;
+        }
+    }
+    input.counts = nullptr;
+    return alarms::ComputeAlarmFigures(input, settings, m_Threads);
+}
+
+}  // namespace tavrix::report

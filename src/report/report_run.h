@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "alarms/alarm_figures.h"
+#include "alarms/report_timeline.h"
+#include "report/report_kpis.h"
+#include "report/report_period.h"
+#include "report/source_summary.h"
+#include "scan/scan_run.h"
+#include "statistics/tag_table.h"
+
+namespace tavrix::report {
+
+/// What a report run is asked for.
+struct ReportOptions {
+    std::vector<std::string> sources;  ///< folders and result files, in order (see IsFolderSource)
+    alarms::AlarmSettings alarms;      ///< the thresholds and the range
+    CountingStrategy counting = CountingStrategy::InPieces(0);  ///< how each folder is scanned
+    unsigned threads = 1;      ///< for ordering the timeline and for the figures
+    /// Compute the alarm figures, the table's figures (top `top` tags, lists
+    /// of `listRows`) and the page's period; else only the tables (and the
+    /// timeline when there is a range).
+    bool figures = true;
+    std::size_t top = 20;
+    std::size_t listRows = 100;
+};
+
+/// What watches a report run: it makes the front end of each folder's scan,
+/// which shows its progress and may stop it (then the run throws ScanFailure).
+class ReportFrontEnd {
+public:
+    virtual ~ReportFrontEnd() = default;
+    /// The front end of the scan of the folder source `folder`, as given.
+    virtual std::unique_ptr<ScanFrontEnd> WatchScan(const std::string& folder) = 0;
+};
+
+/// One source of a report.
+struct SourceRecord {
+    ReportSource summary;
+    /// A folder's own tag table, in its order; null for a result file,
+    /// whose records go into the merged table only.
+    std::unique_ptr<TagTable> table;
+    /// A folder's positions in the merged table (toMerged[own position]);
+    /// empty where the two are one (the first folder of a report).
+    std::vector<std::uint32_t> toMerged;
+    std::uint64_t untimed = 0;  ///< a folder's events without a time
+};
+
+/// Which events a figure request takes.
+struct FigureRequest {
+    /// The sources (positions in Report::Sources()); empty: all of them.
+    std::vector<std::uint16_t> sources;
+    alarms::TimeRange range;  ///< the times that count (and that widen the period)
+};
+
+/// Everything a report shows, made once by RunReport; the writers only format it.
+/// A tag is numbered once: its position in the merged table, in the timeline,
+/// the figures and the range's order alike.
+class Report {
+public:
+    /// The sources, in the order given, with what each gave.
+    const std::vector<SourceRecord>& Sources() const { return m_Sources; }
+    /// Their summaries, in order, as the page lists them.
+    const std::vector<ReportSource>& Summaries() const { return m_Summaries; }
+    /// The counts of every source together, in order of first appearance;
+    /// the names of every position of the timeline and the figures.
+    const TagTable& Merged() const { return m_Merged != nullptr ? *m_Merged : EmptyTable(); }
+    /// The table the formats write: the merged one, or with a range the
+    /// counts of the events in it alone, in order of first appearance there.
+    const TagTable& Table() const { return m_Range ? *m_Range->table : Merged(); }
+
+    /// Every timed event of the folder sources, in time order (equal times
+    /// in scan order): each with its merged position and its source.
+    alarms::TimedSpan Timeline() const { return m_Timeline.Range({}); }
+    /// The events of `range`, a view found by binary search.
+    alarms::TimedSpan Range(const alarms::TimeRange& range) const { return m_Timeline.Range(range); }
+    /// The events without a time, of every source.
+    std::uint64_t Untimed() const { return m_Timeline.Untimed(); }
+
+    /// The figures of `request`, computed now by the alarms library with the
+    /// report's thresholds. Ties go by the order of Table() for the report's
+    /// own range and all sources, by the merged order otherwise; a request
+    /// of some sources gathers their events first (16 bytes an event).
+    alarms::AlarmFigures Figures(const FigureRequest& request) const;
+
+    /// What the run computed for the formats (with ReportOptions::figures).
+    const alarms::AlarmSettings& Settings() const { return m_Settings; }
+    const alarms::AlarmFigures& AlarmFigures() const { return m_Figures; }  ///< all sources, the range
+    const ReportKpis& Kpis() const { return m_Kpis; }                       ///< of Table()
+    std::size_t Top() const { return m_Top; }  ///< the top list's length asked
+    /// The period of the page: the first and last timed event in the range,
+    /// else the files' dates; nothing when neither is known.
+    const std::optional<LogPeriod>& Period() const { return m_Period; }
+
+private:
+    friend Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd);
+    static const TagTable& EmptyTable();
+
+    std::vector<SourceRecord> m_Sources;
+    std::vector<ReportSource> m_Summaries;
+    std::unique_ptr<TagTable> m_MergedOwn;  // once a second source came; else the first folder's table
+    const TagTable* m_Merged = nullptr;
+    alarms::ReportTimeline m_Timeline;
+    std::optional<alarms::RangeTable> m_Range;
+    alarms::AlarmSettings m_Settings;
+    unsigned m_Threads = 1;
+    std::size_t m_Top = 0;
+    alarms::AlarmFigures m_Figures;
+    ReportKpis m_Kpis;
+    std::optional<LogPeriod> m_Period;
+};
+
+/// Reads every source of `options` in order (a folder scanned as
+/// options.counting says, watched by the front end that `frontEnd` makes,
+/// with nothing written into it; "-" and anything else read as a result
+/// file), merges them, orders the timeline and, with options.figures,
+/// computes the figures. Throws ScanFailure (the scan's front end has told
+/// it) or SourceFailure.
+Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd);
+
+/// Whether RunReport takes `path` for a folder: it ends in "/" or names one ("-" never).
+bool IsFolderSource(const std::string& path);
+
+}  // namespace tavrix::report

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#include "report/report_writers.h"
+
+#include "formats/result_file.h"
+#include "formats/table_text.h"
+#include "report/alarm_section.h"
+#include "report/kpi_json.h"
+#include "report/report_html.h"
+
+namespace tavrix::report {
+
+std::optional<ReportFormat> ParseReportFormat(std::string_view name) {
+    if (name == "html") return ReportFormat::Html;
+    if (name == "skv") return ReportFormat::Skv;
+    if (name == "csv") return ReportFormat::Csv;
+    if (name == "json") return ReportFormat::Json;
+    if (name == "kpi") return ReportFormat::Kpi;
+    return std::nullopt;
+}
+
+bool ShowsFigures(ReportFormat format) { return format == ReportFormat::Html || format == ReportFormat::Kpi; }
+
+void WriteReport(const Report& report, ReportFormat format, const WriterOptions& options, OutputSink& sink) {
+    const formats::NameEncoding defaultEncoding;
+    const formats::NameEncoding& encoding = options.encoding != nullptr ? *options.encoding : defaultEncoding;
+    switch (format) {
+        case ReportFormat::Html: {
+            const std::string alarmSection =
+                FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), {}, &encoding);
+            HtmlPageOptions page;
+            page.title = options.title;
+            page.encoding = &encoding;
+            page.sectionsAbove = alarmSection;
+            page.period = report.Period();
+            sink.Write(FormatHtmlReport(report.Summaries(), report.Table(), report.Kpis(), report.Top(),
+                                        options.version, page));
+            break;
+        }
+        case ReportFormat::Skv: sink.Write(FormatResult(report.Table())); break;
+        case ReportFormat::Csv: sink.Write(formats::FormatCsv(report.Table(), encoding)); break;
+        case ReportFormat::Json: sink.Write(formats::FormatJson(report.Table(), encoding)); break;
+        case ReportFormat::Kpi: WriteKpiJson(report.Merged(), report.AlarmFigures(), encoding, sink); break;
+    }
+}
+
+}  // namespace tavrix::report
