@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "alarms/binomial.h"
 #include "threads/run_parts.h"
 
 namespace tavrix::alarms {
@@ -19,49 +20,7 @@ namespace {
 constexpr EventTime kNoTime = std::numeric_limits<EventTime>::min();
 
 // ---------------------------------------------------------------------------
-// The binomial tail. Each probability comes from Loader's saddle-point form
-// (Stirling's error and the deviance bd0), whose logarithm has no large terms
-// that cancel, unlike lgamma(n + 1) - lgamma(k + 1) - ... for a large n.
-
-constexpr double kLn2Pi = 1.837877066409345483560659472811;  // log(2 pi)
-
-// log(n!) - log(sqrt(2 pi n) (n / e)^n), for n >= 1.
-double StirlingError(double n) {
-    constexpr double s0 = 1.0 / 12, s1 = 1.0 / 360, s2 = 1.0 / 1260, s3 = 1.0 / 1680, s4 = 1.0 / 1188;
-    if (n <= 15) return std::lgamma(n + 1) - (n + 0.5) * std::log(n) + n - 0.5 * kLn2Pi;
-    const double nn = n * n;
-    if (n > 500) return (s0 - s1 / nn) / n;
-    if (n > 80) return (s0 - (s1 - s2 / nn) / nn) / n;
-    if (n > 35) return (s0 - (s1 - (s2 - s3 / nn) / nn) / nn) / n;
-    return (s0 - (s1 - (s2 - (s3 - s4 / nn) / nn) / nn) / nn) / n;
-}
-
-// x log(x / m) + m - x, without its cancellation when x is near m.
-double Deviance(double x, double m) {
-    if (std::fabs(x - m) < 0.1 * (x + m)) {
-        double v = (x - m) / (x + m);
-        double s = (x - m) * v;
-        double term = 2 * x * v;
-        const double v2 = v * v;
-        for (int j = 1; j < 1000; ++j) {
-            term *= v2;
-            const double next = s + term / (2 * j + 1);
-            if (next == s) return next;
-            s = next;
-        }
-        return s;
-    }
-    return x * std::log(x / m) + m - x;
-}
-
-// log P(X = x), 0 <= x <= n, 0 < p < 1, q = 1 - p.
-double LogProbability(double x, double n, double p, double q) {
-    if (x == 0) return n * std::log1p(-p);
-    if (x == n) return n * std::log(p);
-    const double lc = StirlingError(n) - StirlingError(x) - StirlingError(n - x) - Deviance(x, n * p) -
-                      Deviance(n - x, n * q);
-    return lc - 0.5 * (kLn2Pi + std::log(x) + std::log1p(-x / n));
-}
+// The binomial tail, each probability from LogBinomial (alarms/binomial.h).
 
 // P(X = from) + P(X = from + step) + ... while the terms matter, relative to the
 // first, which must be the largest: the terms only shrink away from the mode.
@@ -76,7 +35,7 @@ double TailFrom(double from, int step, double n, double p, double q) {
         j = next;
         if (term < sum * 1e-17) break;
     }
-    return std::exp(LogProbability(from, n, p, q) + std::log(sum));
+    return std::exp(LogBinomial(from, n, p, q) + std::log(sum));
 }
 
 // ---------------------------------------------------------------------------
