@@ -762,15 +762,17 @@ TEST(TavrixReport, OutliersAreToldAndLeftOutOfTheFiguresOnlyWhenAsked) {
     EXPECT_EQ(droppedPage.err, dropped);
     EXPECT_EQ(longPage.err, kept);
     EXPECT_EQ(paragraph(plantPage.out, "alarm-outliers"), "");
-    EXPECT_EQ(paragraph(droppedPage.out, "alarm-outliers"),
-              "<p class=\"note\" id=\"alarm-outliers\"><strong>Outliers.</strong> " + dropped.substr(15, dropped.size() - 16) +
-                  "; the tag tables count it.</p>");
-    EXPECT_EQ(paragraph(longPage.out, "alarm-outliers"),
-              "<p class=\"note\" id=\"alarm-outliers\"><strong>Outliers.</strong> " + kept.substr(15, kept.size() - 16) +
-                  "; the tag tables count it.</p>");
+    // The note says what standard error says, without the program's name.
+    const auto note = [](const std::string& told) {
+        return "<p class=\"note\" id=\"alarm-outliers\"><strong>Outliers.</strong> " +
+               told.substr(15, told.size() - 16) + "; the tag tables count it.</p>";
+    };
+    EXPECT_EQ(paragraph(droppedPage.out, "alarm-outliers"), note(dropped));
+    EXPECT_EQ(paragraph(longPage.out, "alarm-outliers"), note(kept));
     EXPECT_EQ(paragraph(droppedPage.out, "alarm-period"), paragraph(plantPage.out, "alarm-period"));
     EXPECT_NE(paragraph(plantPage.out, "alarm-period"), "");
-    EXPECT_EQ(paragraph(longPage.out, "alarm-period").rfind("<p id=\"alarm-period\">From <strong>1970-01-01 00:00</strong>", 0), 0u);
+    EXPECT_EQ(paragraph(longPage.out, "alarm-period").rfind("<p id=\"alarm-period\">From <strong>1970-01-01 00:00<", 0),
+              0u);
     EXPECT_NE(droppedPage.out.find(">BOOT<"), std::string::npos);
 }
 
