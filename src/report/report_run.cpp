@@ -173,7 +173,8 @@ alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
     // outliers (dropped as the settings say).
     const bool sameRange = request.range.from == m_Settings.range.from && request.range.to == m_Settings.range.to;
     const bool ownRange = m_Range && sameRange;
-    const alarms::TimedSpan events = sameRange && m_Settings.dropOutliers ? m_Outliers.kept : Range(request.range);
+    const bool drop = sameRange && m_Settings.dropOutliers && m_Outliers.count > 0;  // none found: all stay
+    const alarms::TimedSpan events = drop ? m_Outliers.kept : Range(request.range);
     alarms::FigureInput input{events, Merged().size(), 0, nullptr, &Merged()};
     if (!request.range.Limited()) input.untimed = Untimed();
     if (ownRange) {
