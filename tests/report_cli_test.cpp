@@ -631,6 +631,151 @@ TEST(TavrixReport, IntervalsThatEndPastTheLastYearEndInTheYear10000) {
     EXPECT_TRUE(OnlyAfterAOne(page.out, "0000-01-01")) << page.out.substr(0, 4000);
 }
 
+// tavrix-report with standard output to `outPath` and no file written past
+// 8 MiB (ulimit -f), so that a report that should be refused fails at once
+// instead of writing gigabytes.
+ProgramRun BoundedReport(const std::vector<std::string>& args, const std::string& outPath) {
+    std::vector<std::string> shell = {"-c", "ulimit -f 16384 && exec \"$0\" \"$@\"", TAVRIX_REPORT_EXECUTABLE};
+    shell.insert(shell.end(), args.begin(), args.end());
+    return RunProgram("/bin/sh", shell, ErrorsTo::Pipe, outPath);
+}
+
+// The hour-by-hour figures of html and kpi hold an entry for every hour of
+// the period: over more than 366 days they are refused before any is made,
+// naming the first and last event, unless --long-period is given. The
+// formats without them (skv, csv, json) write their tables.
+TEST(TavrixReport, PeriodsLongerThan366DaysAreRefusedForTheHourlyFigures) {
+    const TestFolder folder;
+    const auto logs = [&folder](const std::string& name, const std::string& first, const std::string& last) {
+        folder.MakeFolder(name);
+        folder.Write(name + "/a.log", first + " ab: Active 12:00:07 A\r\n" + last + " ab: Inactive 12:00:07 A\r\n");
+        return folder / name;
+    };
+    // 88 bytes that once made a kpi of 4 GB.
+    const std::string ages = logs("ages", "0001-01-01 00:00:00", "9999-12-31 23:59:59");
+    const std::string leap = logs("leap", "2028-01-01 00:00:00", "2028-12-31 23:59:59");  // 366 days: passes
+    const std::string over = logs("over", "2028-01-01 00:00:00", "2029-01-01 00:00:00");  // one interval more
+    const std::string kAges = "tavrix-report: the events run from 0001-01-01 00:00:00 to 9999-12-31 23:59:59, longer "
+                              "than 366 days for the hourly figures; give --from and --to, or --long-period\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--format", "html", ages}, 1, kAges},
+             {{"--format", "kpi", ages}, 1, kAges},
+             {{"--format", "kpi", "-j", "3", "--drop-outliers", ages}, 1, kAges},  // two busy days: no outlier
+             {{"--format", "skv", ages}, 0, ""},
+             {{"--format", "csv", ages}, 0, ""},
+             {{"--format", "json", "--to", "9999-12-31 23:59:59", ages}, 0, ""},
+             {{"--format", "kpi", "--to", "0001-01-02", ages}, 0, ""},
+             {{"--format", "html", "--long-period", ages}, 0, ""},
+             {{"--format", "kpi", leap}, 0, ""},
+             {{"--format", "kpi", over}, 1,
+              "tavrix-report: the events run from 2028-01-01 00:00:00 to 2029-01-01 00:00:00, longer than 366 days "
+              "for the hourly figures; give --from and --to, or --long-period\n"},
+             {{"--from", "2028-01-01", "--to", "2029-01-01 00:10", leap}, 1,
+              "tavrix-report: the period from 2028-01-01 00:00:00 to 2029-01-01 00:09:59 (367 days) is longer than "
+              "366 days for the hourly figures (events run from 2028-01-01 00:00:00 to 2028-12-31 23:59:59); give "
+              "--from and --to at most 366 days apart, or --long-period\n"},
+             {{"--format", "kpi", "--long-period", over}, 0, ""},
+         }) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProgramRun run = BoundedReport(c.args, folder / "out");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        const auto size = std::filesystem::file_size(folder / "out");
+        if (c.status != 0) EXPECT_EQ(size, 0u);
+        else EXPECT_LT(size, 1000000u);
+    }
+    // Every hour of the long period, as asked.
+    std::map<std::string, std::string> kpi =
+        test::ReadJsonPathsWithPython(Report({"--format", "kpi", "--long-period", over}).out);
+    EXPECT_EQ(kpi["hourly"], std::to_string(366 * 24 + 1));
+    EXPECT_EQ(kpi["period.end"], "2029-01-01T00:10:00");
+    // Refused, -o writes nothing.
+    const ProgramRun refused = BoundedReport({"--format", "kpi", "-o", folder / "kpi.json", ages}, folder / "out");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, kAges);
+    EXPECT_FALSE(std::filesystem::exists(folder / "kpi.json"));
+}
+
+// The example plant with one logger boot line of 1970: the event far from
+// the rest is told on standard error and on the page, and counts in the
+// figures (and so makes their period too long) unless --drop-outliers is
+// given; then the figures are those of the plant alone. The tag tables keep it.
+TEST(TavrixReport, OutliersAreToldAndLeftOutOfTheFiguresOnlyWhenAsked) {
+    const TestFolder folder;
+    folder.MakeFolder("plant");
+    folder.MakeFolder("boot");
+    for (const auto& entry : std::filesystem::directory_iterator(TAVRIX_SOURCE_DIR "/examples/plant")) {
+        std::filesystem::copy_file(entry.path(), folder / ("plant/" + entry.path().filename().string()));
+        std::filesystem::copy_file(entry.path(), folder / ("boot/" + entry.path().filename().string()));
+    }
+    folder.Write("boot/boot.log", "1970-01-01 00:00:05 logger: ACTIVE 00:00:05 BOOT\n");
+    const std::string plant = folder / "plant";
+    const std::string boot = folder / "boot";
+    const std::string told = "tavrix-report: 1 event far from the rest (more than 30 days before 2026-12-16 or after "
+                             "2026-12-18), the first 1970-01-01 00:00:05 BOOT ACTIVE";
+    const std::string kept = told + "; --drop-outliers leaves it out\n";
+    const std::string dropped = told + "; left out of the figures (--drop-outliers)\n";
+
+    // Counted, the boot line stretches the period over 56 years: refused.
+    const ProgramRun refused = Report({"--format", "kpi", boot});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.rfind(kept + "tavrix-report: the events run from 1970-01-01 00:00:05 to 2026-12-18 ", 0), 0u)
+        << refused.err;
+
+    // Dropped: every figure is the plant's; the top-10 share is the table's,
+    // which keeps the boot line's ACTIVE.
+    const ProgramRun plantKpi = Report({"--format", "kpi", plant});
+    const ProgramRun bootKpi = Report({"--format", "kpi", "--drop-outliers", boot});
+    ASSERT_EQ(plantKpi.status, 0) << plantKpi.err;
+    ASSERT_EQ(bootKpi.status, 0) << bootKpi.err;
+    EXPECT_EQ(plantKpi.err, "");
+    EXPECT_EQ(bootKpi.err, dropped);
+    std::map<std::string, std::string> figures = test::ReadJsonPathsWithPython(bootKpi.out);
+    std::map<std::string, std::string> plantFigures = test::ReadJsonPathsWithPython(plantKpi.out);
+    ASSERT_GT(plantFigures.size(), 100u);
+    EXPECT_NE(figures["top10_share_percent"], plantFigures["top10_share_percent"]);
+    figures.erase("top10_share_percent");
+    plantFigures.erase("top10_share_percent");
+    EXPECT_EQ(figures, plantFigures);
+
+    // The tables count it in every format; those without figures say nothing of it.
+    const ProgramRun skv = Report({"--format", "skv", "--drop-outliers", boot});
+    EXPECT_EQ(skv.err, "");
+    EXPECT_NE(skv.out.find("\r\n'BOOT;0;1;0\r\n"), std::string::npos);
+
+    // The page: the note under the period, whose figures are the plant's when dropped.
+    const auto paragraph = [](const std::string& page, const std::string& id) {
+        const std::size_t at = page.find("<p class=\"note\" id=\"" + id + "\">");
+        const std::size_t plain = page.find("<p id=\"" + id + "\">");
+        const std::size_t from = at != std::string::npos ? at : plain;
+        return from == std::string::npos ? std::string() : page.substr(from, page.find("</p>", from) + 4 - from);
+    };
+    const ProgramRun plantPage = Report({plant});
+    const ProgramRun droppedPage = Report({"--drop-outliers", boot});
+    const ProgramRun longPage = Report({"--long-period", boot});
+    EXPECT_EQ(droppedPage.err, dropped);
+    EXPECT_EQ(longPage.err, kept);
+    EXPECT_EQ(paragraph(plantPage.out, "alarm-outliers"), "");
+    // The note says what standard error says, without the program's name.
+    const auto note = [](const std::string& told) {
+        return "<p class=\"note\" id=\"alarm-outliers\"><strong>Outliers.</strong> " +
+               told.substr(15, told.size() - 16) + "; the tag tables count it.</p>";
+    };
+    EXPECT_EQ(paragraph(droppedPage.out, "alarm-outliers"), note(dropped));
+    EXPECT_EQ(paragraph(longPage.out, "alarm-outliers"), note(kept));
+    EXPECT_EQ(paragraph(droppedPage.out, "alarm-period"), paragraph(plantPage.out, "alarm-period"));
+    EXPECT_NE(paragraph(plantPage.out, "alarm-period"), "");
+    EXPECT_EQ(paragraph(longPage.out, "alarm-period").rfind("<p id=\"alarm-period\">From <strong>1970-01-01 00:00<", 0),
+              0u);
+    EXPECT_NE(droppedPage.out.find(">BOOT<"), std::string::npos);
+}
+
 // The kpi output is written as it is made: on a timeline where every episode
 // is stale (a million of them, a kpi text of more than 30 bytes an event),
 // the kpi takes at most 32 bytes a timed event more than the json of the

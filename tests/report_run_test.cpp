@@ -21,9 +21,13 @@ using test::TestFolder;
 
 struct QuietReportFrontEnd final : report::ReportFrontEnd {
     std::vector<std::string> watched;
+    std::vector<std::string> outliers;  // the first outlier's tag and count, each time told
     std::unique_ptr<ScanFrontEnd> WatchScan(const std::string& folder) override {
         watched.push_back(folder);
         return std::make_unique<test::NullFrontEnd>(folder);
+    }
+    void FoundOutliers(const alarms::Outliers& found, std::string_view tag, bool dropped) override {
+        outliers.push_back(std::string(tag) + " " + std::to_string(found.count) + (dropped ? " dropped" : ""));
     }
 };
 
@@ -122,6 +126,57 @@ TEST_F(ReportRunTest, FiguresOfASourceAreThoseOfItsOwnReport) {
         }
     }
     EXPECT_EQ(both.Figures({{0, 1}, {}}).timedEvents, both.AlarmFigures().timedEvents);
+}
+
+// Console a: 200 alarms on 2026-12-18; console b: one alarm of OLD far
+// before them and one beside them. The outlier is found once on the range's
+// events, told before any figure, and dropped from every request of that
+// range (of any sources) when asked; another range, the tables keep it.
+TEST(ReportRun, OutliersAreFoundOnceAndLeftOutOfTheRangesFiguresWhenAsked) {
+    const TestFolder folder;
+    folder.MakeFolder("a");
+    folder.MakeFolder("b");
+    std::string many;
+    for (int i = 0; i < 200; ++i) many += "2026-12-18 10:" + std::to_string(10 + i % 50) + ":00 x: Active 10:00:00 A\r\n";
+    folder.Write("a/1.log", many);
+    folder.Write("b/1.log", "2025-12-01 06:00:00 x: Active 06:00:00 OLD\r\n"
+                            "2026-12-18 12:00:00 x: Active 12:00:00 B\r\n");
+    const auto run = [&folder](QuietReportFrontEnd& frontEnd, bool drop, bool longPeriod) {
+        report::ReportOptions options;
+        options.sources = {folder / "a", folder / "b"};
+        options.alarms.dropOutliers = drop;
+        options.alarms.longPeriod = longPeriod;
+        return report::RunReport(options, frontEnd);
+    };
+    const EventTime day = *ParseEventTime("2026-12-18 00:00:00");
+    {
+        QuietReportFrontEnd frontEnd;
+        const report::Report r = run(frontEnd, true, false);
+        EXPECT_EQ(frontEnd.outliers, (std::vector<std::string>{"OLD 1 dropped"}));
+        EXPECT_EQ(r.Outliers().count, 1u);
+        EXPECT_EQ(r.AlarmFigures().timedEvents, 201u);
+        EXPECT_EQ(r.AlarmFigures().periodStart, day + 10 * 3600 + 600);  // the interval of 10:10
+        ASSERT_TRUE(r.Period());
+        EXPECT_EQ(r.Period()->first, "2026-12-18 10:10:00");
+        const alarms::AlarmFigures b = r.Figures({{1}, {}});
+        EXPECT_EQ(b.timedEvents, 1u);
+        EXPECT_EQ(b.periodStart, day + 12 * 3600);
+        // Another range takes all of its own events.
+        EXPECT_EQ(r.Figures({{1}, {ParseEventTime("2025-01-01 00:00:00"), {}}}).timedEvents, 2u);
+        ASSERT_TRUE(r.Merged().PositionOf("OLD"));
+        EXPECT_EQ(r.Merged().Records()[*r.Merged().PositionOf("OLD")].m_ActiveEvents, 1);
+    }
+    {
+        // Counted, OLD makes the period longer than 366 days: refused, once told.
+        QuietReportFrontEnd frontEnd;
+        EXPECT_THROW(run(frontEnd, false, false), report::LongPeriodRefused);
+        EXPECT_EQ(frontEnd.outliers, (std::vector<std::string>{"OLD 1"}));
+        const report::Report r = run(frontEnd, false, true);
+        EXPECT_EQ(r.Outliers().count, 1u);
+        EXPECT_EQ(r.AlarmFigures().timedEvents, 202u);
+        EXPECT_EQ(r.Figures({{1}, {}}).timedEvents, 2u);
+        EXPECT_EQ(r.Period()->first, "2025-12-01 06:00:00");
+    }
 }
 
 }  // namespace

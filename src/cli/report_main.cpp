@@ -21,6 +21,7 @@
 #include "cli/command_line.h"
 #include "cli/console_front_end.h"
 #include "alarms/alarm_options.h"
+#include "alarms/outliers.h"
 #include "formats/name_encoding.h"
 #include "formats/result_reader.h"
 #include "fsutil/output_sink.h"
@@ -85,6 +86,10 @@ struct ConsoleReportFrontEnd final : tavrix::report::ReportFrontEnd {
     std::unique_ptr<tavrix::ScanFrontEnd> WatchScan(const std::string&) override {
         return std::make_unique<tavrix::cli::ConsoleFrontEnd>(std::cerr, options);
     }
+    void FoundOutliers(const tavrix::alarms::Outliers& outliers, std::string_view tag, bool dropped) override {
+        std::cerr << Prefixed(tavrix::alarms::OutlierWarning(outliers, tavrix::cli::QuoteName(tag), dropped)) << '\n'
+                  << std::flush;
+    }
 };
 
 // The program without its last resort (see main).
@@ -131,6 +136,7 @@ int Run(int argc, char* argv[]) {
     outputOption->type_name("FILE");
     // The alarm-rate options: their text, checked once all are read.
     tavrix::alarms::AlarmOptionText alarmText;
+    tavrix::alarms::AlarmSettings alarmSettings;  // the flags set here, the rest from alarmText
     const auto alarmOption = [&](const char* name, std::optional<std::string>& value, const char* type,
                                  const char* help) {
         tavrix::cli::LastValueWins(app.add_option_function<std::string>(
@@ -151,6 +157,15 @@ int Run(int argc, char* argv[]) {
     alarmOption("--chatter", alarmText.chatter, "C", "A tag chatters with C alarms within 60 seconds (default 3).");
     alarmOption("--stale-hours", alarmText.staleHours, "S",
                 "An alarm is stale when its tag stays in alarm longer than S hours (default 24; decimals such as 23.5 too).");
+    app.add_flag("--drop-outliers", alarmSettings.dropOutliers,
+                 "Leave the events far from the rest (outliers: more than 30 days before the first day holding 1 % "
+                 "of the events, or after the last) out of the alarm-rate figures; they are still reported, and the "
+                 "tag counts keep them.")
+        ->disable_flag_override();
+    app.add_flag("--long-period", alarmSettings.longPeriod,
+                 "Make the hour-by-hour figures of html and kpi also over a period longer than 366 days; without it "
+                 "such a report is refused (exit status 1).")
+        ->disable_flag_override();
     commandLine.AddJobsOption();
     app.add_option("SOURCE", positional, "A folder to scan or a Result.skv file.");
 
@@ -184,7 +199,6 @@ int Run(int argc, char* argv[]) {
     if (std::count(positional.begin(), positional.end(), std::string("-")) > 1) {
         return UsageError("standard input (-) can be read only once; name a file ./- for a file called -");
     }
-    tavrix::alarms::AlarmSettings alarmSettings;
     if (const std::optional<std::string> problem = tavrix::alarms::ApplyAlarmOptions(alarmText, alarmSettings)) {
         return UsageError(*problem);
     }
@@ -222,6 +236,8 @@ int Run(int argc, char* argv[]) {
         return kExitSourceFailed;  // the front end has told it
     } catch (const tavrix::formats::SourceFailure& failure) {
         return Failure(SourceFailureMessage(failure));
+    } catch (const tavrix::report::LongPeriodRefused& refused) {
+        return Failure(Prefixed(refused.what()));
     }
 
     tavrix::report::WriterOptions writer;

@@ -12,6 +12,7 @@
 
 #include "line/event_time.h"
 #include "report/html_chart.h"
+#include "report/html_text.h"
 #include "report/report_html.h"
 
 namespace tavrix::report {
@@ -78,11 +79,24 @@ std::string HoursText(const alarms::Hours& hours) {
     return text + "." + fraction.substr(0, fraction.find_last_not_of('0') + 1);
 }
 
+// The note on the events far from the rest: their count, the busy days and
+// the first of them, as standard error words it; nothing without any.
+std::string OutlierNote(const TagTable& table, const alarms::Outliers* outliers, bool dropped,
+                        const formats::NameEncoding* encoding) {
+    if (outliers == nullptr || outliers->count == 0 || !outliers->first) return {};
+    std::string name;
+    AppendHtmlName(name, table.Records()[outliers->first->tag].m_TagName, encoding);
+    return "<p class=\"note\" id=\"alarm-outliers\"><strong>Outliers.</strong> " +
+           alarms::OutlierWarning(*outliers, name, dropped) + "; the tag tables count " +
+           (outliers->count == 1 ? "it" : "them") + ".</p>\n";
+}
+
 class Section {
 public:
     Section(const TagTable& table, const AlarmFigures& figures, const AlarmSettings& settings,
-            const AlarmSectionLimits& limits, const formats::NameEncoding* encoding)
-        : m_Table(table), m_Figures(figures), m_Settings(settings), m_Limits(limits), m_Encoding(encoding) {}
+            const AlarmSectionLimits& limits, const formats::NameEncoding* encoding, const alarms::Outliers* outliers)
+        : m_Table(table), m_Figures(figures), m_Settings(settings), m_Limits(limits), m_Encoding(encoding),
+          m_Outliers(outliers) {}
 
     std::string Build() {
         m_Out += "<section id=\"alarm-rate\">\n<h2>Alarm rate</h2>\n";
@@ -93,6 +107,7 @@ public:
             return std::move(m_Out);
         }
         Period();
+        m_Out += OutlierNote(m_Table, m_Outliers, m_Settings.dropOutliers, m_Encoding);
         Benchmarks();
         OverThePeriod();
         ByHourOfDay();
@@ -456,14 +471,16 @@ private:
     const AlarmSettings& m_Settings;
     const AlarmSectionLimits& m_Limits;
     const formats::NameEncoding* m_Encoding;
+    const alarms::Outliers* m_Outliers;
     std::string m_Out;
 };
 
 }  // namespace
 
 std::string FormatAlarmSection(const TagTable& table, const AlarmFigures& figures, const AlarmSettings& settings,
-                               const AlarmSectionLimits& limits, const formats::NameEncoding* encoding) {
-    return Section(table, figures, settings, limits, encoding).Build();
+                               const AlarmSectionLimits& limits, const formats::NameEncoding* encoding,
+                               const alarms::Outliers* outliers) {
+    return Section(table, figures, settings, limits, encoding, outliers).Build();
 }
 
 }  // namespace tavrix::report

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "alarms/alarm_figures.h"
+#include "alarms/outliers.h"
 #include "statistics/tag_table.h"
 
 namespace tavrix::formats {
@@ -27,9 +28,11 @@ struct AlarmSectionLimits {
 /// SVG charts, the floods, chattering, stale and standing alarms, the
 /// acknowledgement delays and how the figures are counted; one line when no
 /// event has a time. Names are escaped as AppendHtmlName does; every list is
-/// cut at `limits`, and the section says where.
+/// cut at `limits`, and the section says where. With `outliers` (count
+/// above 0), a note under the period says how many and the first of them.
 std::string FormatAlarmSection(const TagTable& table, const alarms::AlarmFigures& figures,
                                const alarms::AlarmSettings& settings, const AlarmSectionLimits& limits = {},
-                               const formats::NameEncoding* encoding = nullptr);
+                               const formats::NameEncoding* encoding = nullptr,
+                               const alarms::Outliers* outliers = nullptr);
 
 }  // namespace tavrix::report

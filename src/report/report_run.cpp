@@ -55,6 +55,25 @@ bool LookAtSource(const std::string& path) {
 
 }  // namespace
 
+// The events of the range that the figures count: the outliers found first
+// (and told), so that the period is judged on the events that stay when
+// they are dropped; a period too long is refused before anything is counted.
+alarms::TimedSpan Report::CountedEvents(const alarms::AlarmSettings& settings, ReportFrontEnd& frontEnd) {
+    const alarms::TimedSpan events = Range(settings.range);
+    m_Outliers = alarms::FindOutliers(events);
+    const alarms::Outliers& outliers = m_Outliers;
+    if (outliers.count > 0 && outliers.first) {
+        frontEnd.FoundOutliers(outliers, Merged().Records()[outliers.first->tag].m_TagName, settings.dropOutliers);
+    }
+    const alarms::TimedSpan counted = settings.dropOutliers ? outliers.kept : events;
+    const std::optional<alarms::Period> period = alarms::PeriodOfEvents(counted, settings.range);
+    if (period && !settings.longPeriod && alarms::IsLongPeriod(*period)) {
+        throw LongPeriodRefused(alarms::LongPeriodMessage("hourly", *period, counted.front().time,
+                                                          counted.back().time, settings.range.Limited()));
+    }
+    return counted;
+}
+
 bool IsFolderSource(const std::string& path) {
     if (path == "-") return false;  // standard input, even beside a folder named "-"
     struct stat info {};
@@ -126,11 +145,11 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
     report.m_Timeline.SortByTime(options.threads);
     if (!options.figures) return report;
 
+    const alarms::TimedSpan events = report.CountedEvents(options.alarms, frontEnd);
     const TagTable& table = report.Table();
     report.m_Figures = report.Figures({{}, range});
     report.m_Kpis = ComputeKpis(table, options.top, options.listRows);
     // The period of the first and last timed event; without one, the files' dates.
-    const alarms::TimedSpan events = report.Range(range);
     if (!events.empty()) {
         report.m_Period = EventTimePeriod(events.front().time, events.back().time);
     } else if (const std::optional<FileDates> dates = SourceFileDates(report.m_Summaries)) {
@@ -150,9 +169,12 @@ alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
     const bool all = std::find(wanted.begin(), wanted.end(), false) == wanted.end();
     alarms::AlarmSettings settings = m_Settings;
     settings.range = request.range;
-    const alarms::TimedSpan events = Range(request.range);
-    // The report's own range has an order and a table of its own.
-    const bool ownRange = m_Range && request.range.from == m_Settings.range.from && request.range.to == m_Settings.range.to;
+    // The report's own range has an order and a table of its own, and its
+    // outliers (dropped as the settings say).
+    const bool sameRange = request.range.from == m_Settings.range.from && request.range.to == m_Settings.range.to;
+    const bool ownRange = m_Range && sameRange;
+    const bool drop = sameRange && m_Settings.dropOutliers && m_Outliers.count > 0;  // none found: all stay
+    const alarms::TimedSpan events = drop ? m_Outliers.kept : Range(request.range);
     alarms::FigureInput input{events, Merged().size(), 0, nullptr, &Merged()};
     if (!request.range.Limited()) input.untimed = Untimed();
     if (ownRange) {

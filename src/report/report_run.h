@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "alarms/alarm_figures.h"
+#include "alarms/outliers.h"
 #include "alarms/report_timeline.h"
 #include "report/report_kpis.h"
 #include "report/report_period.h"
@@ -41,6 +44,19 @@ public:
     virtual ~ReportFrontEnd() = default;
     /// The front end of the scan of the folder source `folder`, as given.
     virtual std::unique_ptr<ScanFrontEnd> WatchScan(const std::string& folder) = 0;
+    /// Told once, before any figure is made, when the range's events hold
+    /// outliers (count above 0): `tag` is the first one's name as the merged
+    /// table holds it, `dropped` whether the figures leave them out.
+    virtual void FoundOutliers(const alarms::Outliers& outliers, std::string_view tag, bool dropped) {
+        (void)outliers, (void)tag, (void)dropped;
+    }
+};
+
+/// A report with figures refused because their period is longer than 366
+/// days without AlarmSettings::longPeriod; what() is alarms::LongPeriodMessage's.
+class LongPeriodRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 /// One source of a report.
@@ -89,7 +105,9 @@ public:
     /// The figures of `request`, computed now by the alarms library with the
     /// report's thresholds. Ties go by the order of Table() for the report's
     /// own range and all sources, by the merged order otherwise; a request
-    /// of some sources gathers their events first (16 bytes an event).
+    /// of some sources gathers their events first (16 bytes an event). With
+    /// dropOutliers, a request of the report's own range takes only the
+    /// events that stay (Outliers().kept); another range takes all of its own.
     alarms::AlarmFigures Figures(const FigureRequest& request) const;
 
     /// What the run computed for the formats (with ReportOptions::figures).
@@ -100,10 +118,15 @@ public:
     /// The period of the page: the first and last timed event in the range,
     /// else the files' dates; nothing when neither is known.
     const std::optional<LogPeriod>& Period() const { return m_Period; }
+    /// The outliers of the range's events, found before the figures (with
+    /// ReportOptions::figures; else none). The tables keep them.
+    const alarms::Outliers& Outliers() const { return m_Outliers; }
 
 private:
     friend Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd);
     static const TagTable& EmptyTable();
+    /// The range's events that the figures count (after m_Outliers is found).
+    alarms::TimedSpan CountedEvents(const alarms::AlarmSettings& settings, ReportFrontEnd& frontEnd);
 
     std::vector<SourceRecord> m_Sources;
     std::vector<ReportSource> m_Summaries;
@@ -117,14 +140,16 @@ private:
     alarms::AlarmFigures m_Figures;
     ReportKpis m_Kpis;
     std::optional<LogPeriod> m_Period;
+    alarms::Outliers m_Outliers;
 };
 
 /// Reads every source of `options` in order (a folder scanned as
 /// options.counting says, watched by the front end that `frontEnd` makes,
 /// with nothing written into it; "-" and anything else read as a result
 /// file), merges them, orders the timeline and, with options.figures,
-/// computes the figures. Throws ScanFailure (the scan's front end has told
-/// it) or SourceFailure.
+/// finds the outliers (told to `frontEnd`) and computes the figures. Throws
+/// ScanFailure (the scan's front end has told it), SourceFailure, or
+/// LongPeriodRefused before any figure is made.
 Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd);
 
 /// Whether RunReport takes `path` for a folder: it ends in "/" or names one ("-" never).

@@ -28,7 +28,8 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
     switch (format) {
         case ReportFormat::Html: {
             const std::string alarmSection =
-                FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), {}, &encoding);
+                FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), {}, &encoding,
+                                   &report.Outliers());
             HtmlPageOptions page;
             page.title = options.title;
             page.encoding = &encoding;

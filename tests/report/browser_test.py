@@ -114,6 +114,7 @@ class Dom(html.parser.HTMLParser):
         self.headers_without_scope = []
         self.tables_without_caption = []
         self.chart_children = []  # the element names directly inside each <svg>
+        self.texts = {}  # the text of each paragraph with an id
 
     def handle_starttag(self, tag, attrs):
         attrs = dict(attrs)
@@ -166,6 +167,9 @@ class Dom(html.parser.HTMLParser):
             self._table = None
 
     def handle_data(self, data):
+        for tag, attrs, _ in self.stack:
+            if tag == "p" and "id" in attrs:
+                self.texts[attrs["id"]] = self.texts.get(attrs["id"], "") + data
         if self._mark is not None:
             self._mark_text += data
         elif self._cell is not None:
@@ -307,6 +311,13 @@ def render(browser, profile, page, shots, stem):
     finally:
         tools.close()
     return dom
+
+
+def render_dom_only(browser, profile, report, source, tmp):
+    """The DOM of the page of `source`, without the layout checks."""
+    page = os.path.join(tmp, "dom-only.html")
+    fx.run(report, source, "-o", page)
+    return dump(browser, profile, "file://" + page)
 
 
 def luminance(rgb):
@@ -501,6 +512,30 @@ def main():
         check_alarm_rate(dom, json.loads(fx.run(report, "--format", "kpi", sample)))
         assert len(dom.tables["top-tags"]) == 20
         assert len(dom.tables["sources"]) == 1
+
+        # The plant with a logger boot line of 1970, left out of the figures:
+        # a note under the period tells it, the figures are those of the kpi
+        # (the plant's), the tables keep it.
+        boot = os.path.join(tmp, "boot")
+        shutil.copytree(sample, boot)
+        with open(os.path.join(boot, "boot.log"), "wb") as f:
+            f.write(b"1970-01-01 00:00:05 logger: ACTIVE 00:00:05 BOOT\n")
+        page = os.path.join(tmp, "boot.html")
+        fx.run(report, "--drop-outliers", boot, "-o", page)
+        records = fx.parse_skv(fx.run(report, "--format", "skv", boot))
+        dom = render(browser, profile, page, shots, "report-outliers")
+        check_common(dom, records, 20, charts=3)
+        kpi = json.loads(fx.run(report, "--format", "kpi", "--drop-outliers", boot))
+        check_alarm_rate(dom, kpi)
+        assert kpi["period"]["start"].startswith("2026-12-16"), kpi["period"]
+        ids = [attrs.get("id") for _, attrs in dom.elements]
+        assert ids.index("alarm-rate") < ids.index("alarm-period") < ids.index("alarm-outliers")
+        note = dom.texts["alarm-outliers"]
+        assert note == ("Outliers. 1 event far from the rest (more than 30 days before 2026-12-16 or after "
+                        "2026-12-18), the first 1970-01-01 00:00:05 BOOT ACTIVE; left out of the figures "
+                        "(--drop-outliers); the tag tables count it."), note
+        assert "alarm-outliers" not in [attrs.get("id") for _, attrs in
+                                        render_dom_only(browser, profile, report, sample, tmp).elements]
 
         # Hostile names, with a short top list so the lists differ; strict
         # UTF-8, so that every byte that is no part of it shows as its mark

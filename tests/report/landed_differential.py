@@ -172,6 +172,35 @@ def main():
             print("tavrix-report %s: %s differ" % (" ".join(arguments), ", ".join(parts)))
             if "stderr" in parts:
                 print("  landed: %r\n  new:    %r" % (old[3][:300], new[3][:300]))
+    # The plant with a logger boot line of 1970: the landed programs count it
+    # like any other event. This tree counts it too, but tells it (one line
+    # on standard error, a note on the page, for the formats with figures)
+    # and needs --long-period for the 56 years it makes: with that, and
+    # those two taken out, every byte must be the landed programs'.
+    boot = os.path.join(data, "boot")
+    shutil.copytree(os.path.join(source_dir, "examples", "plant"), boot)
+    with open(os.path.join(boot, "boot.log"), "wb") as out:
+        out.write(b"1970-01-01 00:00:05 logger: ACTIVE 00:00:05 BOOT\n")
+    warning = re.compile(rb"tavrix-report: 1 event far from the rest \(more than 30 days before 2026-12-16 or after "
+                         rb"2026-12-18\), the first 1970-01-01 00:00:05 BOOT ACTIVE; --drop-outliers leaves it out\n")
+    note = re.compile(rb'<p class="note" id="alarm-outliers">[^\n]*</p>\n')
+    boot_cases = 0
+    for fmt in formats:
+        for options in ([], ["-j", "1"], ["--from", "1969-12-31", "--flood-start", "4", "--flood-end", "2"]):
+            arguments = ["--format", fmt] + options + ["boot"]
+            boot_cases += 1
+            old = run(old_report, arguments, data)
+            status, out, written, err = run(new_report, ["--long-period"] + arguments, data)
+            told = fmt in ("html", "kpi")
+            err, warnings = warning.subn(b"", err)
+            out, notes = note.subn(b"", out)
+            if (warnings, notes) != ((1, 1 if fmt == "html" else 0) if told else (0, 0)):
+                failures += 1
+                print("tavrix-report --long-period %s: %d warnings, %d notes" % (" ".join(arguments), warnings, notes))
+            if old != (status, out, written, err):
+                failures += 1
+                print("tavrix-report --long-period %s: differs but for the outlier's warning and note"
+                      % " ".join(arguments))
     # tavrix-scan: its formats on standard output, and the Result.skv it writes.
     scan_cases = [["--stdout"] + consoles, ["--stdout", "--format", "csv"] + consoles,
                   ["--stdout", "--format", "json", "--encoding", "CP1252", "console-a"],
@@ -191,7 +220,7 @@ def main():
     if written != landed_result:
         failures += 1
         print("tavrix-scan console-a: Result.skv differs")
-    total = len(cases) + len(scan_cases) + 1
+    total = len(cases) + boot_cases + len(scan_cases) + 1
     print("%d of %d runs as the landed %s's" % (total - failures, total, commit))
     return 1 if failures else 0
 

@@ -13,7 +13,7 @@ set(writers
   src/report/report_writers.cpp src/report/report_writers.h
   src/formats/table_text.cpp src/formats/result_file.cpp)
 set(computing ComputeAlarmFigures ComputeKpis RunReport TableOfRange SortByTime SourceFileDates Top10SharePercent
-              ".Range(" ".Figures(" "Judge(")
+              ".Range(" ".Figures(" "Judge(" FindOutliers PeriodOfEvents IsLongPeriod)
 set(found "")
 foreach(writer IN LISTS writers)
   file(READ ${SOURCE_DIR}/${writer} text)
