@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "formats/result_reader.h"
+#include "alarms/baseline_comparison.h"
 #include "report/source_dates.h"
 #include "scan/log_folder.h"
 #include "scan/scan_error.h"
@@ -54,6 +55,17 @@ bool LookAtSource(const std::string& path) {
 }
 
 }  // namespace
+
+// The baseline period's figures, as --from and --to of the baseline would
+// give them, and the report's range compared with them, tag by tag.
+void Report::CompareWithBaseline() {
+    BaselinePeriod& baseline = *m_Baseline;
+    baseline.figures = Figures({{}, baseline.range});
+    const alarms::TimeRange& current = m_Settings.range;
+    const std::vector<alarms::TagAlarmCounts> tags = alarms::RangeTagAlarms(baseline.table, *m_Range);
+    baseline.change = alarms::CompareWithBaseline(*baseline.range.to - *baseline.range.from, *current.to - *current.from,
+                                                  baseline.figures, m_Figures, tags);
+}
 
 bool IsFolderSource(const std::string& path) {
     if (path == "-") return false;  // standard input, even beside a folder named "-"
@@ -123,6 +135,13 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
     // With a range, every format counts the events in it alone.
     const alarms::TimeRange& range = options.alarms.range;
     if (range.Limited()) report.m_Range = report.m_Timeline.TableOfRange(range, report.Merged());
+    const alarms::TimeRange& baseline = options.alarms.baseline;
+    const bool compared = options.figures && baseline.from && baseline.to && range.from && range.to;
+    if (compared) {
+        report.m_Baseline.emplace();
+        report.m_Baseline->range = baseline;
+        report.m_Baseline->table = report.m_Timeline.TableOfRange(baseline, report.Merged());
+    }
     report.m_Timeline.SortByTime(options.threads);
     if (!options.figures) return report;
 
@@ -136,6 +155,7 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
     } else if (const std::optional<FileDates> dates = SourceFileDates(report.m_Summaries)) {
         report.m_Period = FileDatePeriod(dates->earliest, dates->latest);
     }
+    if (compared) report.CompareWithBaseline();
     return report;
 }
 
@@ -151,13 +171,18 @@ alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
     alarms::AlarmSettings settings = m_Settings;
     settings.range = request.range;
     const alarms::TimedSpan events = Range(request.range);
-    // The report's own range has an order and a table of its own.
-    const bool ownRange = m_Range && request.range.from == m_Settings.range.from && request.range.to == m_Settings.range.to;
+    // The report's own range, and the baseline's, have an order and a table of their own.
+    const auto is = [&](const alarms::TimeRange& range) {
+        return request.range.from == range.from && request.range.to == range.to;
+    };
+    const alarms::RangeTable* own = m_Range && is(m_Settings.range) ? &*m_Range
+                                    : m_Baseline && is(m_Baseline->range) ? &m_Baseline->table
+                                                                          : nullptr;
     alarms::FigureInput input{events, Merged().size(), 0, nullptr, &Merged()};
     if (!request.range.Limited()) input.untimed = Untimed();
-    if (ownRange) {
-        input.order = &m_Range->rank;
-        input.counts = m_Range->table.get();
+    if (own != nullptr) {
+        input.order = &own->rank;
+        input.counts = own->table.get();
     }
     if (all) return alarms::ComputeAlarmFigures(input, settings, m_Threads);
     TimedEvents gathered;

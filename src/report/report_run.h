@@ -12,6 +12,7 @@
 
 #include "alarms/alarm_figures.h"
 #include "alarms/report_timeline.h"
+#include "report/baseline_period.h"
 #include "report/report_kpis.h"
 #include "report/report_period.h"
 #include "report/source_summary.h"
@@ -88,7 +89,8 @@ public:
 
     /// The figures of `request`, computed now by the alarms library with the
     /// report's thresholds. Ties go by the order of Table() for the report's
-    /// own range and all sources, by the merged order otherwise; a request
+    /// own range and all sources (by the baseline's order of first appearance
+    /// for the baseline range and all sources), by the merged order otherwise; a request
     /// of some sources gathers their events first (16 bytes an event).
     alarms::AlarmFigures Figures(const FigureRequest& request) const;
 
@@ -100,9 +102,13 @@ public:
     /// The period of the page: the first and last timed event in the range,
     /// else the files' dates; nothing when neither is known.
     const std::optional<LogPeriod>& Period() const { return m_Period; }
+    /// With a baseline range (AlarmSettings::baseline) and figures: the
+    /// baseline period and the comparison with it; else nothing.
+    const std::optional<BaselinePeriod>& Baseline() const { return m_Baseline; }
 
 private:
     friend Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd);
+    void CompareWithBaseline();
     static const TagTable& EmptyTable();
 
     std::vector<SourceRecord> m_Sources;
@@ -117,6 +123,7 @@ private:
     alarms::AlarmFigures m_Figures;
     ReportKpis m_Kpis;
     std::optional<LogPeriod> m_Period;
+    std::optional<BaselinePeriod> m_Baseline;
 };
 
 /// Reads every source of `options` in order (a folder scanned as
