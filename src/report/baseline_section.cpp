@@ -117,7 +117,7 @@ private:
         const auto value = [&](const std::optional<double>& x, const std::string& note) {
             return "<td class=\"num\">" + (x ? row.text(*x) + note : std::string("\u2013")) + "</td>";
         };
-        m_Out += "<tr><th scope=\"row\">" + row.label + "</th>" + value(row.baseline, row.baselineNote) +
+        m_Out += "<tr><td>" + row.label + "</td>" + value(row.baseline, row.baselineNote) +
                  Mark(m_Base, row.benchmark) + value(row.current, row.currentNote) + Mark(m_Current, row.benchmark);
         if (row.baseline && row.current) {
             const double difference = *row.current - *row.baseline;
@@ -206,8 +206,8 @@ private:
         m_Out += "\" class=\"list\">\n<caption>";
         m_Out += caption;
         m_Out += "</caption>\n<thead><tr><th scope=\"col\" class=\"rank\">#</th><th scope=\"col\">Tag</th>"
-                 "<th scope=\"col\" class=\"num\">Baseline</th><th scope=\"col\" class=\"num\">Current</th>"
-                 "<th scope=\"col\" class=\"num\">Per day before</th><th scope=\"col\" class=\"num\">Per day now</th>"
+                 "<th scope=\"col\" class=\"num\">Before</th><th scope=\"col\" class=\"num\">Now</th>"
+                 "<th scope=\"col\" class=\"num\">Before per day</th><th scope=\"col\" class=\"num\">Now per day</th>"
                  "<th scope=\"col\" class=\"num\">Change per day</th><th scope=\"col\" class=\"num\">p-value</th>"
                  "<th scope=\"col\" class=\"kind\">Significant</th></tr></thead>\n<tbody>\n";
         for (std::size_t i = 0; i < shown.size(); ++i) {

@@ -27,12 +27,6 @@ import warnings
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kpi_reference as ref  # noqa: E402
 
-try:
-    from scipy.stats import binomtest
-except ImportError:
-    print("scipy is not installed (apt-get install python3-scipy): skipped")
-    sys.exit(77)
-warnings.simplefilter("ignore", RuntimeWarning)
 
 DAY = 86400
 JAN = ref.seconds(datetime.datetime(2026, 1, 1))
@@ -141,6 +135,13 @@ def when(t):
 
 
 def main():
+    global binomtest
+    try:
+        from scipy.stats import binomtest
+    except ImportError:
+        print("scipy is not installed (apt-get install python3-scipy): skipped")
+        return 77
+    warnings.simplefilter("ignore", RuntimeWarning)
     report = sys.argv[1]
     files = two_months(random.Random(25))
     checked = []
