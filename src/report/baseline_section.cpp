@@ -272,8 +272,10 @@ private:
         return counts;
     }
 
+    // `slots` bars wide (those of the longer period) and `most` high, so that
+    // both periods' charts have one scale of time and of alarms.
     void Chart(std::string_view id, std::string_view label, EventTime first, std::int64_t bucket,
-               const std::vector<std::uint64_t>& counts, std::uint64_t most, const std::string& unit) {
+               const std::vector<std::uint64_t>& counts, std::size_t slots, std::uint64_t most, const std::string& unit) {
         constexpr double kLeft = 64, kRight = 740, kTop = 12, kBottom = 200, kWidth = 760, kHeight = 236;
         m_Out += "<h4>";
         m_Out += label;
@@ -284,7 +286,7 @@ private:
         }
         const std::vector<std::uint64_t> steps = AxisTicks(std::max<std::uint64_t>(1, most));
         const double top = static_cast<double>(steps.back());
-        const double slot = (kRight - kLeft) / static_cast<double>(counts.size());
+        const double slot = (kRight - kLeft) / static_cast<double>(slots);
         const auto y = [&](double count) { return kBottom - count / top * (kBottom - kTop); };
         const std::uint64_t highest = *std::max_element(counts.begin(), counts.end());
         const std::string title = std::string(id) + "-title";
@@ -297,7 +299,7 @@ private:
         m_Out += label;
         m_Out += "</title>\n<desc id=\"" + desc + "\">Bars: the alarms of each " + unit + ", " +
                  GroupedNumber(counts.size()) + " bars, on an axis from 0 to " + GroupedNumber(steps.back()) +
-                 ", the same for both periods; the highest bar holds " + GroupedNumber(highest) +
+                 ", the same for both periods, and as wide as the longer period; the highest bar holds " + GroupedNumber(highest) +
                  (highest == 1 ? " alarm" : " alarms") + ".</desc>\n";
         for (const std::uint64_t step : steps) {
             const std::string yText = Coordinate(y(static_cast<double>(step)));
@@ -358,10 +360,13 @@ private:
                                  : bucket == kSecondsPerDay     ? "day"
                                                                 : std::to_string(bucket / kSecondsPerDay) + " days";
         m_Out += "<h3>Alarms in each " + unit + ", both periods on one scale</h3>\n<div class=\"chart\">\n";
-        Chart("baseline-chart-before", "Baseline: alarms in each " + unit, start(m_Base), bucket, before, most, unit);
-        Chart("baseline-chart-now", "Current: alarms in each " + unit, start(m_Current), bucket, now, most, unit);
-        m_Out += "</div>\n<p class=\"note\">Both charts share one axis, so that bars of the same height are the same "
-                 "number of alarms. The counts of every hour are in the kpi output (tavrix-report --format kpi).</p>\n";
+        const std::size_t slots = std::max(before.size(), now.size());
+        Chart("baseline-chart-before", "Baseline: alarms in each " + unit, start(m_Base), bucket, before, slots, most,
+              unit);
+        Chart("baseline-chart-now", "Current: alarms in each " + unit, start(m_Current), bucket, now, slots, most, unit);
+        m_Out += "</div>\n<p class=\"note\">Both charts share their axes: bars of the same height are the same "
+                 "number of alarms, and the same width of chart the same length of time, from each period's start. "
+                 "The counts of every hour are in the kpi output (tavrix-report --format kpi).</p>\n";
     }
 
     void Meaning() {
