@@ -162,10 +162,33 @@ measureKpi() {
   echo "== $set, tavrix-report -j $all: ${kpiRows[$set]}"
   echo
 }
+# The comparison with a baseline: the second half of the set's period against
+# the first (--from/--to and --baseline-from/--baseline-to), against today's
+# kpi of the whole, the rounds interleaved.
+declare -A baselineRows
+measureBaseline() {
+  local set=$1 folder=$2 round result start end mid whole compared
+  local -a ws=() cs=() ranges
+  read -r start end < <("$reporter" -j "$all" --format kpi "$folder" |
+    sed -n 's/^"period":{"start":"\([^"]*\)","end":"\([^"]*\)".*/\1 \2/p')
+  start=$(date -u -d "$start" +%s) end=$(date -u -d "$end" +%s)
+  mid=$(date -u -d "@$(((start + end) / 2))" '+%Y-%m-%d %H:%M:%S')
+  start=$(date -u -d "@$start" '+%Y-%m-%d %H:%M:%S') end=$(date -u -d "@$end" '+%Y-%m-%d %H:%M:%S')
+  ranges=(--from "$mid" --to "$end" --baseline-from "$start" --baseline-to "$mid")
+  for ((round = 0; round < rounds; round++)); do
+    result=$(timed "$reporter" -j "$all" --format kpi "$folder") ws+=("${result% *}")
+    result=$(timed "$reporter" -j "$all" --format kpi "${ranges[@]}" "$folder") cs+=("${result% *}")
+  done
+  whole=$(median "${ws[@]}") compared=$(median "${cs[@]}")
+  baselineRows[$set]="kpi of the whole $whole s, the second half against the first $compared s: $(ratio "$compared" "$whole") x"
+  echo "== $set, tavrix-report -j $all, halves split at $mid: ${baselineRows[$set]}"
+}
 measureKpi g16 "$work/g16"
+measureBaseline g16 "$work/g16"
 # A month of 8 consoles: 8 logs over the same 31 days, 2,000 tags.
 "$bin/generate_logs" "$work/m8" --size "$size" --files 8 --tags 2000 --month 1
 measureKpi m8 "$work/m8"
+measureBaseline m8 "$work/m8"
 rm -rf "$work/m8"
 if ((quick == 0)); then
   "$bin/generate_logs" "$work/t100k" --size "$size" --files 16 --tags 100000
@@ -305,6 +328,10 @@ echo "== tavrix-report --format kpi against --format json, -j $all"
 row "g16" "${kpiRows[g16]}"
 row "m8 (a month of 8 consoles)" "${kpiRows[m8]}"
 if ((quick == 0)); then row "t100k" "${kpiRows[t100k]}"; fi
+# The comparison with a baseline: both halves within 1.3 x the kpi of the whole.
+echo "== tavrix-report --format kpi, the two halves compared, against the kpi of the whole, -j $all"
+row "g16" "${baselineRows[g16]}"
+row "m8 (a month of 8 consoles)" "${baselineRows[m8]}"
 
 if ((quick == 0)); then
   echo

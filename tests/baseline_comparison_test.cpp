@@ -287,5 +287,30 @@ TEST(CompareWithBaseline, CountsOfEachPeriodPerDayOfThatPeriod) {
     EXPECT_EQ(half.alarms.current, 14.0 * 86400);
 }
 
+// The per-tag input from two ranges' tables: the baseline's tags in its
+// order of first appearance, then the current range's that it has no event
+// of (a tag with events but no alarm in the baseline is still the baseline's).
+TEST(RangeTagAlarms, TheBaselinesTagsFirstThenTheNewOnesEachInItsOrder) {
+    const auto range = [](std::vector<std::uint32_t> rank,
+                          std::vector<std::pair<std::uint32_t, std::int32_t>> tagsAndAlarms) {
+        RangeTable table;
+        table.rank = std::move(rank);
+        for (const auto& [tag, alarms] : tagsAndAlarms) {
+            table.table->AddTagCounts("T" + std::to_string(tag), 1, alarms, 0);
+        }
+        return table;
+    };
+    // Merged positions 0..4; the baseline met 3, then 0, then 4 (no alarm);
+    // the current range 1, then 4, then 3.
+    const RangeTable baseline = range({1, RangeTable::kNoRank, RangeTable::kNoRank, 0, 2}, {{3, 5}, {0, 2}, {4, 0}});
+    const RangeTable current = range({RangeTable::kNoRank, 0, RangeTable::kNoRank, 2, 1}, {{1, 7}, {4, 3}, {3, 1}});
+    const std::vector<TagAlarmCounts> tags = RangeTagAlarms(baseline, current);
+    ASSERT_EQ(tags.size(), 4u);
+    const std::vector<std::vector<std::uint64_t>> want = {{3, 5, 1}, {0, 2, 0}, {4, 0, 3}, {1, 0, 7}};
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        EXPECT_EQ((std::vector<std::uint64_t>{tags[i].tag, tags[i].baseline, tags[i].current}), want[i]) << i;
+    }
+}
+
 }  // namespace
 }  // namespace tavrix::alarms

@@ -5,6 +5,7 @@
 // and result files: what they print, what they write and how they exit.
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -515,6 +516,37 @@ TEST(TavrixReport, AlarmOptionsAreCheckedAndTheRangeCountsInEveryFormat) {
              {{"--stale-hours", "", logs}, "--stale-hours takes a number of hours"},
              {{"--from", "2026-12-18", logs, folder / "r.skv"}, "--from and --to keep timed events only, and the result file"},
              {{"--to", "2026-12-19", folder / "missing.skv"}, "--from and --to keep timed events only"},
+             // The baseline: both ends, with --from and --to, apart from their range (touching is allowed).
+             {{"--from", "2026-12-18", "--to", "2026-12-19", "--baseline-from", "2026-12-01", logs},
+              "--baseline-from needs --baseline-to too: the baseline is the range between them"},
+             {{"--from", "2026-12-18", "--to", "2026-12-19", "--baseline-to", "2026-12-01", logs},
+              "--baseline-to needs --baseline-from too: the baseline is the range between them"},
+             {{"--from", "2026-12-18", "--baseline-from", "2026-12-01", "--baseline-to", "2026-12-02", logs},
+              "--baseline-from and --baseline-to need --from and --to too"},
+             {{"--from", "2026-12-18", "--to", "2026-12-19", "--baseline-from", "2026-12-02", "--baseline-to",
+               "2026-12-02", logs},
+              "--baseline-from (2026-12-02) must be before --baseline-to (2026-12-02)"},
+             {{"--from", "2026-12-18", "--to", "2026-12-19", "--baseline-from", "2026-12-17", "--baseline-to",
+               "2026-12-18 00:00:01", logs},
+              "--baseline-from and --baseline-to (2026-12-17 to 2026-12-18 00:00:01) overlap --from and --to"},
+             {{"--from", "2026-12-18", "--to", "2026-12-19", "--baseline-from", "18.12.2026 23:59:59",
+               "--baseline-to", "2026-12-20", logs},
+              "--baseline-from and --baseline-to (18.12.2026 23:59:59 to 2026-12-20) overlap"},
+             {{"--from", "2026-12-18", "--to", "2026-12-19", "--baseline-from", "2026-12-32", "--baseline-to",
+               "2026-12-20", logs},
+              "--baseline-from '2026-12-32' is not a date and time that exist"},
+             {{"--from", "2026-12-18", "--to", "2026-12-19", "--baseline-from", "2026-12-01", "--baseline-to",
+               "2026-12-18", logs, folder / "r.skv"},
+              "--from and --to keep timed events only, and the result file"},
+             {{"--format", "skv", "--from", "2026-12-18", "--to", "2026-12-19", "--baseline-from", "2026-12-01",
+               "--baseline-to", "2026-12-18", logs},
+              "--baseline-from and --baseline-to compare alarm figures, which --format skv has none of"},
+             {{"--format", "csv", "--from", "2026-12-18", "--to", "2026-12-19", "--baseline-from", "2026-12-01",
+               "--baseline-to", "2026-12-18", logs},
+              "--baseline-from and --baseline-to compare alarm figures, which --format csv has none of"},
+             {{"--format", "json", "--from", "2026-12-18", "--to", "2026-12-19", "--baseline-from", "2026-12-01",
+               "--baseline-to", "2026-12-18", logs},
+              "--baseline-from and --baseline-to compare alarm figures, which --format json has none of"},
          }) {
         SCOPED_TRACE(testing::PrintToString(bad.args));
         const ProgramRun run = Report(bad.args);
@@ -548,6 +580,20 @@ TEST(TavrixReport, AlarmOptionsAreCheckedAndTheRangeCountsInEveryFormat) {
         SCOPED_TRACE(form);
         EXPECT_EQ(Report({"--format", form, "--from", "18.12.2026 10:00", "--to", "18.12.2026 11:00:00", logs}).out,
                   Report({"--format", form, "--from", "2026-12-18 10:00", "--to", "2026-12-18T11:00:00", logs}).out);
+    }
+
+    // Ranges that touch, either one first, are compared; in kpi and html only.
+    for (const auto& [from, to, baselineFrom, baselineTo] :
+         std::vector<std::array<const char*, 4>>{{"2026-12-18 10:00", "2026-12-18 11:00", "2026-12-18 09:00", "2026-12-18 10:00"},
+                                                 {"2026-12-18 09:00", "2026-12-18 10:00", "2026-12-18 10:00", "2026-12-18 11:00"}}) {
+        for (const char* form : {"kpi", "html"}) {
+            SCOPED_TRACE(std::string(form) + " " + from);
+            const ProgramRun run = Report({"--format", form, "--from", from, "--to", to, "--baseline-from", baselineFrom,
+                                           "--baseline-to", baselineTo, logs});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_NE(run.out.find(std::string(form) == "kpi" ? "\"change\":" : "<h2>Compared with the baseline</h2>"),
+                      std::string::npos);
+        }
     }
 
     // Without a range every event counts in the table; the untimed one in no time figure.
@@ -835,6 +881,10 @@ TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {
              {"--output=", r, r},
              {"--jobs=", r},
              {"--top=", r},
+             // A baseline with a result file, or alone.
+             {"--from", "2026-02-01", "--to", "2026-03-01", "--baseline-from", "2026-01-01", "--baseline-to",
+              "2026-02-01", r},
+             {"--baseline-from", "2026-01-01", r},
              // Standard input can be read once.
              {"-", "-"},
              {r, "-", r, "-"},

@@ -280,6 +280,29 @@ BaselineComparison CompareWithBaseline(std::int64_t baselineSeconds, std::int64_
     return out;
 }
 
+std::vector<TagAlarmCounts> RangeTagAlarms(const RangeTable& baseline, const RangeTable& current) {
+    // Each range's merged positions in its own order.
+    const auto inOrder = [](const RangeTable& range) {
+        std::vector<std::uint32_t> tags(range.table->size());
+        for (std::size_t tag = 0; tag < range.rank.size(); ++tag) {
+            if (range.rank[tag] != RangeTable::kNoRank) tags[range.rank[tag]] = static_cast<std::uint32_t>(tag);
+        }
+        return tags;
+    };
+    const auto alarmsIn = [](const RangeTable& range, std::uint32_t tag) -> std::uint64_t {
+        if (tag >= range.rank.size() || range.rank[tag] == RangeTable::kNoRank) return 0;
+        return static_cast<std::uint64_t>(range.table->Records()[range.rank[tag]].m_ActiveEvents);
+    };
+    std::vector<TagAlarmCounts> out;
+    out.reserve(baseline.table->size() + current.table->size());
+    for (const std::uint32_t tag : inOrder(baseline)) out.push_back({tag, alarmsIn(baseline, tag), alarmsIn(current, tag)});
+    for (const std::uint32_t tag : inOrder(current)) {
+        if (tag < baseline.rank.size() && baseline.rank[tag] != RangeTable::kNoRank) continue;
+        out.push_back({tag, 0, alarmsIn(current, tag)});
+    }
+    return out;
+}
+
 const char* TagChangeName(TagChange status) {
     switch (status) {
         case TagChange::New: return "new";

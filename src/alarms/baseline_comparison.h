@@ -75,6 +75,13 @@ BaselineComparison CompareWithBaseline(std::int64_t baselineSeconds, std::int64_
                                        const AlarmFigures& baseline, const AlarmFigures& current,
                                        std::span<const TagAlarmCounts> tags);
 
+/// The per-tag input of CompareWithBaseline from the tables of its two
+/// ranges (RangeTable, of one merged table): the baseline's tags in its order
+/// of first appearance, then the current range's that the baseline has no
+/// event of, in its order; each with its alarms (ACTIVE events) in both and
+/// `tag` its merged position.
+std::vector<TagAlarmCounts> RangeTagAlarms(const RangeTable& baseline, const RangeTable& current);
+
 /// The name of a status as the kpi writes it: "new", "gone", "unchanged" or "changed".
 const char* TagChangeName(TagChange status);
 

@@ -157,6 +157,12 @@ int Run(int argc, char* argv[]) {
     alarmOption("--chatter", alarmText.chatter, "C", "A tag chatters with C alarms within 60 seconds (default 3).");
     alarmOption("--stale-hours", alarmText.staleHours, "S",
                 "An alarm is stale when its tag stays in alarm longer than S hours (default 24; decimals such as 23.5 too).");
+    alarmOption("--baseline-from", alarmText.baselineFrom, "T",
+                "Compare the range of --from and --to with the baseline range from T, per day and tag by tag "
+                "(kpi and html; folder sources only). T as for --from.");
+    alarmOption("--baseline-to", alarmText.baselineTo, "T",
+                "The end of the baseline range, T itself not in it; it must not overlap the range of --from and "
+                "--to, but may touch it.");
     app.add_flag("--drop-outliers", alarmSettings.dropOutliers,
                  "Leave the events far from the rest (outliers: more than 30 days before the first day holding 1 % "
                  "of the events, or after the last) out of the alarm-rate figures; they are still reported, and the "
@@ -209,6 +215,10 @@ int Run(int argc, char* argv[]) {
                                   tavrix::cli::QuoteName(source) + " has no times");
             }
         }
+    }
+    if (alarmSettings.baseline.Limited() && !tavrix::report::ShowsFigures(*format)) {
+        return UsageError("--baseline-from and --baseline-to compare alarm figures, which --format " + formatName +
+                          " has none of: use kpi or html");
     }
     const bool toFile = outputOption->count() > 0;
     if (toFile && output.empty()) return UsageError("empty output file name");

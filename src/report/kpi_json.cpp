@@ -105,11 +105,11 @@ std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& fig
     return out;
 }
 
-void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const formats::NameEncoding& encoding,
-                  OutputSink& sink) {
-    std::string out;
-    out.reserve(2 * kFlushBytes);
-    KpiWriter w(table, encoding, out, sink);
+namespace {
+
+// The figures' object from its "{" to its last member, "hourly": its caller
+// closes it (and may add members of its own first).
+void WriteFigureMembers(KpiWriter& w, std::string& out, const alarms::AlarmFigures& figures) {
     out += "{\"events\":{\"timed\":";
     w.Count(figures.timedEvents);
     out += ",\"untimed\":";
@@ -256,7 +256,76 @@ void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, co
         out += '}';
         w.Flush(kFlushBytes);
     }
-    out += hours == 0 ? "]}\n" : "\n]}\n";
+    out += hours == 0 ? "]" : "\n]";
+}
+
+void PerDay(KpiWriter& w, std::string& out, std::string_view key, const alarms::PerDayPair& pair, bool last = false) {
+    out += '"';
+    out += key;
+    out += "\":[";
+    w.Real(pair.baseline);
+    out += ',';
+    w.Real(pair.current);
+    out += last ? "]" : "],";
+}
+
+// The members of a comparison with a baseline: "baseline", the baseline
+// period's figures as the report's own are written, and "change".
+void WriteBaselineMembers(KpiWriter& w, std::string& out, const BaselinePeriod& baseline) {
+    out += ",\n";
+    w.Key("baseline");
+    WriteFigureMembers(w, out, baseline.figures);
+    out += "},\n";
+    const alarms::BaselineComparison& change = baseline.change;
+    w.Key("change");
+    out += "{\"baseline_days\":";
+    w.Real(change.baselineDays);
+    out += ",\"current_days\":";
+    w.Real(change.currentDays);
+    out += ",\n\"per_day\":{";
+    PerDay(w, out, "alarms", change.alarms);
+    PerDay(w, out, "timed_events", change.timedEvents);
+    PerDay(w, out, "floods", change.floods);
+    PerDay(w, out, "flood_intervals", change.floodIntervals);
+    PerDay(w, out, "stale", change.stale);
+    PerDay(w, out, "unacknowledged", change.unacknowledged, true);
+    out += "},\n";
+    w.Key("tags");
+    w.Array(change.tags, [&](const alarms::TagComparison& tag) {
+        out += '{';
+        w.Tag(tag.tag);
+        out += ",\"baseline\":";
+        w.Count(tag.baseline);
+        out += ",\"current\":";
+        w.Count(tag.current);
+        out += ",\"baseline_per_day\":";
+        w.Real(tag.baselinePerDay);
+        out += ",\"current_per_day\":";
+        w.Real(tag.currentPerDay);
+        out += ",\"change_per_day\":";
+        w.Real(tag.changePerDay);
+        out += ",\"status\":\"";
+        out += alarms::TagChangeName(tag.status);
+        out += "\",\"p_value\":";
+        w.Real(tag.pValue);
+        out += tag.significant ? ",\"significant\":true}" : ",\"significant\":false}";
+    });
+    out += ",\n";
+    w.Key("improvement_share_top10_percent");
+    w.Real(change.improvementShareTop10Percent);
+    out += '}';
+}
+
+}  // namespace
+
+void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const formats::NameEncoding& encoding,
+                  OutputSink& sink, const BaselinePeriod* baseline) {
+    std::string out;
+    out.reserve(2 * kFlushBytes);
+    KpiWriter w(table, encoding, out, sink);
+    WriteFigureMembers(w, out, figures);
+    if (baseline != nullptr) WriteBaselineMembers(w, out, *baseline);
+    out += "}\n";
     w.Flush();
 }
 

@@ -8,6 +8,7 @@
 #include "alarms/alarm_figures.h"
 #include "formats/name_encoding.h"
 #include "fsutil/output_sink.h"
+#include "report/baseline_period.h"
 #include "statistics/tag_table.h"
 
 namespace tavrix::report {
@@ -21,9 +22,11 @@ namespace tavrix::report {
 /// `table` names the figures' positions. Figures that need a timed event are
 /// null without one; non-integer numbers are written with every digit needed
 /// to read the same double back. Written into `sink` as it is made, some tens
-/// of kilobytes at a time, so that its size costs no memory.
+/// of kilobytes at a time, so that its size costs no memory. With `baseline`,
+/// the object ends in "baseline" (its figures, written as these are) and
+/// "change" (the comparison, per day and tag by tag).
 void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const formats::NameEncoding& encoding,
-                  OutputSink& sink);
+                  OutputSink& sink, const BaselinePeriod* baseline = nullptr);
 
 /// WriteKpiJson into a string.
 std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& figures,

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "formats/result_reader.h"
+#include "alarms/baseline_comparison.h"
 #include "report/source_dates.h"
 #include "scan/log_folder.h"
 #include "scan/scan_error.h"
@@ -72,6 +73,17 @@ alarms::TimedSpan Report::CountedEvents(const alarms::AlarmSettings& settings, R
                                                           counted.back().time, settings.range.Limited()));
     }
     return counted;
+}
+
+// The baseline period's figures, as --from and --to of the baseline would
+// give them, and the report's range compared with them, tag by tag.
+void Report::CompareWithBaseline() {
+    BaselinePeriod& baseline = *m_Baseline;
+    baseline.figures = Figures({{}, baseline.range});
+    const alarms::TimeRange& current = m_Settings.range;
+    const std::vector<alarms::TagAlarmCounts> tags = alarms::RangeTagAlarms(baseline.table, *m_Range);
+    baseline.change = alarms::CompareWithBaseline(*baseline.range.to - *baseline.range.from, *current.to - *current.from,
+                                                  baseline.figures, m_Figures, tags);
 }
 
 bool IsFolderSource(const std::string& path) {
@@ -142,6 +154,13 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
     // With a range, every format counts the events in it alone.
     const alarms::TimeRange& range = options.alarms.range;
     if (range.Limited()) report.m_Range = report.m_Timeline.TableOfRange(range, report.Merged());
+    const alarms::TimeRange& baseline = options.alarms.baseline;
+    const bool compared = options.figures && baseline.from && baseline.to && range.from && range.to;
+    if (compared) {
+        report.m_Baseline.emplace();
+        report.m_Baseline->range = baseline;
+        report.m_Baseline->table = report.m_Timeline.TableOfRange(baseline, report.Merged());
+    }
     report.m_Timeline.SortByTime(options.threads);
     if (!options.figures) return report;
 
@@ -155,6 +174,7 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
     } else if (const std::optional<FileDates> dates = SourceFileDates(report.m_Summaries)) {
         report.m_Period = FileDatePeriod(dates->earliest, dates->latest);
     }
+    if (compared) report.CompareWithBaseline();
     return report;
 }
 
@@ -169,17 +189,23 @@ alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
     const bool all = std::find(wanted.begin(), wanted.end(), false) == wanted.end();
     alarms::AlarmSettings settings = m_Settings;
     settings.range = request.range;
-    // The report's own range has an order and a table of its own, and its
-    // outliers (dropped as the settings say).
-    const bool sameRange = request.range.from == m_Settings.range.from && request.range.to == m_Settings.range.to;
-    const bool ownRange = m_Range && sameRange;
+    // The report's own range, and the baseline's, have an order and a table
+    // of their own; the report's own range also its outliers (dropped as
+    // the settings say).
+    const auto is = [&](const alarms::TimeRange& range) {
+        return request.range.from == range.from && request.range.to == range.to;
+    };
+    const bool sameRange = is(m_Settings.range);
     const bool drop = sameRange && m_Settings.dropOutliers && m_Outliers.count > 0;  // none found: all stay
     const alarms::TimedSpan events = drop ? m_Outliers.kept : Range(request.range);
+    const alarms::RangeTable* own = m_Range && sameRange ? &*m_Range
+                                    : m_Baseline && is(m_Baseline->range) ? &m_Baseline->table
+                                                                          : nullptr;
     alarms::FigureInput input{events, Merged().size(), 0, nullptr, &Merged()};
     if (!request.range.Limited()) input.untimed = Untimed();
-    if (ownRange) {
-        input.order = &m_Range->rank;
-        input.counts = m_Range->table.get();
+    if (own != nullptr) {
+        input.order = &own->rank;
+        input.counts = own->table.get();
     }
     if (all) return alarms::ComputeAlarmFigures(input, settings, m_Threads);
     TimedEvents gathered;

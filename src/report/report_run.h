@@ -15,6 +15,7 @@
 #include "alarms/alarm_figures.h"
 #include "alarms/outliers.h"
 #include "alarms/report_timeline.h"
+#include "report/baseline_period.h"
 #include "report/report_kpis.h"
 #include "report/report_period.h"
 #include "report/source_summary.h"
@@ -104,10 +105,12 @@ public:
 
     /// The figures of `request`, computed now by the alarms library with the
     /// report's thresholds. Ties go by the order of Table() for the report's
-    /// own range and all sources, by the merged order otherwise; a request
-    /// of some sources gathers their events first (16 bytes an event). With
-    /// dropOutliers, a request of the report's own range takes only the
-    /// events that stay (Outliers().kept); another range takes all of its own.
+    /// own range and all sources (by the baseline's order of first appearance
+    /// for the baseline range and all sources), by the merged order otherwise;
+    /// a request of some sources gathers their events first (16 bytes an
+    /// event). With dropOutliers, a request of the report's own range takes
+    /// only the events that stay (Outliers().kept); another range takes all
+    /// of its own.
     alarms::AlarmFigures Figures(const FigureRequest& request) const;
 
     /// What the run computed for the formats (with ReportOptions::figures).
@@ -121,9 +124,13 @@ public:
     /// The outliers of the range's events, found before the figures (with
     /// ReportOptions::figures; else none). The tables keep them.
     const alarms::Outliers& Outliers() const { return m_Outliers; }
+    /// With a baseline range (AlarmSettings::baseline) and figures: the
+    /// baseline period and the comparison with it; else nothing.
+    const std::optional<BaselinePeriod>& Baseline() const { return m_Baseline; }
 
 private:
     friend Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd);
+    void CompareWithBaseline();
     static const TagTable& EmptyTable();
     /// The range's events that the figures count (after m_Outliers is found).
     alarms::TimedSpan CountedEvents(const alarms::AlarmSettings& settings, ReportFrontEnd& frontEnd);
@@ -141,6 +148,7 @@ private:
     ReportKpis m_Kpis;
     std::optional<LogPeriod> m_Period;
     alarms::Outliers m_Outliers;
+    std::optional<BaselinePeriod> m_Baseline;
 };
 
 /// Reads every source of `options` in order (a folder scanned as

@@ -6,6 +6,7 @@
 #include "formats/result_file.h"
 #include "formats/table_text.h"
 #include "report/alarm_section.h"
+#include "report/baseline_section.h"
 #include "report/kpi_json.h"
 #include "report/report_html.h"
 
@@ -27,9 +28,13 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
     const formats::NameEncoding& encoding = options.encoding != nullptr ? *options.encoding : defaultEncoding;
     switch (format) {
         case ReportFormat::Html: {
-            const std::string alarmSection =
+            std::string alarmSection =
                 FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), {}, &encoding,
                                    &report.Outliers());
+            if (report.Baseline()) {
+                alarmSection += FormatBaselineSection(report.Merged(), report.AlarmFigures(), report.Settings().range,
+                                                      *report.Baseline(), {}, &encoding);
+            }
             HtmlPageOptions page;
             page.title = options.title;
             page.encoding = &encoding;
@@ -42,7 +47,11 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
         case ReportFormat::Skv: sink.Write(FormatResult(report.Table())); break;
         case ReportFormat::Csv: sink.Write(formats::FormatCsv(report.Table(), encoding)); break;
         case ReportFormat::Json: sink.Write(formats::FormatJson(report.Table(), encoding)); break;
-        case ReportFormat::Kpi: WriteKpiJson(report.Merged(), report.AlarmFigures(), encoding, sink); break;
+        case ReportFormat::Kpi: {
+            const BaselinePeriod* baseline = report.Baseline() ? &*report.Baseline() : nullptr;
+            WriteKpiJson(report.Merged(), report.AlarmFigures(), encoding, sink, baseline);
+            break;
+        }
     }
 }
 

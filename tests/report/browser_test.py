@@ -29,6 +29,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import report_fixtures as fx  # noqa: E402
+import baseline_kpi_reference as two  # noqa: E402
 
 SKIP = 77
 VOID_ELEMENTS = {"meta", "br", "hr", "img", "input", "link", "col", "wbr", "area", "base", "source", "track", "embed"}
@@ -478,8 +479,7 @@ def check_alarm_rate(dom, kpi):
         assert row[2] == item["since"].replace("T", " ").encode(), (row, item)
     ack = kpi["acknowledgement"]
     facts = [row[0] for row in dom.tables["acknowledgement"]]
-    assert facts[:3] == [str(ack["alarms"]).encode(), str(ack["acknowledged"]).encode(),
-                         str(ack["unacknowledged"]).encode()], facts
+    assert counts(facts[:3]) == [ack["alarms"], ack["acknowledged"], ack["unacknowledged"]], facts
     if ack["median_seconds"] is not None:
         assert facts[3].split(b" s")[0].replace(b",", b"") == str(int(ack["median_seconds"])).encode(), facts
 
@@ -487,6 +487,67 @@ def check_alarm_rate(dom, kpi):
     if len(kpi["hourly"]) <= 744:
         assert bars_in(dom, "alarm-rate-chart") == len(hours), (bars_in(dom, "alarm-rate-chart"), len(hours))
     assert bars_in(dom, "alarm-hour-chart") == len({int(h["start"][11:13]) for h in hours})
+
+
+def check_baseline(dom, kpi):
+    """The section "Compared with the baseline" shows the figures of the kpi
+    output's "baseline" and "change" for the same sources and ranges."""
+    ids = [attrs.get("id") for _, attrs in dom.elements]
+    assert ids.index("alarm-rate") < ids.index("baseline-comparison") < ids.index("summary"), "under the Alarm rate"
+    base, change = kpi["baseline"], kpi["change"]
+    rows = {row[0].decode(): row[1:] for row in dom.tables["baseline-figures"]}
+    pd = change["per_day"]
+
+    def mark(cell, within):
+        assert cell == (b"within" if within else b"above"), (cell, within)
+
+    def way(cell, before, now):
+        word = b"better" if now < before else b"worse" if now > before else b"same"
+        assert cell.endswith(word), (cell, before, now)
+    for label, key, counted in (("Alarms per day", "alarms", (base["alarms"], kpi["alarms"])),
+                                ("Timed events per day", "timed_events",
+                                 (base["events"]["timed"], kpi["events"]["timed"])),
+                                ("Floods per day", "floods", (len(base["floods"]), len(kpi["floods"]))),
+                                ("Stale alarms per day", "stale", (len(base["stale"]), len(kpi["stale"]))),
+                                ("Alarms not acknowledged per day", "unacknowledged",
+                                 (base["acknowledgement"]["unacknowledged"], kpi["acknowledgement"]["unacknowledged"]))):
+        row = rows[label]
+        assert row[0].decode() == f"{pd[key][0]:.2f} ({counted[0]:,})", (label, row)
+        assert row[2].decode() == f"{pd[key][1]:.2f} ({counted[1]:,})", (label, row)
+        assert row[4].decode().startswith(f"{pd[key][1] - pd[key][0]:+.2f}"), (label, row)
+        way(row[4], pd[key][0], pd[key][1])
+    mark(rows["Stale alarms per day"][1], len(base["stale"]) < 5)
+    mark(rows["Stale alarms per day"][3], len(kpi["stale"]) < 5)
+    row = rows["Average alarms per hour"]
+    assert [row[0], row[2]] == [f"{base['average_per_hour']:.2f}".encode(), f"{kpi['average_per_hour']:.2f}".encode()]
+    mark(row[1], base["average_per_hour"] <= 6)
+    mark(row[3], kpi["average_per_hour"] <= 6)
+    row = rows["Most alarms in one 10-minute interval"]
+    assert [row[0], row[2]] == [str(base["peak_10min"]["alarms"]).encode(), str(kpi["peak_10min"]["alarms"]).encode()]
+    way(row[4], base["peak_10min"]["alarms"], kpi["peak_10min"]["alarms"])
+    row = rows["Time in flood"]
+    assert row[0].decode() == f"{base['percent_time_in_flood']:.2f}\u00a0%", row
+    mark(row[3], kpi["percent_time_in_flood"] < 1)
+    assert rows["Chattering tags"][2] == str(len(kpi["chattering"])).encode()
+
+    def name(item):
+        return bytes.fromhex(item["tag_hex"]) if "tag_hex" in item else item["tag"].encode()
+    for table, wanted in (("baseline-improved", [t for t in change["tags"] if t["change_per_day"] < 0][:20]),
+                          ("baseline-worsened", [t for t in change["tags"] if t["change_per_day"] > 0][:20]),
+                          ("baseline-new", [t for t in change["tags"] if t["status"] == "new"][:100]),
+                          ("baseline-gone", [t for t in change["tags"] if t["status"] == "gone"][:100])):
+        shown = dom.tables.get(table, [])
+        assert len(shown) == len(wanted), (table, len(shown), len(wanted))
+        for row, tag in zip(shown, wanted):
+            assert row[1] == name(tag), (table, row[1], tag)
+            assert counts(row[2:4]) == [tag["baseline"], tag["current"]], (table, row, tag)
+            assert row[4:7] == [f"{tag['baseline_per_day']:.2f}".encode(), f"{tag['current_per_day']:.2f}".encode(),
+                                f"{tag['change_per_day']:+.2f}".encode()], (table, row, tag)
+            assert row[8] == (b"yes" if tag["significant"] else b"no"), (table, row, tag)
+    # Both periods' charts on one axis: the same ticks, one bar for every hour with alarms.
+    for chart, figures in (("baseline-chart-before", base), ("baseline-chart-now", kpi)):
+        assert bars_in(dom, chart) == sum(1 for h in figures["hourly"] if h["alarms"] > 0), chart
+    assert "baseline-significant" in ids
 
 
 def main():
@@ -549,6 +610,21 @@ def main():
         dom = render(browser, profile, page, shots, "report-hostile")
         check_common(dom, records, 12, charts=3)
         check_alarm_rate(dom, json.loads(fx.run(report, "--encoding", "utf-8", "--format", "kpi", hostile)))
+
+        # Two months, the top 5 alarm makers of January rationalised away in
+        # February: the page compares February with January.
+        months = os.path.join(tmp, "months")
+        two.ref.write(months, two.two_months(two.random.Random(25)))
+        ranges = ["--encoding", "utf-8", "--from", "2026-02-01", "--to", "2026-03-01", "--baseline-from", "2026-01-01",
+                  "--baseline-to", "2026-02-01"]
+        page = os.path.join(tmp, "months.html")
+        fx.run(report, *ranges, "--title", "February against January", months, "-o", page)
+        february = fx.parse_skv(fx.run(report, "--format", "skv", "--from", "2026-02-01", "--to", "2026-03-01", months))
+        dom = render(browser, profile, page, shots, "report-baseline")
+        check_common(dom, february, 20, charts=5)
+        kpi = json.loads(fx.run(report, "--format", "kpi", *ranges, months))
+        check_alarm_rate(dom, kpi)
+        check_baseline(dom, kpi)
 
         # Logs without a time: the section says so in one line, the rest is as before.
         untimed = os.path.join(tmp, "untimed")

@@ -201,6 +201,35 @@ def main():
                 failures += 1
                 print("tavrix-report --long-period %s: differs but for the outlier's warning and note"
                       % " ".join(arguments))
+
+    # With a baseline, the new program's kpi object and page hold every byte
+    # of the landed program's for the current range: the object up to its
+    # end, then "baseline" (the landed object of the baseline range) and
+    # "change"; the page with the comparison's section taken out.
+    baseline_cases = [(["--from", "2026-11-16", "--to", "2026-12-01"], ["--from", "2026-11-01", "--to", "2026-11-16"]),
+                      (["--from", "2026-11-01", "--to", "2026-11-08 12:00"],
+                       ["--from", "2026-11-20", "--to", "2026-12-01"])]
+    for sources in (consoles, ["plant"]):
+        for (current, base) in baseline_cases:
+            for fmt in ("kpi", "html"):
+                arguments = ["--format", fmt] + current + sources
+                compared = ["--format", fmt] + current + ["--baseline-" + base[0][2:], base[1],
+                                                          "--baseline-" + base[2][2:], base[3]] + sources
+                old = run(old_report, arguments, data)
+                new = run(new_report, compared, data)
+                same = old[0] == new[0] == 0 and old[3] == new[3]
+                if fmt == "kpi":
+                    base_old = run(old_report, ["--format", "kpi"] + base + sources, data)[1]
+                    head = old[1][:-2] + b',\n"baseline":' + base_old[:-2]
+                    same = same and new[1].startswith(head) and new[1][len(head):].startswith(b'},\n"change":{')
+                else:
+                    stripped = re.sub(rb'<section id="baseline-comparison">.*?</section>\n', b"", new[1], flags=re.S)
+                    same = same and stripped == old[1] and stripped != new[1]
+                cases.append(compared)
+                if not same:
+                    failures += 1
+                    print("tavrix-report %s: the landed bytes of %s are not all there" % (" ".join(compared),
+                                                                                      " ".join(arguments)))
     # tavrix-scan: its formats on standard output, and the Result.skv it writes.
     scan_cases = [["--stdout"] + consoles, ["--stdout", "--format", "csv"] + consoles,
                   ["--stdout", "--format", "json", "--encoding", "CP1252", "console-a"],
