@@ -230,6 +230,26 @@ TEST(RelatedAlarms, ATagOutsideTheTableOrEventsOutOfOrderFail) {
     EXPECT_THROW(ComputeRelatedAlarms(backwards, kTags, kDay, {}, {}), std::invalid_argument);
 }
 
+// Ties go by the order given, not by the positions: with D, C, B, A as the
+// table order the tied pairs and the groups come the other way round, and
+// a group's tags are in that order too.
+TEST(RelatedAlarms, TiesGoByTheOrderGiven) {
+    const std::vector<TimedEvent> events =
+        Events(Join({Hourly('A', 0), Hourly('B', 0), Every('C', 500, 6, 3600), Every('D', 500, 6, 3600)}));
+    std::vector<std::uint32_t> order(kTags);
+    for (std::uint32_t t = 0; t < kTags; ++t) order[t] = t < 4 ? 3 - t : t;
+    const RelatedAlarms own = ComputeRelatedAlarms(events, kTags, kDay, {}, kDefaults);
+    const RelatedAlarms given = ComputeRelatedAlarms(events, kTags, kDay, {}, kDefaults, 1, &order);
+    EXPECT_EQ(Describe(own, "pairs"),
+              "A>B 6 c=1 r=1 lag 0 redundant; B>A 6 c=1 r=1 lag 0 redundant; C>D 6 c=1 r=1 lag 0 redundant; "
+              "D>C 6 c=1 r=1 lag 0 redundant | [A B] [C D]");
+    EXPECT_EQ(Describe(given, "pairs"),
+              "D>C 6 c=1 r=1 lag 0 redundant; C>D 6 c=1 r=1 lag 0 redundant; B>A 6 c=1 r=1 lag 0 redundant; "
+              "A>B 6 c=1 r=1 lag 0 redundant | [D C] [B A]");
+    const std::vector<std::uint32_t> shorter(3, 0);
+    EXPECT_THROW(ComputeRelatedAlarms(events, kTags, kDay, {}, kDefaults, 1, &shorter), std::out_of_range);
+}
+
 // A month of 100,000 alarms of 2,000 tags, every tenth tag followed by the
 // next at a lag of its own, 4 times in 5 (never alone): the figures of one thread on many.
 TEST(RelatedAlarms, ThreadsGiveTheFiguresOfOneThread) {

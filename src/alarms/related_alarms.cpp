@@ -288,7 +288,10 @@ std::uint32_t Root(std::vector<std::uint32_t>& parent, std::uint32_t t) {
     return t;
 }
 
-std::vector<std::vector<std::uint32_t>> RedundantGroups(const std::vector<RelatedPair>& pairs, std::size_t tags) {
+// The groups in table order: `rank` gives each position's place in it.
+template <class Rank>
+std::vector<std::vector<std::uint32_t>> RedundantGroups(const std::vector<RelatedPair>& pairs, std::size_t tags,
+                                                        Rank rank) {
     std::vector<std::uint32_t> parent(tags);
     std::iota(parent.begin(), parent.end(), 0U);
     std::vector<std::uint8_t> joined(tags, 0);
@@ -297,10 +300,14 @@ std::vector<std::vector<std::uint32_t>> RedundantGroups(const std::vector<Relate
         joined[pair.first] = joined[pair.then] = 1;
         parent[Root(parent, pair.first)] = Root(parent, pair.then);
     }
+    std::vector<std::uint32_t> members;
+    for (std::uint32_t t = 0; t < tags; ++t) {
+        if (joined[t] != 0) members.push_back(t);
+    }
+    std::sort(members.begin(), members.end(), [&](std::uint32_t x, std::uint32_t y) { return rank(x) < rank(y); });
     std::vector<std::vector<std::uint32_t>> groups;
     std::vector<std::uint32_t> groupOfRoot(tags, std::numeric_limits<std::uint32_t>::max());
-    for (std::uint32_t t = 0; t < tags; ++t) {
-        if (joined[t] == 0) continue;
+    for (const std::uint32_t t : members) {
         std::uint32_t& group = groupOfRoot[Root(parent, t)];
         if (group == std::numeric_limits<std::uint32_t>::max()) {
             group = static_cast<std::uint32_t>(groups.size());
@@ -393,12 +400,14 @@ double ChanceNear(std::uint64_t activations, std::uint64_t windowSeconds, std::i
 
 RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size_t tags, std::int64_t periodSeconds,
                                    std::span<const FloodTimes> floods, const RelatedSettings& settings,
-                                   unsigned threads) {
+                                   unsigned threads, const std::vector<std::uint32_t>* tableOrder) {
     if (settings.windowSeconds < 1 || settings.windowSeconds > kMostRelatedWindow || settings.minTogether < 1 ||
         settings.maxWindow < 1) {
         throw std::invalid_argument("related settings out of their range");
     }
     if (tags >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("more tags than the figures can take");
+    if (tableOrder != nullptr && tableOrder->size() < tags) throw std::out_of_range("an order shorter than the table");
+    const auto rank = [tableOrder](std::uint32_t tag) { return tableOrder != nullptr ? (*tableOrder)[tag] : tag; };
     RelatedAlarms out;
     out.windowSeconds = settings.windowSeconds;
     Activations kept;
@@ -434,7 +443,7 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
         const Candidate& b = candidates[y];
         if (a.together * b.firstCount != b.together * a.firstCount) return a.together * b.firstCount > b.together * a.firstCount;
         if (a.together != b.together) return a.together > b.together;
-        return a.first != b.first ? a.first < b.first : a.then < b.then;
+        return a.first != b.first ? rank(a.first) < rank(b.first) : rank(a.then) < rank(b.then);
     });
     if (!candidates.empty()) GroupTimes(kept);
     std::vector<std::int64_t> lags;
@@ -464,7 +473,7 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
         }
         out.pairs.push_back(pair);
     }
-    out.groups = RedundantGroups(out.pairs, tags);
+    out.groups = RedundantGroups(out.pairs, tags, rank);
     return out;
 }
 

@@ -151,6 +151,19 @@ int Run(int argc, char* argv[]) {
     alarmOption("--chatter", alarmText.chatter, "C", "A tag chatters with C alarms within 60 seconds (default 3).");
     alarmOption("--stale-hours", alarmText.staleHours, "S",
                 "An alarm is stale when its tag stays in alarm longer than S hours (default 24; decimals such as 23.5 too).");
+    alarmOption("--related-window", alarmText.relatedWindow, "W",
+                "Two alarms are near each other when their times differ by at most W seconds, for the alarms that "
+                "come together (1 to 3600, default 60).");
+    alarmOption("--related-min", alarmText.relatedMin, "M",
+                "A pair of tags is listed as coming together only when at least M alarms of the first have one of "
+                "the second near (default 5).");
+    alarmOption("--related-max-window", alarmText.relatedMaxWindow, "K",
+                "An alarm with more than K alarms of other tags near it is crowded and not counted for its own tag "
+                "(default 1000).");
+    // Hidden, for bench/run.sh alone: the kpi without the alarms that come
+    // together, to measure what they cost.
+    bool withoutRelated = false;
+    app.add_flag("--bench-without-related", withoutRelated)->group("");
     commandLine.AddJobsOption();
     app.add_option("SOURCE", positional, "A folder to scan or a Result.skv file.");
 
@@ -215,6 +228,7 @@ int Run(int argc, char* argv[]) {
     run.figures = tavrix::report::ShowsFigures(*format);
     run.top = static_cast<std::size_t>(top);
     run.listRows = tavrix::report::HtmlLimits{}.listRows;
+    run.related = !withoutRelated;
     std::optional<tavrix::report::Report> report;
     try {
         report.emplace(tavrix::report::RunReport(run, frontEnd));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "alarms/alarm_figures.h"
 #include "statistics/tag_table.h"
@@ -27,9 +28,12 @@ struct AlarmSectionLimits {
 /// SVG charts, the floods, chattering, stale and standing alarms, the
 /// acknowledgement delays and how the figures are counted; one line when no
 /// event has a time. Names are escaped as AppendHtmlName does; every list is
-/// cut at `limits`, and the section says where.
+/// cut at `limits`, and the section says where. With `floodLike` (one for
+/// each flood, as RelatedAlarms::floods), the floods table has a column
+/// "Like an earlier flood".
 std::string FormatAlarmSection(const TagTable& table, const alarms::AlarmFigures& figures,
                                const alarms::AlarmSettings& settings, const AlarmSectionLimits& limits = {},
-                               const formats::NameEncoding* encoding = nullptr);
+                               const formats::NameEncoding* encoding = nullptr,
+                               const std::vector<alarms::FloodTagSet>* floodLike = nullptr);
 
 }  // namespace tavrix::report

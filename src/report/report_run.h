@@ -32,6 +32,9 @@ struct ReportOptions {
     bool figures = true;
     std::size_t top = 20;
     std::size_t listRows = 100;
+    /// With `figures`, the alarms that come together too; left out only to
+    /// measure what they cost (bench/run.sh).
+    bool related = true;
 };
 
 /// What watches a report run: it makes the front end of each folder's scan,
@@ -97,6 +100,11 @@ public:
     const alarms::AlarmFigures& AlarmFigures() const { return m_Figures; }  ///< all sources, the range
     const ReportKpis& Kpis() const { return m_Kpis; }                       ///< of Table()
     std::size_t Top() const { return m_Top; }  ///< the top list's length asked
+    /// The alarms that come together in the range, all sources, with
+    /// AlarmFigures()'s period and floods; ties in the order of Table().
+    /// Without a period (or when not asked): W, counts of 0, empty lists,
+    /// and a flood's tag set of 0 and no like for each flood.
+    const alarms::RelatedAlarms& Related() const { return m_Related; }
     /// The period of the page: the first and last timed event in the range,
     /// else the files' dates; nothing when neither is known.
     const std::optional<LogPeriod>& Period() const { return m_Period; }
@@ -115,6 +123,7 @@ private:
     unsigned m_Threads = 1;
     std::size_t m_Top = 0;
     alarms::AlarmFigures m_Figures;
+    alarms::RelatedAlarms m_Related;
     ReportKpis m_Kpis;
     std::optional<LogPeriod> m_Period;
 };

@@ -7,6 +7,7 @@
 #include "formats/table_text.h"
 #include "report/alarm_section.h"
 #include "report/kpi_json.h"
+#include "report/related_section.h"
 #include "report/report_html.h"
 
 namespace tavrix::report {
@@ -27,8 +28,12 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
     const formats::NameEncoding& encoding = options.encoding != nullptr ? *options.encoding : defaultEncoding;
     switch (format) {
         case ReportFormat::Html: {
+            // The alarms that come together under the Alarm rate section.
             const std::string alarmSection =
-                FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), {}, &encoding);
+                FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), {}, &encoding,
+                                   &report.Related().floods) +
+                FormatRelatedSection(report.Merged(), report.Related(), report.AlarmFigures(), report.Settings(), {},
+                                     &encoding);
             HtmlPageOptions page;
             page.title = options.title;
             page.encoding = &encoding;
@@ -41,7 +46,7 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
         case ReportFormat::Skv: sink.Write(FormatResult(report.Table())); break;
         case ReportFormat::Csv: sink.Write(formats::FormatCsv(report.Table(), encoding)); break;
         case ReportFormat::Json: sink.Write(formats::FormatJson(report.Table(), encoding)); break;
-        case ReportFormat::Kpi: WriteKpiJson(report.Merged(), report.AlarmFigures(), encoding, sink); break;
+        case ReportFormat::Kpi: WriteKpiJson(report.Merged(), report.AlarmFigures(), report.Related(), encoding, sink); break;
     }
 }
 

@@ -99,7 +99,29 @@ def normalised(text):
     return re.sub(rb'<li id="generated">.*?</li>', b'<li id="generated"></li>', text)
 
 
-def run(program, arguments, cwd, output_file=None):
+# What the alarms that come together add, and nothing else: the kpi's
+# "related" object at the end and each flood's "tags" and "like" after its
+# other keys; the page's section and its styles, and the floods' column. A
+# name in the kpi has its quotes escaped and one on the page its "<", so none
+# of these texts can stand inside a name.
+RELATED_ADDED = [
+    (re.compile(rb',\n"related":\{"window_seconds":.*\}\}\n\Z', re.S), b"}\n"),
+    (re.compile(rb',"tags":\d+,"like":(?:null|\{"flood":\d+,"jaccard":[-+.e0-9]+\})(?=\}(?:,\n  |\n\]))'), b""),
+    (re.compile(rb'<section id="related-alarms">\n.*?</section>\n', re.S), b""),
+    (re.compile(rb'/\* The alarms that come together: [^\n]*\n#related-alarms table [^\n]*\n'
+                rb'#related-alarms h3 [^\n]*\ntd\.like [^\n]*\n'), b""),
+    (re.compile(rb'<th scope="col" class="like">Like an earlier flood</th>'), b""),
+    (re.compile(rb'<td class="like">[^<]*</td>'), b""),
+]
+
+
+def without_related(text):
+    for pattern, replacement in RELATED_ADDED:
+        text = pattern.sub(replacement, text)
+    return text
+
+
+def run(program, arguments, cwd, output_file=None, strip=lambda text: text):
     if output_file and os.path.exists(output_file):
         os.remove(output_file)
     done = subprocess.run([program] + arguments, cwd=cwd, capture_output=True, timeout=300)
@@ -109,7 +131,7 @@ def run(program, arguments, cwd, output_file=None):
             written = f.read()
     # The program's own path is no part of what it says.
     stderr = done.stderr.replace(program.encode(), b"PROGRAM")
-    return done.returncode, normalised(done.stdout), normalised(written), stderr
+    return done.returncode, strip(normalised(done.stdout)), strip(normalised(written)), stderr
 
 
 def main():
@@ -165,7 +187,7 @@ def main():
     for arguments in cases:
         output_file = os.path.join(data, "out.txt") if "-o" in arguments else None
         old = run(old_report, arguments, data, output_file)
-        new = run(new_report, arguments, data, output_file)
+        new = run(new_report, arguments, data, output_file, without_related)
         if old != new:
             failures += 1
             parts = [name for name, a, b in zip(("exit status", "stdout", "-o file", "stderr"), old, new) if a != b]
