@@ -633,8 +633,11 @@ TEST(TavrixReport, IntervalsThatEndPastTheLastYearEndInTheYear10000) {
 
 // The kpi output is written as it is made: on a timeline where every episode
 // is stale (a million of them, a kpi text of more than 30 bytes an event),
-// the kpi takes at most 32 bytes a timed event more than the json of the
-// same folder, which keeps no event at all.
+// the kpi without the alarms that come together takes at most 32 bytes a
+// timed event more than the json of the same folder, which keeps no event at
+// all; with them, at most their own bound more: 40 bytes a kept activation
+// and 176 a listed pair (each tag here is near the 120 others of its turn
+// at every activation: 240,000 pairs).
 TEST(TavrixReport, KpiTakesAtMost32BytesAnEventMoreThanJson) {
     if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "resident sizes mean nothing under AddressSanitizer";
     const TestFolder folder;
@@ -659,12 +662,26 @@ TEST(TavrixReport, KpiTakesAtMost32BytesAnEventMoreThanJson) {
     const std::string logs = folder / "logs";
     const ProgramRun json = Report({"--format", "json", logs}, "/dev/null");
     ASSERT_EQ(json.status, 0) << json.err;
-    const ProgramRun kpi = Report({"--format", "kpi", "--stale-hours", "1", logs}, folder / "kpi.json");
+    const ProgramRun kpi =
+        Report({"--format", "kpi", "--stale-hours", "1", "--bench-without-related", logs}, folder / "kpi.json");
     ASSERT_EQ(kpi.status, 0) << kpi.err;
     const auto kpiBytes = std::filesystem::file_size(folder / "kpi.json");
     EXPECT_GT(kpiBytes, 30u * kEvents);
     const double perEvent = static_cast<double>(kpi.peakKb - json.peakKb) * 1024.0 / kEvents;
     EXPECT_LE(perEvent, 32.0) << "json " << json.peakKb << " KiB, kpi " << kpi.peakKb << " KiB";
+
+    const ProgramRun all = Report({"--format", "kpi", "--stale-hours", "1", logs}, folder / "all.json");
+    ASSERT_EQ(all.status, 0) << all.err;
+    const std::string text = folder.Read("all.json");
+    const std::size_t at = text.find("\"kept_activations\":");
+    ASSERT_NE(at, std::string::npos);
+    const double kept = std::stod(text.substr(at + 19, 12));
+    double pairs = 0;
+    for (std::size_t p = text.find("{\"first\":"); p != std::string::npos; p = text.find("{\"first\":", p + 1)) ++pairs;
+    EXPECT_EQ(kept, 1e6);
+    EXPECT_GT(pairs, 200000);
+    const double related = (static_cast<double>(all.peakKb) - static_cast<double>(kpi.peakKb)) * 1024.0;
+    EXPECT_LE(related, 40 * kept + 176 * pairs) << "without " << kpi.peakKb << " KiB, with " << all.peakKb << " KiB";
 }
 
 TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {
