@@ -513,6 +513,15 @@ TEST(TavrixReport, AlarmOptionsAreCheckedAndTheRangeCountsInEveryFormat) {
              {{"--flood-end", "11", logs}, "--flood-end (11) must not be more than --flood-start (10)"},
              {{"--chatter", "-3", logs}, "--chatter takes a whole number from 1"},
              {{"--stale-hours", "", logs}, "--stale-hours takes a number of hours"},
+             {{"--related-window", "0", logs}, "--related-window takes a whole number of seconds from 1 to 3600, not '0'"},
+             {{"--related-window", "3601", logs}, "--related-window takes a whole number of seconds from 1 to 3600, not '3601'"},
+             {{"--related-window", "1.5", logs}, "--related-window takes a whole number of seconds from 1 to 3600, not '1.5'"},
+             {{"--format", "csv", "--related-min", "0", logs},
+              "--related-min takes a whole number from 1 to 1000000000, a threshold below 1 is no threshold, not '0'"},
+             {{"--related-min", "+5", logs}, "--related-min takes a whole number from 1 to 1000000000, not '+5'"},
+             {{"--format", "skv", "--related-max-window", "1000000001", logs},
+              "--related-max-window takes a whole number from 1 to 1000000000, not '1000000001'"},
+             {{"--related-max-window", "", logs}, "--related-max-window takes a whole number from 1 to 1000000000, not ''"},
              {{"--from", "2026-12-18", logs, folder / "r.skv"}, "--from and --to keep timed events only, and the result file"},
              {{"--to", "2026-12-19", folder / "missing.skv"}, "--from and --to keep timed events only"},
          }) {
@@ -549,6 +558,22 @@ TEST(TavrixReport, AlarmOptionsAreCheckedAndTheRangeCountsInEveryFormat) {
         EXPECT_EQ(Report({"--format", form, "--from", "18.12.2026 10:00", "--to", "18.12.2026 11:00:00", logs}).out,
                   Report({"--format", form, "--from", "2026-12-18 10:00", "--to", "2026-12-18T11:00:00", logs}).out);
     }
+
+    // The related options' extremes are taken by every format; the table's formats are unchanged by them.
+    const std::vector<std::string> related = {"--related-window", "3600", "--related-min", "1000000000",
+                                              "--related-max-window", "1"};
+    for (const char* form : {"skv", "csv", "json", "html", "kpi"}) {
+        SCOPED_TRACE(form);
+        std::vector<std::string> with = {"--format", form};
+        with.insert(with.end(), related.begin(), related.end());
+        with.push_back(logs);
+        const ProgramRun run = Report(with);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (std::string(form) != "html" && std::string(form) != "kpi") EXPECT_EQ(run.out, Report({"--format", form, logs}).out);
+    }
+    kpi = test::ReadJsonPathsWithPython(Report({"--format", "kpi", "--related-window", "3600", logs}).out);
+    EXPECT_EQ(kpi["related.window_seconds"], "3600");
+    EXPECT_EQ(kpi["related.kept_activations"], "3");
 
     // Without a range every event counts in the table; the untimed one in no time figure.
     kpi = test::ReadJsonPathsWithPython(Report({"--format", "kpi", "--flood-start", "1", "--flood-end", "1", logs}).out);
