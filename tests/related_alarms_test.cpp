@@ -271,11 +271,25 @@ TEST(RelatedAlarms, ThreadsGiveTheFiguresOfOneThread) {
     }
     std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
     const RelatedSettings settings{60, 5, 20};
-    const RelatedAlarms one = ComputeRelatedAlarms(events, 2000, kYear, {}, settings, 1);
+    // Floods of an hour every 11 days, each like earlier ones: their tag
+    // sets are made beside the kept activations on threads.
+    std::vector<FloodTimes> floods;
+    for (std::int64_t at = 5 * kDay; at < kYear; at += 11 * kDay) floods.push_back(Flood(at, at + 3600));
+    const RelatedAlarms one = ComputeRelatedAlarms(events, 2000, kYear, floods, settings, 1);
     ASSERT_GT(one.pairs.size(), 100u);
     ASSERT_FALSE(one.groups.empty());
+    ASSERT_TRUE(one.floods.back().like.has_value());
     for (const unsigned threads : {2U, 6U}) {
-        const RelatedAlarms many = ComputeRelatedAlarms(events, 2000, kYear, {}, settings, threads);
+        const RelatedAlarms many = ComputeRelatedAlarms(events, 2000, kYear, floods, settings, threads);
+        ASSERT_EQ(many.floods.size(), one.floods.size());
+        for (std::size_t f = 0; f < one.floods.size(); ++f) {
+            EXPECT_EQ(many.floods[f].tags, one.floods[f].tags);
+            EXPECT_EQ(many.floods[f].like.has_value(), one.floods[f].like.has_value());
+            if (one.floods[f].like && many.floods[f].like) {
+                EXPECT_EQ(many.floods[f].like->flood, one.floods[f].like->flood);
+                EXPECT_EQ(many.floods[f].like->jaccard, one.floods[f].like->jaccard);
+            }
+        }
         EXPECT_EQ(many.keptActivations, one.keptActivations);
         EXPECT_EQ(many.crowdedActivations, one.crowdedActivations);
         EXPECT_EQ(many.groups, one.groups);
@@ -290,6 +304,13 @@ TEST(RelatedAlarms, ThreadsGiveTheFiguresOfOneThread) {
                 << threads << " threads, pair " << i;
         }
     }
+    // The same faults fail on threads as on one, the floods' walk beside them or not.
+    std::vector<TimedEvent> outside = events;
+    outside.push_back(TimedEvent{events.back().time, 2000, kActive});
+    EXPECT_THROW(ComputeRelatedAlarms(outside, 2000, kYear, floods, settings, 4), std::out_of_range);
+    std::vector<TimedEvent> backwards = events;
+    backwards.insert(backwards.begin() + 10, TimedEvent{events.back().time, 3, kActive});
+    EXPECT_THROW(ComputeRelatedAlarms(backwards, 2000, kYear, floods, settings, 4), std::invalid_argument);
 }
 
 // The tail where the terms' logarithms would cancel badly: a million trials,

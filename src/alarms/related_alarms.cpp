@@ -339,7 +339,8 @@ std::vector<FloodTagSet> FloodLikeness(std::span<const TimedEvent> events, std::
         members.clear();
         for (auto e = firstAt(floods[f].start), end = firstAt(floods[f].end); e < end; ++e) {
             if (e->kind != kActive) continue;
-            if (stamp[e->tag] == f + 1) continue;
+            // A tag outside the table fails KeepActivations, which may run beside this.
+            if (e->tag >= tags || stamp[e->tag] == f + 1) continue;
             stamp[e->tag] = static_cast<std::uint32_t>(f + 1);
             members.push_back(e->tag);
         }
@@ -411,8 +412,20 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
     RelatedAlarms out;
     out.windowSeconds = settings.windowSeconds;
     Activations kept;
-    KeepActivations(events, tags, kept);  // first: it checks the tags and the order
-    out.floods = FloodLikeness(events, tags, floods);
+    // Both walk all the events: the floods' tag sets on a second thread where
+    // there is one. KeepActivations checks the tags and the order (and throws).
+    if (threads > 1 && !floods.empty() && events.size() >= tavrix::threads::kWorkForThreads) {
+        tavrix::threads::RunParts(2, [&](std::size_t part) {
+            if (part == 0) {
+                KeepActivations(events, tags, kept);
+            } else {
+                out.floods = FloodLikeness(events, tags, floods);
+            }
+        });
+    } else {
+        KeepActivations(events, tags, kept);  // first: it checks the tags and the order
+        out.floods = FloodLikeness(events, tags, floods);
+    }
     if (periodSeconds <= 0) return out;
 
     const auto window = static_cast<std::int64_t>(settings.windowSeconds);
