@@ -147,19 +147,25 @@ for set in g16 p8 one; do measureSet "$set" "$work/$set"; done
 # The report's alarm-rate figures: --format kpi against --format json of the
 # same folder on all processors, the rounds interleaved; the memory that kpi
 # takes above json (whose peak holds the scan and the tag table) a timed event.
-declare -A kpiRows
+# And the kpi against the kpi without the alarms that come together (the
+# hidden --bench-without-related): what they cost.
+declare -A kpiRows relatedRows
 measureKpi() {
   local set=$1 folder=$2 round result timed
-  local -a js=() jp=() ks=() kp=()
+  local -a js=() jp=() ks=() kp=() ns=() np=()
   for ((round = 0; round < rounds; round++)); do
     result=$(timed "$reporter" -j "$all" --format json "$folder") js+=("${result% *}") jp+=("${result#* }")
     result=$(timed "$reporter" -j "$all" --format kpi "$folder") ks+=("${result% *}") kp+=("${result#* }")
+    result=$(timed "$reporter" -j "$all" --format kpi --bench-without-related "$folder") ns+=("${result% *}") np+=("${result#* }")
   done
+  local n nm
+  n=$(median "${ns[@]}") nm=$(median "${np[@]}")
   timed=$("$reporter" -j "$all" --format kpi "$folder" | sed -n 's/.*"timed": *\([0-9]*\).*/\1/p' | head -1)
   local j k jm km
   j=$(median "${js[@]}") k=$(median "${ks[@]}") jm=$(median "${jp[@]}") km=$(median "${kp[@]}")
   kpiRows[$set]="json $j s (peak $(awk -v m="$jm" 'BEGIN { printf "%.1f", m / 1024 }') MB), kpi $k s (peak $(awk -v m="$km" 'BEGIN { printf "%.1f", m / 1024 }') MB): $(ratio "$k" "$j") x json; $(awk -v a="$km" -v b="$jm" -v n="$timed" 'BEGIN { printf "%.1f", (a - b) * 1024 / n }') bytes a timed event above json ($timed timed events)"
-  echo "== $set, tavrix-report -j $all: ${kpiRows[$set]}"
+  relatedRows[$set]="kpi $k s (peak $(awk -v m="$km" 'BEGIN { printf "%.1f", m / 1024 }') MB), without them $n s (peak $(awk -v m="$nm" 'BEGIN { printf "%.1f", m / 1024 }') MB): $(ratio "$k" "$n") x"
+  echo "== $set, tavrix-report -j $all: ${kpiRows[$set]}; the alarms that come together: ${relatedRows[$set]}"
   echo
 }
 # The comparison with a baseline: the second half of the set's period against
@@ -332,6 +338,12 @@ if ((quick == 0)); then row "t100k" "${kpiRows[t100k]}"; fi
 echo "== tavrix-report --format kpi, the two halves compared, against the kpi of the whole, -j $all"
 row "g16" "${baselineRows[g16]}"
 row "m8 (a month of 8 consoles)" "${baselineRows[m8]}"
+# The alarms that come together: the kpi within 1.3 x the kpi without them.
+echo
+echo "== tavrix-report --format kpi against the kpi without the alarms that come together, -j $all"
+row "g16" "${relatedRows[g16]}"
+row "m8 (a month of 8 consoles)" "${relatedRows[m8]}"
+if ((quick == 0)); then row "t100k" "${relatedRows[t100k]}"; fi
 
 if ((quick == 0)); then
   echo

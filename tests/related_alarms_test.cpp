@@ -230,6 +230,26 @@ TEST(RelatedAlarms, ATagOutsideTheTableOrEventsOutOfOrderFail) {
     EXPECT_THROW(ComputeRelatedAlarms(backwards, kTags, kDay, {}, {}), std::invalid_argument);
 }
 
+// Ties go by the order given, not by the positions: with D, C, B, A as the
+// table order the tied pairs and the groups come the other way round, and
+// a group's tags are in that order too.
+TEST(RelatedAlarms, TiesGoByTheOrderGiven) {
+    const std::vector<TimedEvent> events =
+        Events(Join({Hourly('A', 0), Hourly('B', 0), Every('C', 500, 6, 3600), Every('D', 500, 6, 3600)}));
+    std::vector<std::uint32_t> order(kTags);
+    for (std::uint32_t t = 0; t < kTags; ++t) order[t] = t < 4 ? 3 - t : t;
+    const RelatedAlarms own = ComputeRelatedAlarms(events, kTags, kDay, {}, kDefaults);
+    const RelatedAlarms given = ComputeRelatedAlarms(events, kTags, kDay, {}, kDefaults, 1, &order);
+    EXPECT_EQ(Describe(own, "pairs"),
+              "A>B 6 c=1 r=1 lag 0 redundant; B>A 6 c=1 r=1 lag 0 redundant; C>D 6 c=1 r=1 lag 0 redundant; "
+              "D>C 6 c=1 r=1 lag 0 redundant | [A B] [C D]");
+    EXPECT_EQ(Describe(given, "pairs"),
+              "D>C 6 c=1 r=1 lag 0 redundant; C>D 6 c=1 r=1 lag 0 redundant; B>A 6 c=1 r=1 lag 0 redundant; "
+              "A>B 6 c=1 r=1 lag 0 redundant | [D C] [B A]");
+    const std::vector<std::uint32_t> shorter(3, 0);
+    EXPECT_THROW(ComputeRelatedAlarms(events, kTags, kDay, {}, kDefaults, 1, &shorter), std::out_of_range);
+}
+
 // A month of 100,000 alarms of 2,000 tags, every tenth tag followed by the
 // next at a lag of its own, 4 times in 5 (never alone): the figures of one thread on many.
 TEST(RelatedAlarms, ThreadsGiveTheFiguresOfOneThread) {
@@ -251,11 +271,25 @@ TEST(RelatedAlarms, ThreadsGiveTheFiguresOfOneThread) {
     }
     std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
     const RelatedSettings settings{60, 5, 20};
-    const RelatedAlarms one = ComputeRelatedAlarms(events, 2000, kYear, {}, settings, 1);
+    // Floods of an hour every 11 days, each like earlier ones: their tag
+    // sets are made beside the kept activations on threads.
+    std::vector<FloodTimes> floods;
+    for (std::int64_t at = 5 * kDay; at < kYear; at += 11 * kDay) floods.push_back(Flood(at, at + 3600));
+    const RelatedAlarms one = ComputeRelatedAlarms(events, 2000, kYear, floods, settings, 1);
     ASSERT_GT(one.pairs.size(), 100u);
     ASSERT_FALSE(one.groups.empty());
+    ASSERT_TRUE(one.floods.back().like.has_value());
     for (const unsigned threads : {2U, 6U}) {
-        const RelatedAlarms many = ComputeRelatedAlarms(events, 2000, kYear, {}, settings, threads);
+        const RelatedAlarms many = ComputeRelatedAlarms(events, 2000, kYear, floods, settings, threads);
+        ASSERT_EQ(many.floods.size(), one.floods.size());
+        for (std::size_t f = 0; f < one.floods.size(); ++f) {
+            EXPECT_EQ(many.floods[f].tags, one.floods[f].tags);
+            EXPECT_EQ(many.floods[f].like.has_value(), one.floods[f].like.has_value());
+            if (one.floods[f].like && many.floods[f].like) {
+                EXPECT_EQ(many.floods[f].like->flood, one.floods[f].like->flood);
+                EXPECT_EQ(many.floods[f].like->jaccard, one.floods[f].like->jaccard);
+            }
+        }
         EXPECT_EQ(many.keptActivations, one.keptActivations);
         EXPECT_EQ(many.crowdedActivations, one.crowdedActivations);
         EXPECT_EQ(many.groups, one.groups);
@@ -270,6 +304,13 @@ TEST(RelatedAlarms, ThreadsGiveTheFiguresOfOneThread) {
                 << threads << " threads, pair " << i;
         }
     }
+    // The same faults fail on threads as on one, the floods' walk beside them or not.
+    std::vector<TimedEvent> outside = events;
+    outside.push_back(TimedEvent{events.back().time, 2000, kActive});
+    EXPECT_THROW(ComputeRelatedAlarms(outside, 2000, kYear, floods, settings, 4), std::out_of_range);
+    std::vector<TimedEvent> backwards = events;
+    backwards.insert(backwards.begin() + 10, TimedEvent{events.back().time, 3, kActive});
+    EXPECT_THROW(ComputeRelatedAlarms(backwards, 2000, kYear, floods, settings, 4), std::invalid_argument);
 }
 
 // The tail where the terms' logarithms would cancel badly: a million trials,

@@ -514,6 +514,15 @@ TEST(TavrixReport, AlarmOptionsAreCheckedAndTheRangeCountsInEveryFormat) {
              {{"--flood-end", "11", logs}, "--flood-end (11) must not be more than --flood-start (10)"},
              {{"--chatter", "-3", logs}, "--chatter takes a whole number from 1"},
              {{"--stale-hours", "", logs}, "--stale-hours takes a number of hours"},
+             {{"--related-window", "0", logs}, "--related-window takes a whole number of seconds from 1 to 3600, not '0'"},
+             {{"--related-window", "3601", logs}, "--related-window takes a whole number of seconds from 1 to 3600, not '3601'"},
+             {{"--related-window", "1.5", logs}, "--related-window takes a whole number of seconds from 1 to 3600, not '1.5'"},
+             {{"--format", "csv", "--related-min", "0", logs},
+              "--related-min takes a whole number from 1 to 1000000000, a threshold below 1 is no threshold, not '0'"},
+             {{"--related-min", "+5", logs}, "--related-min takes a whole number from 1 to 1000000000, not '+5'"},
+             {{"--format", "skv", "--related-max-window", "1000000001", logs},
+              "--related-max-window takes a whole number from 1 to 1000000000, not '1000000001'"},
+             {{"--related-max-window", "", logs}, "--related-max-window takes a whole number from 1 to 1000000000, not ''"},
              {{"--from", "2026-12-18", logs, folder / "r.skv"}, "--from and --to keep timed events only, and the result file"},
              {{"--to", "2026-12-19", folder / "missing.skv"}, "--from and --to keep timed events only"},
              // The baseline: both ends, with --from and --to, apart from their range (touching is allowed).
@@ -595,6 +604,23 @@ TEST(TavrixReport, AlarmOptionsAreCheckedAndTheRangeCountsInEveryFormat) {
                       std::string::npos);
         }
     }
+    // The related options' extremes are taken by every format; the table's formats are unchanged by them.
+    const std::vector<std::string> related = {"--related-window", "3600", "--related-min", "1000000000",
+                                              "--related-max-window", "1"};
+    for (const char* form : {"skv", "csv", "json", "html", "kpi"}) {
+        SCOPED_TRACE(form);
+        std::vector<std::string> with = {"--format", form};
+        with.insert(with.end(), related.begin(), related.end());
+        with.push_back(logs);
+        const ProgramRun run = Report(with);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (std::string(form) != "html" && std::string(form) != "kpi") {
+            EXPECT_EQ(run.out, Report({"--format", form, logs}).out);
+        }
+    }
+    kpi = test::ReadJsonPathsWithPython(Report({"--format", "kpi", "--related-window", "3600", logs}).out);
+    EXPECT_EQ(kpi["related.window_seconds"], "3600");
+    EXPECT_EQ(kpi["related.kept_activations"], "3");
 
     // Without a range every event counts in the table; the untimed one in no time figure.
     kpi = test::ReadJsonPathsWithPython(Report({"--format", "kpi", "--flood-start", "1", "--flood-end", "1", logs}).out);
@@ -824,8 +850,11 @@ TEST(TavrixReport, OutliersAreToldAndLeftOutOfTheFiguresOnlyWhenAsked) {
 
 // The kpi output is written as it is made: on a timeline where every episode
 // is stale (a million of them, a kpi text of more than 30 bytes an event),
-// the kpi takes at most 32 bytes a timed event more than the json of the
-// same folder, which keeps no event at all.
+// the kpi without the alarms that come together takes at most 32 bytes a
+// timed event more than the json of the same folder, which keeps no event at
+// all; with them, at most their own bound more: 40 bytes a kept activation
+// and 176 a listed pair (each tag here is near the 120 others of its turn
+// at every activation: 240,000 pairs).
 TEST(TavrixReport, KpiTakesAtMost32BytesAnEventMoreThanJson) {
     if (test::BuiltWithAddressSanitizer()) GTEST_SKIP() << "resident sizes mean nothing under AddressSanitizer";
     const TestFolder folder;
@@ -850,12 +879,26 @@ TEST(TavrixReport, KpiTakesAtMost32BytesAnEventMoreThanJson) {
     const std::string logs = folder / "logs";
     const ProgramRun json = Report({"--format", "json", logs}, "/dev/null");
     ASSERT_EQ(json.status, 0) << json.err;
-    const ProgramRun kpi = Report({"--format", "kpi", "--stale-hours", "1", logs}, folder / "kpi.json");
+    const ProgramRun kpi =
+        Report({"--format", "kpi", "--stale-hours", "1", "--bench-without-related", logs}, folder / "kpi.json");
     ASSERT_EQ(kpi.status, 0) << kpi.err;
     const auto kpiBytes = std::filesystem::file_size(folder / "kpi.json");
     EXPECT_GT(kpiBytes, 30u * kEvents);
     const double perEvent = static_cast<double>(kpi.peakKb - json.peakKb) * 1024.0 / kEvents;
     EXPECT_LE(perEvent, 32.0) << "json " << json.peakKb << " KiB, kpi " << kpi.peakKb << " KiB";
+
+    const ProgramRun all = Report({"--format", "kpi", "--stale-hours", "1", logs}, folder / "all.json");
+    ASSERT_EQ(all.status, 0) << all.err;
+    const std::string text = folder.Read("all.json");
+    const std::size_t at = text.find("\"kept_activations\":");
+    ASSERT_NE(at, std::string::npos);
+    const double kept = std::stod(text.substr(at + 19, 12));
+    double pairs = 0;
+    for (std::size_t p = text.find("{\"first\":"); p != std::string::npos; p = text.find("{\"first\":", p + 1)) ++pairs;
+    EXPECT_EQ(kept, 1e6);
+    EXPECT_GT(pairs, 200000);
+    const double related = (static_cast<double>(all.peakKb) - static_cast<double>(kpi.peakKb)) * 1024.0;
+    EXPECT_LE(related, 40 * kept + 176 * pairs) << "without " << kpi.peakKb << " KiB, with " << all.peakKb << " KiB";
 }
 
 TEST(TavrixReport, UsageErrorsExitWithTwoAndWriteNothing) {

@@ -247,7 +247,10 @@ std::uint32_t Root(std::vector<std::uint32_t>& parent, std::uint32_t t) {
     return t;
 }
 
-std::vector<std::vector<std::uint32_t>> RedundantGroups(const std::vector<RelatedPair>& pairs, std::size_t tags) {
+// The groups in table order: `rank` gives each position's place in it.
+template <class Rank>
+std::vector<std::vector<std::uint32_t>> RedundantGroups(const std::vector<RelatedPair>& pairs, std::size_t tags,
+                                                        Rank rank) {
     std::vector<std::uint32_t> parent(tags);
     std::iota(parent.begin(), parent.end(), 0U);
     std::vector<std::uint8_t> joined(tags, 0);
@@ -256,10 +259,14 @@ std::vector<std::vector<std::uint32_t>> RedundantGroups(const std::vector<Relate
         joined[pair.first] = joined[pair.then] = 1;
         parent[Root(parent, pair.first)] = Root(parent, pair.then);
     }
+    std::vector<std::uint32_t> members;
+    for (std::uint32_t t = 0; t < tags; ++t) {
+        if (joined[t] != 0) members.push_back(t);
+    }
+    std::sort(members.begin(), members.end(), [&](std::uint32_t x, std::uint32_t y) { return rank(x) < rank(y); });
     std::vector<std::vector<std::uint32_t>> groups;
     std::vector<std::uint32_t> groupOfRoot(tags, std::numeric_limits<std::uint32_t>::max());
-    for (std::uint32_t t = 0; t < tags; ++t) {
-        if (joined[t] == 0) continue;
+    for (const std::uint32_t t : members) {
         std::uint32_t& group = groupOfRoot[Root(parent, t)];
         if (group == std::numeric_limits<std::uint32_t>::max()) {
             group = static_cast<std::uint32_t>(groups.size());
@@ -291,7 +298,8 @@ std::vector<FloodTagSet> FloodLikeness(std::span<const TimedEvent> events, std::
         members.clear();
         for (auto e = firstAt(floods[f].start), end = firstAt(floods[f].end); e < end; ++e) {
             if (e->kind != kActive) continue;
-            if (stamp[e->tag] == f + 1) continue;
+            // A tag outside the table fails KeepActivations, which may run beside this.
+            if (e->tag >= tags || stamp[e->tag] == f + 1) continue;
             stamp[e->tag] = static_cast<std::uint32_t>(f + 1);
             members.push_back(e->tag);
         }
@@ -352,17 +360,31 @@ double ChanceNear(std::uint64_t activations, std::uint64_t windowSeconds, std::i
 
 RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size_t tags, std::int64_t periodSeconds,
                                    std::span<const FloodTimes> floods, const RelatedSettings& settings,
-                                   unsigned threads) {
+                                   unsigned threads, const std::vector<std::uint32_t>* tableOrder) {
     if (settings.windowSeconds < 1 || settings.windowSeconds > kMostRelatedWindow || settings.minTogether < 1 ||
         settings.maxWindow < 1) {
         throw std::invalid_argument("related settings out of their range");
     }
     if (tags >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("more tags than the figures can take");
+    if (tableOrder != nullptr && tableOrder->size() < tags) throw std::out_of_range("an order shorter than the table");
+    const auto rank = [tableOrder](std::uint32_t tag) { return tableOrder != nullptr ? (*tableOrder)[tag] : tag; };
     RelatedAlarms out;
     out.windowSeconds = settings.windowSeconds;
     Activations kept;
-    KeepActivations(events, tags, kept);  // first: it checks the tags and the order
-    out.floods = FloodLikeness(events, tags, floods);
+    // Both walk all the events: the floods' tag sets on a second thread where
+    // there is one. KeepActivations checks the tags and the order (and throws).
+    if (threads > 1 && !floods.empty() && events.size() >= tavrix::threads::kWorkForThreads) {
+        tavrix::threads::RunParts(2, [&](std::size_t part) {
+            if (part == 0) {
+                KeepActivations(events, tags, kept);
+            } else {
+                out.floods = FloodLikeness(events, tags, floods);
+            }
+        });
+    } else {
+        KeepActivations(events, tags, kept);  // first: it checks the tags and the order
+        out.floods = FloodLikeness(events, tags, floods);
+    }
     if (periodSeconds <= 0) return out;
 
     const auto window = static_cast<std::int64_t>(settings.windowSeconds);
@@ -393,7 +415,7 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
         const Candidate& b = candidates[y];
         if (a.together * b.firstCount != b.together * a.firstCount) return a.together * b.firstCount > b.together * a.firstCount;
         if (a.together != b.together) return a.together > b.together;
-        return a.first != b.first ? a.first < b.first : a.then < b.then;
+        return a.first != b.first ? rank(a.first) < rank(b.first) : rank(a.then) < rank(b.then);
     });
     if (!candidates.empty()) GroupTimes(kept);
     std::vector<std::int64_t> lags;
@@ -423,7 +445,7 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
         }
         out.pairs.push_back(pair);
     }
-    out.groups = RedundantGroups(out.pairs, tags);
+    out.groups = RedundantGroups(out.pairs, tags, rank);
     return out;
 }
 

@@ -79,8 +79,9 @@ struct RelatedAlarms {
 /// The figures of `events`, the timed events of the range in time order
 /// (equal times in scan order), tags as positions in a table of `tags`
 /// records; `periodSeconds` is T (the period's intervals x 600); `floods` the
-/// floods of the range in order. Without a period (T of 0) only the floods'
-/// figures are made. Memory linear in the alarms (at most about 40 bytes a
+/// floods of the range in order; `order` the table order for ties
+/// (order[tag] for each position; null: the positions' own). Without a
+/// period (T of 0) only the floods' figures are made. Memory linear in the alarms (at most about 40 bytes a
 /// kept activation) and the tags (8 bytes a tag on each of up to `threads`
 /// threads, 16 at most), never in the pairs that could exist: each uncrowded
 /// activation scans the at most K + 2W/60 + 1 kept activations within W of
@@ -89,7 +90,7 @@ struct RelatedAlarms {
 /// order.
 RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size_t tags, std::int64_t periodSeconds,
                                    std::span<const FloodTimes> floods, const RelatedSettings& settings,
-                                   unsigned threads = 1);
+                                   unsigned threads = 1, const std::vector<std::uint32_t>* order = nullptr);
 
 /// P(X >= k) for X ~ Binomial(n, p), within about 1e-11 relative (measured
 /// against scipy up to a million trials): terms from Loader's saddle-point

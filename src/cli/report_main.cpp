@@ -172,6 +172,19 @@ int Run(int argc, char* argv[]) {
                  "Make the hour-by-hour figures of html and kpi also over a period longer than 366 days; without it "
                  "such a report is refused (exit status 1).")
         ->disable_flag_override();
+    alarmOption("--related-window", alarmText.relatedWindow, "W",
+                "Two alarms are near each other when their times differ by at most W seconds, for the alarms that "
+                "come together (1 to 3600, default 60).");
+    alarmOption("--related-min", alarmText.relatedMin, "M",
+                "A pair of tags is listed as coming together only when at least M alarms of the first have one of "
+                "the second near (default 5).");
+    alarmOption("--related-max-window", alarmText.relatedMaxWindow, "K",
+                "An alarm with more than K alarms of other tags near it is crowded and not counted for its own tag "
+                "(default 1000).");
+    // Hidden, for bench/run.sh alone: the kpi without the alarms that come
+    // together, to measure what they cost.
+    bool withoutRelated = false;
+    app.add_flag("--bench-without-related", withoutRelated)->group("");
     commandLine.AddJobsOption();
     app.add_option("SOURCE", positional, "A folder to scan or a Result.skv file.");
 
@@ -239,6 +252,7 @@ int Run(int argc, char* argv[]) {
     run.figures = tavrix::report::ShowsFigures(*format);
     run.top = static_cast<std::size_t>(top);
     run.listRows = tavrix::report::HtmlLimits{}.listRows;
+    run.related = !withoutRelated;
     std::optional<tavrix::report::Report> report;
     try {
         report.emplace(tavrix::report::RunReport(run, frontEnd));

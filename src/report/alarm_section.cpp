@@ -94,9 +94,10 @@ std::string OutlierNote(const TagTable& table, const alarms::Outliers* outliers,
 class Section {
 public:
     Section(const TagTable& table, const AlarmFigures& figures, const AlarmSettings& settings,
-            const AlarmSectionLimits& limits, const formats::NameEncoding* encoding, const alarms::Outliers* outliers)
+            const AlarmSectionLimits& limits, const formats::NameEncoding* encoding, const alarms::Outliers* outliers,
+            const std::vector<alarms::FloodTagSet>* floodLike)
         : m_Table(table), m_Figures(figures), m_Settings(settings), m_Limits(limits), m_Encoding(encoding),
-          m_Outliers(outliers) {}
+          m_Outliers(outliers), m_FloodLike(floodLike) {}
 
     std::string Build() {
         m_Out += "<section id=\"alarm-rate\">\n<h2>Alarm rate</h2>\n";
@@ -349,7 +350,9 @@ private:
                  "<th scope=\"col\" class=\"rank\">#</th><th scope=\"col\" class=\"when\">Start</th>"
                  "<th scope=\"col\" class=\"when\">End</th><th scope=\"col\" class=\"num\">Intervals</th>"
                  "<th scope=\"col\" class=\"num\">Alarms</th><th scope=\"col\" class=\"num\">Peak</th>"
-                 "<th scope=\"col\">Top tags (alarms)</th></tr></thead>\n<tbody>\n";
+                 "<th scope=\"col\">Top tags (alarms)</th>";
+        if (m_FloodLike != nullptr) m_Out += "<th scope=\"col\" class=\"like\">Like an earlier flood</th>";
+        m_Out += "</tr></thead>\n<tbody>\n";
         const std::size_t shown = std::min(floods.size(), m_Limits.listRows);
         for (std::size_t i = 0; i < shown; ++i) {
             const alarms::Flood& flood = floods[i];
@@ -361,10 +364,22 @@ private:
                 AppendHtmlName(m_Out, m_Table.Records()[tag.tag].m_TagName, m_Encoding);
                 m_Out += " (" + Grouped(tag.alarms) + ")</div>";
             }
-            m_Out += "</td></tr>\n";
+            m_Out += "</td>";
+            if (m_FloodLike != nullptr) FloodLikeCell(i);
+            m_Out += "</tr>\n";
         }
         m_Out += "</tbody>\n</table>\n";
         Cut(shown, floods.size(), "floods, in order");
+    }
+
+    // "like flood N (Jaccard x)", N as the # column numbers the floods.
+    void FloodLikeCell(std::size_t flood) {
+        const std::optional<alarms::FloodLike>& like =
+            flood < m_FloodLike->size() ? (*m_FloodLike)[flood].like : std::optional<alarms::FloodLike>();
+        m_Out += "<td class=\"like\">";
+        m_Out += like ? "like flood " + std::to_string(like->flood + 1) + " (Jaccard " + Fixed(like->jaccard, 2) + ")"
+                      : std::string("\u2013");
+        m_Out += "</td>";
     }
 
     void Chattering() {
@@ -472,6 +487,7 @@ private:
     const AlarmSectionLimits& m_Limits;
     const formats::NameEncoding* m_Encoding;
     const alarms::Outliers* m_Outliers;
+    const std::vector<alarms::FloodTagSet>* m_FloodLike;
     std::string m_Out;
 };
 
@@ -479,8 +495,8 @@ private:
 
 std::string FormatAlarmSection(const TagTable& table, const AlarmFigures& figures, const AlarmSettings& settings,
                                const AlarmSectionLimits& limits, const formats::NameEncoding* encoding,
-                               const alarms::Outliers* outliers) {
-    return Section(table, figures, settings, limits, encoding, outliers).Build();
+                               const alarms::Outliers* outliers, const std::vector<alarms::FloodTagSet>* floodLike) {
+    return Section(table, figures, settings, limits, encoding, outliers, floodLike).Build();
 }
 
 }  // namespace tavrix::report

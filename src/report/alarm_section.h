@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "alarms/alarm_figures.h"
 #include "alarms/outliers.h"
@@ -30,9 +31,12 @@ struct AlarmSectionLimits {
 /// event has a time. Names are escaped as AppendHtmlName does; every list is
 /// cut at `limits`, and the section says where. With `outliers` (count
 /// above 0), a note under the period says how many and the first of them.
+/// With `floodLike` (one for each flood, as RelatedAlarms::floods), the
+/// floods table has a column "Like an earlier flood".
 std::string FormatAlarmSection(const TagTable& table, const alarms::AlarmFigures& figures,
                                const alarms::AlarmSettings& settings, const AlarmSectionLimits& limits = {},
                                const formats::NameEncoding* encoding = nullptr,
-                               const alarms::Outliers* outliers = nullptr);
+                               const alarms::Outliers* outliers = nullptr,
+                               const std::vector<alarms::FloodTagSet>* floodLike = nullptr);
 
 }  // namespace tavrix::report

@@ -5,6 +5,7 @@
 
 #include "alarms/alarm_figures.h"
 #include "alarms/baseline_comparison.h"
+#include "alarms/related_alarms.h"
 #include "alarms/report_timeline.h"
 
 namespace tavrix::report {
@@ -17,6 +18,7 @@ struct BaselinePeriod {
     alarms::TimeRange range;
     alarms::RangeTable table;
     alarms::AlarmFigures figures;
+    alarms::RelatedAlarms related;  ///< the alarms that come together in the baseline period
     alarms::BaselineComparison change;
 };
 

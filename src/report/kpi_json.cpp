@@ -70,6 +70,8 @@ public:
         m_Out += "\":";
     }
 
+    void Signed(std::int64_t value) { formats::AppendDecimal(m_Out, value); }
+
     void Tag(std::uint32_t position) {
         formats::AppendJsonName(m_Out, "tag", m_Table.Records()[position].m_TagName, m_Encoding);
     }
@@ -95,21 +97,89 @@ private:
     OutputSink& m_Sink;
 };
 
+// The "related" object: the alarms that come together, its pairs and its
+// redundant groups one a line.
+void WriteRelated(KpiWriter& w, std::string& out, const alarms::RelatedAlarms& related) {
+    w.Key("related");
+    out += "{\"window_seconds\":";
+    w.Count(related.windowSeconds);
+    out += ",\"kept_activations\":";
+    w.Count(related.keptActivations);
+    out += ",\"crowded_activations\":";
+    w.Count(related.crowdedActivations);
+    out += ",\"pairs\":";
+    w.Array(related.pairs, [&](const alarms::RelatedPair& pair) {
+        out += "{\"first\":{";
+        w.Tag(pair.first);
+        out += "},\"then\":{";
+        w.Tag(pair.then);
+        out += "},\"together\":";
+        w.Count(pair.together);
+        out += ",\"confidence\":";
+        w.Real(pair.confidence);
+        out += ",\"reverse_confidence\":";
+        w.Real(pair.reverseConfidence);
+        out += ",\"lift\":";
+        w.Real(pair.lift);
+        out += ",\"p_value\":";
+        w.Real(pair.pValue);
+        out += ",\"median_lag_seconds\":";
+        w.Signed(pair.medianLagSeconds);
+        out += ",\"kind\":\"";
+        out += alarms::RelationKindName(pair.kind);
+        out += "\"}";
+    });
+    out += ",\"groups\":";
+    w.Array(related.groups, [&](const std::vector<std::uint32_t>& group) {
+        out += '[';
+        for (const std::uint32_t tag : group) {
+            out += tag == group.front() ? "{" : ",{";
+            w.Tag(tag);
+            out += '}';
+        }
+        out += ']';
+    });
+    out += '}';
+}
+
+// A flood's "tags" and "like", after its other keys.
+void WriteFloodLike(KpiWriter& w, std::string& out, const alarms::FloodTagSet& set) {
+    out += ",\"tags\":";
+    w.Count(set.tags);
+    out += ",\"like\":";
+    if (set.like) {
+        out += "{\"flood\":";
+        w.Count(set.like->flood);
+        out += ",\"jaccard\":";
+        w.Real(set.like->jaccard);
+        out += '}';
+    } else {
+        out += "null";
+    }
+}
+
 }  // namespace
 
 std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& figures,
-                          const formats::NameEncoding& encoding) {
+                          const formats::NameEncoding& encoding, const alarms::RelatedAlarms* related) {
     std::string out;
     StringSink sink(out);
-    WriteKpiJson(table, figures, encoding, sink);
+    alarms::RelatedAlarms none;
+    if (related == nullptr) {
+        none.windowSeconds = alarms::RelatedSettings{}.windowSeconds;
+        none.floods.resize(figures.floods.size());
+    }
+    WriteKpiJson(table, figures, related != nullptr ? *related : none, encoding, sink);
     return out;
 }
 
 namespace {
 
-// The figures' object from its "{" to its last member, "hourly": its caller
-// closes it (and may add members of its own first).
-void WriteFigureMembers(KpiWriter& w, std::string& out, const alarms::AlarmFigures& figures) {
+// The figures' object from its "{" to its last member, "related": its caller
+// closes it (and may add members of its own first). `related` gives each
+// flood its tag set and the last member.
+void WriteFigureMembers(KpiWriter& w, std::string& out, const alarms::AlarmFigures& figures,
+                        const alarms::RelatedAlarms& related) {
     out += "{\"events\":{\"timed\":";
     w.Count(figures.timedEvents);
     out += ",\"untimed\":";
@@ -161,6 +231,7 @@ void WriteFigureMembers(KpiWriter& w, std::string& out, const alarms::AlarmFigur
     out += ",\n";
 
     w.Key("floods");
+    std::size_t floodNumber = 0;
     w.Array(figures.floods, [&](const alarms::Flood& flood) {
         out += "{\"start\":";
         w.Time(flood.start);
@@ -182,7 +253,10 @@ void WriteFigureMembers(KpiWriter& w, std::string& out, const alarms::AlarmFigur
             w.Count(tag.alarms);
             out += '}';
         }
-        out += "]}";
+        out += ']';
+        const std::size_t at = floodNumber++;
+        WriteFloodLike(w, out, at < related.floods.size() ? related.floods[at] : alarms::FloodTagSet{});
+        out += '}';
     });
     out += ",\n";
     w.Key("percent_time_in_flood");
@@ -256,7 +330,8 @@ void WriteFigureMembers(KpiWriter& w, std::string& out, const alarms::AlarmFigur
         out += '}';
         w.Flush(kFlushBytes);
     }
-    out += hours == 0 ? "]" : "\n]";
+    out += hours == 0 ? "],\n" : "\n],\n";
+    WriteRelated(w, out, related);
 }
 
 void PerDay(KpiWriter& w, std::string& out, std::string_view key, const alarms::PerDayPair& pair, bool last = false) {
@@ -274,7 +349,7 @@ void PerDay(KpiWriter& w, std::string& out, std::string_view key, const alarms::
 void WriteBaselineMembers(KpiWriter& w, std::string& out, const BaselinePeriod& baseline) {
     out += ",\n";
     w.Key("baseline");
-    WriteFigureMembers(w, out, baseline.figures);
+    WriteFigureMembers(w, out, baseline.figures, baseline.related);
     out += "},\n";
     const alarms::BaselineComparison& change = baseline.change;
     w.Key("change");
@@ -318,12 +393,12 @@ void WriteBaselineMembers(KpiWriter& w, std::string& out, const BaselinePeriod& 
 
 }  // namespace
 
-void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const formats::NameEncoding& encoding,
-                  OutputSink& sink, const BaselinePeriod* baseline) {
+void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const alarms::RelatedAlarms& related,
+                  const formats::NameEncoding& encoding, OutputSink& sink, const BaselinePeriod* baseline) {
     std::string out;
     out.reserve(2 * kFlushBytes);
     KpiWriter w(table, encoding, out, sink);
-    WriteFigureMembers(w, out, figures);
+    WriteFigureMembers(w, out, figures, related);
     if (baseline != nullptr) WriteBaselineMembers(w, out, *baseline);
     out += "}\n";
     w.Flush();

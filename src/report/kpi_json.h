@@ -17,7 +17,9 @@ namespace tavrix::report {
 /// the keys "events", "top10_share_percent", "period", "alarms", the
 /// averages, "peak_10min", the intervals over the threshold, "floods",
 /// "percent_time_in_flood", "chattering", "stale", "standing",
-/// "acknowledgement" and "hourly", in that order. A tag is written as the json
+/// "acknowledgement", "hourly" and "related" (the alarms that come together
+/// of `related`, whose floods are those of `figures`: each flood also has
+/// its "tags" and "like"), in that order. A tag is written as the json
 /// format writes it ("tag" decoded by `encoding`, and "tag_hex" where that text is not its bytes);
 /// `table` names the figures' positions. Figures that need a timed event are
 /// null without one; non-integer numbers are written with every digit needed
@@ -25,11 +27,12 @@ namespace tavrix::report {
 /// of kilobytes at a time, so that its size costs no memory. With `baseline`,
 /// the object ends in "baseline" (its figures, written as these are) and
 /// "change" (the comparison, per day and tag by tag).
-void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const formats::NameEncoding& encoding,
-                  OutputSink& sink, const BaselinePeriod* baseline = nullptr);
+void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const alarms::RelatedAlarms& related,
+                  const formats::NameEncoding& encoding, OutputSink& sink, const BaselinePeriod* baseline = nullptr);
 
-/// WriteKpiJson into a string.
+/// WriteKpiJson into a string; without `related`, that of no period (the
+/// default window, counts of 0, empty lists, floods of 0 tags like none).
 std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& figures,
-                          const formats::NameEncoding& encoding = {});
+                          const formats::NameEncoding& encoding = {}, const alarms::RelatedAlarms* related = nullptr);
 
 }  // namespace tavrix::report

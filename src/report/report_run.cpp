@@ -54,6 +54,26 @@ bool LookAtSource(const std::string& path) {
     return S_ISDIR(info.st_mode);
 }
 
+// The alarms that come together among `events`, a range of `tags` tags
+// whose order is `order` (null: the positions'), over the period and the
+// floods of its `figures`.
+alarms::RelatedAlarms RelatedOfRange(alarms::TimedSpan events, std::size_t tags,
+                                     const std::vector<std::uint32_t>* order, const alarms::AlarmFigures& figures,
+                                     const alarms::AlarmSettings& settings, unsigned threads, bool asked) {
+    std::vector<alarms::FloodTimes> floods;
+    floods.reserve(figures.floods.size());
+    for (const alarms::Flood& flood : figures.floods) floods.push_back({flood.start, flood.end});
+    if (!asked) {
+        alarms::RelatedAlarms none;
+        none.windowSeconds = settings.related.windowSeconds;
+        none.floods.resize(floods.size());
+        return none;
+    }
+    const std::int64_t period =
+        figures.hasPeriod ? static_cast<std::int64_t>(figures.intervals) * alarms::kIntervalSeconds : 0;
+    return alarms::ComputeRelatedAlarms(events, tags, period, floods, settings.related, threads, order);
+}
+
 }  // namespace
 
 // The events of the range that the figures count: the outliers found first
@@ -77,9 +97,11 @@ alarms::TimedSpan Report::CountedEvents(const alarms::AlarmSettings& settings, R
 
 // The baseline period's figures, as --from and --to of the baseline would
 // give them, and the report's range compared with them, tag by tag.
-void Report::CompareWithBaseline() {
+void Report::CompareWithBaseline(bool related) {
     BaselinePeriod& baseline = *m_Baseline;
     baseline.figures = Figures({{}, baseline.range});
+    baseline.related = RelatedOfRange(Range(baseline.range), Merged().size(), &baseline.table.rank, baseline.figures,
+                                      m_Settings, m_Threads, related);
     const alarms::TimeRange& current = m_Settings.range;
     const std::vector<alarms::TagAlarmCounts> tags = alarms::RangeTagAlarms(baseline.table, *m_Range);
     baseline.change = alarms::CompareWithBaseline(*baseline.range.to - *baseline.range.from, *current.to - *current.from,
@@ -168,13 +190,15 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
     const TagTable& table = report.Table();
     report.m_Figures = report.Figures({{}, range});
     report.m_Kpis = ComputeKpis(table, options.top, options.listRows);
+    report.m_Related = RelatedOfRange(events, report.Merged().size(), report.m_Range ? &report.m_Range->rank : nullptr,
+                                      report.m_Figures, report.m_Settings, options.threads, options.related);
     // The period of the first and last timed event; without one, the files' dates.
     if (!events.empty()) {
         report.m_Period = EventTimePeriod(events.front().time, events.back().time);
     } else if (const std::optional<FileDates> dates = SourceFileDates(report.m_Summaries)) {
         report.m_Period = FileDatePeriod(dates->earliest, dates->latest);
     }
-    if (compared) report.CompareWithBaseline();
+    if (compared) report.CompareWithBaseline(options.related);
     return report;
 }
 

@@ -36,6 +36,9 @@ struct ReportOptions {
     bool figures = true;
     std::size_t top = 20;
     std::size_t listRows = 100;
+    /// With `figures`, the alarms that come together too; left out only to
+    /// measure what they cost (bench/run.sh).
+    bool related = true;
 };
 
 /// What watches a report run: it makes the front end of each folder's scan,
@@ -118,6 +121,11 @@ public:
     const alarms::AlarmFigures& AlarmFigures() const { return m_Figures; }  ///< all sources, the range
     const ReportKpis& Kpis() const { return m_Kpis; }                       ///< of Table()
     std::size_t Top() const { return m_Top; }  ///< the top list's length asked
+    /// The alarms that come together in the range, all sources, with
+    /// AlarmFigures()'s period and floods; ties in the order of Table().
+    /// Without a period (or when not asked): W, counts of 0, empty lists,
+    /// and a flood's tag set of 0 and no like for each flood.
+    const alarms::RelatedAlarms& Related() const { return m_Related; }
     /// The period of the page: the first and last timed event in the range,
     /// else the files' dates; nothing when neither is known.
     const std::optional<LogPeriod>& Period() const { return m_Period; }
@@ -130,7 +138,7 @@ public:
 
 private:
     friend Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd);
-    void CompareWithBaseline();
+    void CompareWithBaseline(bool related);
     static const TagTable& EmptyTable();
     /// The range's events that the figures count (after m_Outliers is found).
     alarms::TimedSpan CountedEvents(const alarms::AlarmSettings& settings, ReportFrontEnd& frontEnd);
@@ -145,6 +153,7 @@ private:
     unsigned m_Threads = 1;
     std::size_t m_Top = 0;
     alarms::AlarmFigures m_Figures;
+    alarms::RelatedAlarms m_Related;
     ReportKpis m_Kpis;
     std::optional<LogPeriod> m_Period;
     alarms::Outliers m_Outliers;

@@ -8,6 +8,7 @@
 #include "report/alarm_section.h"
 #include "report/baseline_section.h"
 #include "report/kpi_json.h"
+#include "report/related_section.h"
 #include "report/report_html.h"
 
 namespace tavrix::report {
@@ -28,9 +29,13 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
     const formats::NameEncoding& encoding = options.encoding != nullptr ? *options.encoding : defaultEncoding;
     switch (format) {
         case ReportFormat::Html: {
+            // The alarms that come together, then the comparison with a
+            // baseline, under the Alarm rate section.
             std::string alarmSection =
                 FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), {}, &encoding,
-                                   &report.Outliers());
+                                   &report.Outliers(), &report.Related().floods) +
+                FormatRelatedSection(report.Merged(), report.Related(), report.AlarmFigures(), report.Settings(), {},
+                                     &encoding);
             if (report.Baseline()) {
                 alarmSection += FormatBaselineSection(report.Merged(), report.AlarmFigures(), report.Settings().range,
                                                       *report.Baseline(), {}, &encoding);
@@ -49,7 +54,7 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
         case ReportFormat::Json: sink.Write(formats::FormatJson(report.Table(), encoding)); break;
         case ReportFormat::Kpi: {
             const BaselinePeriod* baseline = report.Baseline() ? &*report.Baseline() : nullptr;
-            WriteKpiJson(report.Merged(), report.AlarmFigures(), encoding, sink, baseline);
+            WriteKpiJson(report.Merged(), report.AlarmFigures(), report.Related(), encoding, sink, baseline);
             break;
         }
     }

@@ -165,8 +165,15 @@ def main():
             base_alone = kpi(report, "-j", jobs, "--from", when(base[0]), "--to", when(base[1]), folder)
             start = text.index("\"baseline\":") + len("\"baseline\":")
             assert text[start:start + len(base_alone) - 1] == base_alone[:-1], "the baseline object differs"
-            ref.same({k: got[k] for k in list(got)[:-2]}, kc, "current")
-            ref.same(got["baseline"], kb, "baseline")
+            # The alarms that come together are checked against their own
+            # model (related_kpi_reference.py); here each object without them.
+            current_object = {k: got[k] for k in list(got)[:-2]}
+            baseline_object = dict(got["baseline"])
+            for obj in (current_object, baseline_object):
+                assert list(obj)[-1] == "related", list(obj)
+                del obj["related"]
+            ref.same(current_object, kc, "current")
+            ref.same(baseline_object, kb, "baseline")
             same_change(got["change"], change)
             checked.append(len(change["tags"]))
         first = json.loads(kpi(report, "--from", "2026-02-01", "--to", "2026-03-01", "--baseline-from", "2026-01-01",

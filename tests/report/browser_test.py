@@ -21,6 +21,7 @@ import base64
 import html.parser
 import json
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -30,6 +31,8 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import report_fixtures as fx  # noqa: E402
 import baseline_kpi_reference as two  # noqa: E402
+import kpi_reference  # noqa: E402
+import planted_month  # noqa: E402
 
 SKIP = 77
 VOID_ELEMENTS = {"meta", "br", "hr", "img", "input", "link", "col", "wbr", "area", "base", "source", "track", "embed"}
@@ -548,6 +551,52 @@ def check_baseline(dom, kpi):
     for chart, figures in (("baseline-chart-before", base), ("baseline-chart-now", kpi)):
         assert bars_in(dom, chart) == sum(1 for h in figures["hourly"] if h["alarms"] > 0), chart
     assert "baseline-significant" in ids
+def kpi_name(item):
+    return bytes.fromhex(item["tag_hex"]) if "tag_hex" in item else item["tag"].encode()
+
+
+def shown_lag(seconds):
+    return ("+" if seconds > 0 else "\u2212" if seconds < 0 else "") + f"{abs(seconds):,} s"
+
+
+def shown_p(value):
+    return "< 1e-300" if value < 1e-300 else "%.2g" % value
+
+
+def check_pair_rows(rows, pairs, table):
+    for row, pair in zip(rows, pairs):
+        want = [kpi_name(pair["first"]), kpi_name(pair["then"]), f"{pair['together']:,}".encode(),
+                f"{pair['confidence']:.2f}".encode(), f"{pair['reverse_confidence']:.2f}".encode(),
+                f"{pair['lift']:.1f}".encode(), shown_p(pair["p_value"]).encode(),
+                shown_lag(pair["median_lag_seconds"]).encode()]
+        assert row[1:] == want, (table, row, want)
+
+
+def check_related(dom, kpi):
+    """The section Alarms that come together shows the related figures of
+    the kpi output, under the Alarm rate section; the floods table says
+    which earlier flood each is like."""
+    ids = [attrs.get("id") for _, attrs in dom.elements]
+    assert ids.index("alarm-rate") < ids.index("related-alarms") < ids.index("summary"), "under the Alarm rate"
+    if kpi["period"] is None:
+        assert "related-none" in ids
+        return
+    assert "related-definitions" in ids, "how they are counted"
+    related = kpi["related"]
+    groups = dom.tables.get("related-groups", [])
+    assert [row[1] for row in groups] == [b"".join(kpi_name(t) for t in g) for g in related["groups"]], groups
+    follows = [p for p in related["pairs"] if p["kind"] == "follows"]
+    others = [p for p in related["pairs"] if p["kind"] == "related"]
+    assert len(dom.tables.get("related-follows", [])) == len(follows)
+    check_pair_rows(dom.tables.get("related-follows", []), follows, "follows")
+    shown = dom.tables.get("related-pairs", [])
+    assert len(shown) == min(len(others), 100), (len(shown), len(others))
+    assert ("related-cut" in ids) == (len(others) > 100)
+    check_pair_rows(shown, others, "related")
+    for row, flood in zip(dom.tables.get("floods", []), kpi["floods"]):
+        like = flood["like"]
+        want = "\u2013" if like is None else f"like flood {like['flood'] + 1} (Jaccard {like['jaccard']:.2f})"
+        assert row[-1].decode() == want, (row[-1], like)
 
 
 def main():
@@ -571,6 +620,7 @@ def main():
         dom = render(browser, profile, page, shots, "report-plant")
         check_common(dom, records, 20, charts=3)
         check_alarm_rate(dom, json.loads(fx.run(report, "--format", "kpi", sample)))
+        check_related(dom, json.loads(fx.run(report, "--format", "kpi", sample)))
         assert len(dom.tables["top-tags"]) == 20
         assert len(dom.tables["sources"]) == 1
 
@@ -610,6 +660,7 @@ def main():
         dom = render(browser, profile, page, shots, "report-hostile")
         check_common(dom, records, 12, charts=3)
         check_alarm_rate(dom, json.loads(fx.run(report, "--encoding", "utf-8", "--format", "kpi", hostile)))
+        check_related(dom, json.loads(fx.run(report, "--encoding", "utf-8", "--format", "kpi", hostile)))
 
         # Two months, the top 5 alarm makers of January rationalised away in
         # February: the page compares February with January.
@@ -637,8 +688,39 @@ def main():
         dom = render(browser, profile, page, shots, "report-untimed")
         check_common(dom, [(b"T1", 1, 2, 0)], 20, charts=1)
         check_alarm_rate(dom, json.loads(fx.run(report, "--format", "kpi", untimed)))
+        check_related(dom, json.loads(fx.run(report, "--format", "kpi", untimed)))
         assert sorted(r[0] for r in records) == sorted(
             re.sub(rb"[a-z]", lambda m: m.group(0).upper(), n) for n in fx.HOSTILE_NAMES)
+
+        # A month with planted alarms that come together and an upset that
+        # floods three times: the section's numbers are the kpi's.
+        month = os.path.join(tmp, "planted")
+        kpi_reference.write(month, planted_month.planted_month(random.Random(26)))
+        page = os.path.join(tmp, "planted.html")
+        fx.run(report, month, "-o", page)
+        dom = render(browser, profile, page, shots, "report-planted")
+        planted = json.loads(fx.run(report, "--format", "kpi", month))
+        check_related(dom, planted)
+        assert dom.tables["related-groups"] and dom.tables["related-follows"], "the planted pairs are shown"
+        assert any(f["like"] for f in planted["floods"])
+
+        # 120 tags each 3 s after one of its own: 120 follows one way and
+        # 120 related the other, of which the page shows the first 100.
+        many = os.path.join(tmp, "many")
+        os.makedirs(many)
+        with open(os.path.join(many, "a.log"), "wb") as f:
+            for i in range(120):
+                for k in range(6):
+                    t = 600 + i * 20 + k * 3600 * 3
+                    for tag, at in ((b"LEAD_%03d" % i, t), (b"LAG_%03d" % i, t + 3)):
+                        stamp = b"2026-12-18 %02d:%02d:%02d" % (at // 3600, at // 60 % 60, at % 60)
+                        f.write(stamp + b" ab: Active 12:00:07 " + tag + b"\r\n")
+        page = os.path.join(tmp, "many.html")
+        fx.run(report, "--related-window", "5", many, "-o", page)
+        dom = render(browser, profile, page, shots, "report-many-pairs")
+        crowd = json.loads(fx.run(report, "--related-window", "5", "--format", "kpi", many))
+        assert sum(1 for p in crowd["related"]["pairs"] if p["kind"] == "related") == 120
+        check_related(dom, crowd)
 
         # The widest letters in the chart's labels, the first among them, and
         # counts at the limit on its axis: a result file, as a machine sends it.

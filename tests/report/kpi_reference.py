@@ -142,16 +142,26 @@ def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24, sta
     if running is not None:
         floods.append(running)
     out["floods"] = []
+    flood_sets = []
     for f in floods:
         counts = {}
         for i in f:
             for tag in tags_in[i]:
                 counts[tag] = counts.get(tag, 0) + 1
         top = sorted(counts.items(), key=lambda kv: (-kv[1], position[kv[0]]))[:5]
+        # The flood's tag set, and the earlier flood with the highest Jaccard index (the earliest on a tie).
+        members = {tag for i in f for tag in tags_in[i]}
+        like, best = None, None  # best: (shared, union) of the flood most like it so far
+        for g, other in enumerate(flood_sets):
+            shared, union = len(members & other), len(members | other)
+            if shared and (best is None or shared * best[1] > best[0] * union):
+                best, like = (shared, union), {"flood": g, "jaccard": shared / union}
+        flood_sets.append(members)
         out["floods"].append({"start": text(p0 + 600 * f[0]), "end": text(p0 + 600 * f[-1] + 600),
                               "intervals": len(f), "alarms": sum(per[i] for i in f),
                               "peak": max(per[i] for i in f),
-                              "top": [dict(name_fields(tag), alarms=c) for tag, c in top]})
+                              "top": [dict(name_fields(tag), alarms=c) for tag, c in top],
+                              "tags": len(members), "like": like})
     out["percent_time_in_flood"] = sum(len(f) for f in floods) / n * 100
     chat = []
     for tag in table:
@@ -231,7 +241,11 @@ def main():
                 done = subprocess.run([report, "--format", "kpi", "-j", jobs, *options, folder],
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
                 assert done.returncode == 0, done.stderr.decode(errors="replace")
-                same(json.loads(done.stdout), reference(files, **settings), f"kpi {options}")
+                got = json.loads(done.stdout)
+                # The alarms that come together against their own model: related_kpi_reference.py.
+                assert list(got)[-1] == "related", list(got)
+                del got["related"]
+                same(got, reference(files, **settings), f"kpi {options}")
     print("the kpi output of three generated months, with and without options, is the one the definitions give")
     return 0
 

@@ -53,7 +53,8 @@ def tag(obj, where):
 def check(doc, where):
     keys(doc, ["events", "top10_share_percent", "period", "alarms", "average_per_10min", "average_per_hour",
                "peak_10min", "intervals_over_threshold", "percent_intervals_over_threshold", "floods",
-               "percent_time_in_flood", "chattering", "stale", "standing", "acknowledgement", "hourly"], where)
+               "percent_time_in_flood", "chattering", "stale", "standing", "acknowledgement", "hourly", "related"],
+         where)
     keys(doc["events"], ["timed", "untimed"], where + ".events")
     count(doc["events"]["timed"], where + ".events.timed")
     count(doc["events"]["untimed"], where + ".events.untimed")
@@ -82,7 +83,14 @@ def check(doc, where):
     count(doc["intervals_over_threshold"], where + ".intervals_over_threshold")
     for i, flood in enumerate(doc["floods"]):
         w = f"{where}.floods[{i}]"
-        keys(flood, ["start", "end", "intervals", "alarms", "peak", "top"], w)
+        keys(flood, ["start", "end", "intervals", "alarms", "peak", "top", "tags", "like"], w)
+        count(flood["tags"], w + ".tags")
+        if flood["like"] is not None:
+            keys(flood["like"], ["flood", "jaccard"], w + ".like")
+            assert type(flood["like"]["flood"]) is int and 0 <= flood["like"]["flood"] < i, w + ".like.flood"
+            real(flood["like"]["jaccard"], w + ".like.jaccard", nullable=False)
+            assert 0 < flood["like"]["jaccard"] <= 1, w + ".like.jaccard"
+
         time(flood["start"], w + ".start")
         time(flood["end"], w + ".end")
         for key in ("intervals", "alarms", "peak"):
@@ -124,6 +132,35 @@ def check(doc, where):
         time(item["start"], w + ".start")
         count(item["alarms"], w + ".alarms")
     assert sum(h["alarms"] for h in doc["hourly"]) == doc["alarms"], where + ": the hours hold every alarm"
+    related(doc["related"], timed, where + ".related")
+
+
+def related(rel, timed, where):
+    keys(rel, ["window_seconds", "kept_activations", "crowded_activations", "pairs", "groups"], where)
+    assert type(rel["window_seconds"]) is int and 1 <= rel["window_seconds"] <= 3600, where + ".window_seconds"
+    count(rel["kept_activations"], where + ".kept_activations")
+    count(rel["crowded_activations"], where + ".crowded_activations")
+    assert rel["crowded_activations"] <= rel["kept_activations"], where + ": crowded among the kept"
+    if not timed:
+        assert rel["kept_activations"] == 0 and rel["pairs"] == [] and rel["groups"] == [], where + ": empty"
+    for i, pair in enumerate(rel["pairs"]):
+        w = f"{where}.pairs[{i}]"
+        keys(pair, ["first", "then", "together", "confidence", "reverse_confidence", "lift", "p_value",
+                    "median_lag_seconds", "kind"], w)
+        for side in ("first", "then"):
+            keys(pair[side], ["tag"], f"{w}.{side}")
+            tag(pair[side], f"{w}.{side}")
+        count(pair["together"], w + ".together")
+        for key in ("confidence", "reverse_confidence", "lift", "p_value"):
+            real(pair[key], f"{w}.{key}", nullable=False)
+        assert 0.5 <= pair["confidence"] <= 1 and pair["lift"] >= 2 and pair["p_value"] < 0.001, w
+        assert type(pair["median_lag_seconds"]) is int, w + ".median_lag_seconds"
+        assert pair["kind"] in ("redundant", "follows", "related"), w + ".kind"
+    for i, group in enumerate(rel["groups"]):
+        assert type(group) is list and len(group) >= 2, f"{where}.groups[{i}]"
+        for j, member in enumerate(group):
+            keys(member, ["tag"], f"{where}.groups[{i}][{j}]")
+            tag(member, f"{where}.groups[{i}][{j}]")
 
 
 def main():

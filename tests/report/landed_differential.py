@@ -99,7 +99,29 @@ def normalised(text):
     return re.sub(rb'<li id="generated">.*?</li>', b'<li id="generated"></li>', text)
 
 
-def run(program, arguments, cwd, output_file=None):
+# What the alarms that come together add, and nothing else: the kpi's
+# "related" object at the end and each flood's "tags" and "like" after its
+# other keys; the page's section and its styles, and the floods' column. A
+# name in the kpi has its quotes escaped and one on the page its "<", so none
+# of these texts can stand inside a name.
+RELATED_ADDED = [
+    (re.compile(rb',\n"related":\{"window_seconds":.*\}\}\n\Z', re.S), b"}\n"),
+    (re.compile(rb',"tags":\d+,"like":(?:null|\{"flood":\d+,"jaccard":[-+.e0-9]+\})(?=\}(?:,\n  |\n\]))'), b""),
+    (re.compile(rb'<section id="related-alarms">\n.*?</section>\n', re.S), b""),
+    (re.compile(rb'/\* The alarms that come together: [^\n]*\n#related-alarms table [^\n]*\n'
+                rb'#related-alarms h3 [^\n]*\ntd\.like [^\n]*\n'), b""),
+    (re.compile(rb'<th scope="col" class="like">Like an earlier flood</th>'), b""),
+    (re.compile(rb'<td class="like">[^<]*</td>'), b""),
+]
+
+
+def without_related(text):
+    for pattern, replacement in RELATED_ADDED:
+        text = pattern.sub(replacement, text)
+    return text
+
+
+def run(program, arguments, cwd, output_file=None, strip=lambda text: text):
     if output_file and os.path.exists(output_file):
         os.remove(output_file)
     done = subprocess.run([program] + arguments, cwd=cwd, capture_output=True, timeout=300)
@@ -109,7 +131,7 @@ def run(program, arguments, cwd, output_file=None):
             written = f.read()
     # The program's own path is no part of what it says.
     stderr = done.stderr.replace(program.encode(), b"PROGRAM")
-    return done.returncode, normalised(done.stdout), normalised(written), stderr
+    return done.returncode, strip(normalised(done.stdout)), strip(normalised(written)), stderr
 
 
 def main():
@@ -165,7 +187,7 @@ def main():
     for arguments in cases:
         output_file = os.path.join(data, "out.txt") if "-o" in arguments else None
         old = run(old_report, arguments, data, output_file)
-        new = run(new_report, arguments, data, output_file)
+        new = run(new_report, arguments, data, output_file, without_related)
         if old != new:
             failures += 1
             parts = [name for name, a, b in zip(("exit status", "stdout", "-o file", "stderr"), old, new) if a != b]
@@ -190,7 +212,7 @@ def main():
             arguments = ["--format", fmt] + options + ["boot"]
             boot_cases += 1
             old = run(old_report, arguments, data)
-            status, out, written, err = run(new_report, ["--long-period"] + arguments, data)
+            status, out, written, err = run(new_report, ["--long-period"] + arguments, data, strip=without_related)
             told = fmt in ("html", "kpi")
             err, warnings = warning.subn(b"", err)
             out, notes = note.subn(b"", out)
@@ -204,8 +226,10 @@ def main():
 
     # With a baseline, the new program's kpi object and page hold every byte
     # of the landed program's for the current range: the object up to its
-    # end, then "baseline" (the landed object of the baseline range) and
-    # "change"; the page with the comparison's section taken out.
+    # end, then "baseline" (the object of the baseline range alone) and
+    # "change"; the page with the comparison's section taken out. Each of
+    # the two objects is this tree's own, whose bytes are the landed ones'
+    # once what the alarms that come together add is taken out.
     baseline_cases = [(["--from", "2026-11-16", "--to", "2026-12-01"], ["--from", "2026-11-01", "--to", "2026-11-16"]),
                       (["--from", "2026-11-01", "--to", "2026-11-08 12:00"],
                        ["--from", "2026-11-20", "--to", "2026-12-01"])]
@@ -220,11 +244,14 @@ def main():
                 same = old[0] == new[0] == 0 and old[3] == new[3]
                 if fmt == "kpi":
                     base_old = run(old_report, ["--format", "kpi"] + base + sources, data)[1]
-                    head = old[1][:-2] + b',\n"baseline":' + base_old[:-2]
-                    same = same and new[1].startswith(head) and new[1][len(head):].startswith(b'},\n"change":{')
+                    alone = run(new_report, arguments, data)[1]
+                    base_alone = run(new_report, ["--format", "kpi"] + base + sources, data)[1]
+                    head = alone[:-2] + b',\n"baseline":' + base_alone[:-2]
+                    same = (same and without_related(alone) == old[1] and without_related(base_alone) == base_old
+                            and new[1].startswith(head) and new[1][len(head):].startswith(b'},\n"change":{'))
                 else:
                     stripped = re.sub(rb'<section id="baseline-comparison">.*?</section>\n', b"", new[1], flags=re.S)
-                    same = same and stripped == old[1] and stripped != new[1]
+                    same = same and without_related(stripped) == old[1] and stripped != new[1]
                 cases.append(compared)
                 if not same:
                     failures += 1

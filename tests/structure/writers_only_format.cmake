@@ -9,11 +9,12 @@
 set(writers
   src/report/kpi_json.cpp src/report/kpi_json.h
   src/report/alarm_section.cpp src/report/alarm_section.h
+  src/report/related_section.cpp src/report/related_section.h
   src/report/report_html.cpp src/report/report_html.h
   src/report/report_writers.cpp src/report/report_writers.h
   src/report/baseline_section.cpp src/report/baseline_section.h
   src/formats/table_text.cpp src/formats/result_file.cpp)
-set(computing ComputeAlarmFigures ComputeKpis RunReport TableOfRange SortByTime SourceFileDates Top10SharePercent
+set(computing ComputeAlarmFigures ComputeRelatedAlarms ComputeKpis RunReport TableOfRange SortByTime SourceFileDates Top10SharePercent
               ".Range(" ".Figures(" "Judge(" FindOutliers PeriodOfEvents IsLongPeriod
               CompareWithBaseline PoissonRatesPValue RangeTagAlarms)
 set(found "")
