@@ -6,6 +6,7 @@
 #include <charconv>
 #include <optional>
 
+#include "alarms/period_figures.h"
 #include "formats/table_text.h"
 
 namespace tavrix::report {
@@ -95,6 +96,43 @@ private:
     OutputSink& m_Sink;
 };
 
+// The hand-out's figures, after every other key: alarms a day, busy hours,
+// fleeting alarms and stale on any day.
+void WriteHandoutKeys(KpiWriter& w, const alarms::PeriodFigures& period, std::string& out) {
+    out += ",\n";
+    w.Key("average_per_day");
+    w.Real(period.averagePerDay);
+    out += ",\n";
+    w.Key("hours_over_30");
+    if (period.hoursOver30) {
+        w.Count(*period.hoursOver30);
+    } else {
+        out += "null";
+    }
+    out += ",\n";
+    w.Key("percent_hours_over_30");
+    w.Real(period.percentHoursOver30);
+    out += ",\n";
+    w.Key("fleeting");
+    w.Array(period.fleeting, [&](const alarms::FleetingTag& tag) {
+        out += '{';
+        w.Tag(tag.tag);
+        out += ",\"episodes\":";
+        w.Count(tag.episodes);
+        out += '}';
+    });
+    out += ",\n";
+    w.Key("fleeting_episodes");
+    w.Count(period.fleetingEpisodes);
+    out += ",\n";
+    w.Key("stale_most_in_a_day");
+    if (period.staleMostInADay) {
+        w.Count(*period.staleMostInADay);
+    } else {
+        out += "null";
+    }
+}
+
 }  // namespace
 
 std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& figures,
@@ -106,7 +144,7 @@ std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& fig
 }
 
 void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const formats::NameEncoding& encoding,
-                  OutputSink& sink) {
+                  OutputSink& sink, const alarms::PeriodFigures* period) {
     std::string out;
     out.reserve(2 * kFlushBytes);
     KpiWriter w(table, encoding, out, sink);
@@ -256,7 +294,9 @@ void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, co
         out += '}';
         w.Flush(kFlushBytes);
     }
-    out += hours == 0 ? "]}\n" : "\n]}\n";
+    out += hours == 0 ? "]" : "\n]";
+    if (period != nullptr) WriteHandoutKeys(w, *period, out);
+    out += "}\n";
     w.Flush();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "alarms/alarm_figures.h"
+#include "alarms/period_figures.h"
 #include "formats/name_encoding.h"
 #include "fsutil/output_sink.h"
 #include "statistics/tag_table.h"
@@ -21,9 +22,12 @@ namespace tavrix::report {
 /// `table` names the figures' positions. Figures that need a timed event are
 /// null without one; non-integer numbers are written with every digit needed
 /// to read the same double back. Written into `sink` as it is made, some tens
-/// of kilobytes at a time, so that its size costs no memory.
+/// of kilobytes at a time, so that its size costs no memory. With `period`,
+/// its keys follow "hourly": "average_per_day", "hours_over_30",
+/// "percent_hours_over_30", "fleeting", "fleeting_episodes" and
+/// "stale_most_in_a_day".
 void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const formats::NameEncoding& encoding,
-                  OutputSink& sink);
+                  OutputSink& sink, const alarms::PeriodFigures* period = nullptr);
 
 /// WriteKpiJson into a string.
 std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& figures,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alarms/alarm_figures.h"
+#include "alarms/period_figures.h"
 #include "alarms/report_timeline.h"
 #include "report/report_kpis.h"
 #include "report/report_period.h"
@@ -53,6 +54,17 @@ struct SourceRecord {
     /// empty where the two are one (the first folder of a report).
     std::vector<std::uint32_t> toMerged;
     std::uint64_t untimed = 0;  ///< a folder's events without a time
+};
+
+/// What a range asked for found: the events in it beside those of the whole
+/// timeline, for the page and the warning of an empty range.
+struct RangeFinding {
+    alarms::TimeRange asked;
+    std::uint64_t inRange = 0;  ///< timed events in the range
+    /// The first and last timed event of all the logs; nothing without one.
+    std::optional<EventTime> first, last;
+    /// Per source, in order: its timed events and tags in the range.
+    std::vector<std::uint64_t> sourceEvents, sourceTags;
 };
 
 /// Which events a figure request takes.
@@ -100,6 +112,13 @@ public:
     /// The period of the page: the first and last timed event in the range,
     /// else the files' dates; nothing when neither is known.
     const std::optional<LogPeriod>& Period() const { return m_Period; }
+    /// The day-by-day figures, alarms a day, busy hours, fleeting and stale
+    /// on any day of AlarmFigures() (fleeting ties in the order of Table()).
+    const alarms::PeriodFigures& PeriodFigures() const { return m_PeriodFigures; }
+    /// The hand-out's figures with their marks (alarms::MarkFigures).
+    const std::vector<alarms::MarkedFigure>& Marks() const { return m_Marks; }
+    /// With a range: what it found; nothing without one.
+    const std::optional<RangeFinding>& Finding() const { return m_Finding; }
 
 private:
     friend Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd);
@@ -117,7 +136,16 @@ private:
     alarms::AlarmFigures m_Figures;
     ReportKpis m_Kpis;
     std::optional<LogPeriod> m_Period;
+    alarms::PeriodFigures m_PeriodFigures;
+    std::vector<alarms::MarkedFigure> m_Marks;
+    std::optional<RangeFinding> m_Finding;
 };
+
+/// The line that tells an empty range: "no event between 2025-11-01 00:00 and
+/// 2025-12-01 00:00; the logs hold events from 2026-11-01 00:02 to 2026-11-30
+/// 23:59" (or that no event read has a time); nothing when the range holds an
+/// event or there is none.
+std::optional<std::string> EmptyRangeText(const Report& report);
 
 /// Reads every source of `options` in order (a folder scanned as
 /// options.counting says, watched by the front end that `frontEnd` makes,

@@ -41,7 +41,9 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
         case ReportFormat::Skv: sink.Write(FormatResult(report.Table())); break;
         case ReportFormat::Csv: sink.Write(formats::FormatCsv(report.Table(), encoding)); break;
         case ReportFormat::Json: sink.Write(formats::FormatJson(report.Table(), encoding)); break;
-        case ReportFormat::Kpi: WriteKpiJson(report.Merged(), report.AlarmFigures(), encoding, sink); break;
+        case ReportFormat::Kpi:
+            WriteKpiJson(report.Merged(), report.AlarmFigures(), encoding, sink, &report.PeriodFigures());
+            break;
     }
 }
 
