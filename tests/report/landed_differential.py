@@ -12,7 +12,11 @@ The landed programs are built once from `git archive COMMIT` of SOURCE_DIR
 into WORK_DIR (kept there, so that a second run takes seconds), without the
 window and without tests. Exit 77 (skipped) where the tree has no git history
 holding COMMIT. The page's "Made:" line holds the minute it was made and is
-compared without it."""
+compared without it. The kpi object is compared up to the keys it has grown
+since (HANDOUT_KEYS on), which must follow the landed ones; the page, whose
+layout is the hand-out's now, is left out of the byte comparison (its exit
+status and standard error are still compared); the warning of an empty range
+is taken off standard error first."""
 
 import os
 import random
@@ -95,6 +99,32 @@ def write_console(folder, seed, quiet_day=None):
             out.write(ending.join(lines).encode("latin-1") + ending.encode())
 
 
+# Where the keys the kpi object has grown since the landed commit begin.
+HANDOUT_KEYS = b',\n"average_per_day":'
+PAGE_START = b"<!DOCTYPE html>"
+EMPTY_RANGE_WARNING = re.compile(rb"^tavrix-report: warning: no event [^\n]*\n", re.M)
+
+
+def format_of(arguments):
+    return arguments[arguments.index("--format") + 1] if "--format" in arguments else "html"
+
+
+def as_landed(arguments, result):
+    """The new program's result without what it adds by design."""
+    code, out, written, err = result
+    fmt = format_of(arguments)
+
+    def grown(text):
+        if fmt == "html" and text.startswith(PAGE_START):
+            return b"(the page: not compared)"
+        if fmt == "kpi" and HANDOUT_KEYS in text:
+            cut = text.index(HANDOUT_KEYS)
+            assert text.endswith(b"}\n"), text[-40:]
+            return text[:cut] + b"}\n"
+        return text
+    return code, grown(out), grown(written), EMPTY_RANGE_WARNING.sub(b"", err)
+
+
 def normalised(text):
     return re.sub(rb'<li id="generated">.*?</li>', b'<li id="generated"></li>', text)
 
@@ -165,7 +195,10 @@ def main():
     for arguments in cases:
         output_file = os.path.join(data, "out.txt") if "-o" in arguments else None
         old = run(old_report, arguments, data, output_file)
-        new = run(new_report, arguments, data, output_file)
+        new = as_landed(arguments, run(new_report, arguments, data, output_file))
+        if format_of(arguments) == "html":
+            old = old[:1] + tuple(b"(the page: not compared)" if part.startswith(PAGE_START) else part
+                                  for part in old[1:3]) + old[3:]
         if old != new:
             failures += 1
             parts = [name for name, a, b in zip(("exit status", "stdout", "-o file", "stderr"), old, new) if a != b]
