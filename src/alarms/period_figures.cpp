@@ -269,4 +269,27 @@ std::vector<MarkedFigure> MarkFigures(const AlarmFigures& figures, const PeriodF
     return rows;
 }
 
+HandoutOrders OrderForHandout(const AlarmFigures& figures, std::size_t busiest) {
+    HandoutOrders orders;
+    const std::vector<Flood>& floods = figures.floods;
+    orders.floodsBySize.resize(floods.size());
+    for (std::size_t i = 0; i < floods.size(); ++i) orders.floodsBySize[i] = i;
+    // The floods are in order of start already: a stable sort keeps it for ties.
+    std::stable_sort(orders.floodsBySize.begin(), orders.floodsBySize.end(),
+                     [&](std::size_t a, std::size_t b) { return floods[a].alarms > floods[b].alarms; });
+    for (const Flood& flood : floods) {
+        const EventTime day = FloorTo(flood.start, kSecondsPerDay);
+        if (orders.floodsPerDay.empty() || orders.floodsPerDay.back().date != day) {
+            orders.floodsPerDay.push_back(FloodDay{day, 0, 0});
+        }
+        ++orders.floodsPerDay.back().floods;
+        orders.floodsPerDay.back().alarms += flood.alarms;
+    }
+    orders.busiestHours = figures.hourly;
+    std::stable_sort(orders.busiestHours.begin(), orders.busiestHours.end(),
+                     [](const HourAlarms& a, const HourAlarms& b) { return a.alarms > b.alarms; });
+    if (orders.busiestHours.size() > busiest) orders.busiestHours.resize(busiest);
+    return orders;
+}
+
 }  // namespace tavrix::alarms

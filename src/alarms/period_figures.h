@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -127,5 +128,24 @@ struct MarkedFigure {
 /// is one. Empty without a period.
 std::vector<MarkedFigure> MarkFigures(const AlarmFigures& figures, const PeriodFigures& period,
                                       const AlarmSettings& settings);
+
+/// The floods that began on one calendar day.
+struct FloodDay {
+    EventTime date = 0;          ///< the day's midnight
+    std::uint64_t floods = 0;
+    std::uint64_t alarms = 0;    ///< the alarms of those floods
+};
+
+/// The hand-out's orders of the figures: the floods by size, the days with
+/// floods, the busiest clock hours.
+struct HandoutOrders {
+    /// Positions in AlarmFigures::floods, most alarms first, ties by start.
+    std::vector<std::size_t> floodsBySize;
+    std::vector<FloodDay> floodsPerDay;   ///< the days with a flood, in order
+    std::vector<HourAlarms> busiestHours; ///< at most `busiest`, most alarms first, ties by start
+};
+
+/// The orders of `figures`, with the `busiest` hours that have alarms.
+HandoutOrders OrderForHandout(const AlarmFigures& figures, std::size_t busiest = 10);
 
 }  // namespace tavrix::alarms

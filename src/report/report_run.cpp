@@ -159,6 +159,12 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
         alarms::ComputePeriodFigures(alarms::PeriodOf(report.m_Figures), events, alarms::PeriodSettingsOf(options.alarms));
     if (report.m_Range) alarms::OrderFleeting(report.m_PeriodFigures.fleeting, &report.m_Range->rank);
     report.m_Marks = alarms::MarkFigures(report.m_Figures, report.m_PeriodFigures, options.alarms);
+    report.m_Orders = alarms::OrderForHandout(report.m_Figures);
+    if (report.m_Finding) {
+        for (std::size_t i = 0; i < report.m_Summaries.size(); ++i) {
+            report.m_Summaries[i].inRange = RangeCounts{report.m_Finding->sourceEvents[i], report.m_Finding->sourceTags[i]};
+        }
+    }
     // The period of the range asked; else of the first and last timed
     // event; without one, the files' dates.
     if (range.Limited()) {

@@ -117,6 +117,8 @@ public:
     const alarms::PeriodFigures& PeriodFigures() const { return m_PeriodFigures; }
     /// The hand-out's figures with their marks (alarms::MarkFigures).
     const std::vector<alarms::MarkedFigure>& Marks() const { return m_Marks; }
+    /// The floods by size, the days with floods, the busiest hours.
+    const alarms::HandoutOrders& Orders() const { return m_Orders; }
     /// With a range: what it found; nothing without one.
     const std::optional<RangeFinding>& Finding() const { return m_Finding; }
 
@@ -139,6 +141,7 @@ private:
     alarms::PeriodFigures m_PeriodFigures;
     std::vector<alarms::MarkedFigure> m_Marks;
     std::optional<RangeFinding> m_Finding;
+    alarms::HandoutOrders m_Orders;
 };
 
 /// The line that tells an empty range: "no event between 2025-11-01 00:00 and

@@ -8,6 +8,7 @@
 #include "report/alarm_section.h"
 #include "report/kpi_json.h"
 #include "report/report_html.h"
+#include "report/summary_page.h"
 
 namespace tavrix::report {
 
@@ -20,6 +21,20 @@ std::optional<ReportFormat> ParseReportFormat(std::string_view name) {
     return std::nullopt;
 }
 
+std::vector<PagePart> PageOrder(std::string_view summary, std::string_view alarmSection) {
+    using Kind = PagePart::Kind;
+    return {
+        {Kind::Markup, summary},       // the first printed page
+        {Kind::Top, {}},               // the bad-actor Pareto
+        {Kind::Markup, alarmSection},  // charts, floods, chattering, stale, standing, fleeting, acknowledgement
+        // Views of their own go here, under the alarm rate.
+        {Kind::NeverAcked, {}},
+        {Kind::MoreActive, {}},
+        {Kind::Summary, {}},           // the sources
+        {Kind::FullTable, {}},
+    };
+}
+
 bool ShowsFigures(ReportFormat format) { return format == ReportFormat::Html || format == ReportFormat::Kpi; }
 
 void WriteReport(const Report& report, ReportFormat format, const WriterOptions& options, OutputSink& sink) {
@@ -27,12 +42,15 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
     const formats::NameEncoding& encoding = options.encoding != nullptr ? *options.encoding : defaultEncoding;
     switch (format) {
         case ReportFormat::Html: {
+            const std::string summary = FormatSummaryPage(report, &encoding);
+            const std::optional<std::string> emptyRange = EmptyRangeText(report);
+            const AlarmDetails details{report.PeriodFigures(), report.Orders(), emptyRange ? *emptyRange : ""};
             const std::string alarmSection =
-                FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), {}, &encoding);
+                FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), details, {}, &encoding);
             HtmlPageOptions page;
             page.title = options.title;
             page.encoding = &encoding;
-            page.sectionsAbove = alarmSection;
+            page.parts = PageOrder(summary, alarmSection);
             page.period = report.Period();
             sink.Write(FormatHtmlReport(report.Summaries(), report.Table(), report.Kpis(), report.Top(),
                                         options.version, page));
