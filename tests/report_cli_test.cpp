@@ -626,7 +626,8 @@ TEST(TavrixReport, IntervalsThatEndPastTheLastYearEndInTheYear10000) {
     const ProgramRun page = Report({logs});
     ASSERT_EQ(page.status, 0) << page.err;
     EXPECT_NE(page.out.find("to <strong>10000-01-01 00:00</strong>"), std::string::npos);
-    EXPECT_NE(page.out.find("<td>10000-01-01 00:00</td>"), std::string::npos);  // the flood's end
+    // The flood: its start and its length up to the year's end.
+    EXPECT_NE(page.out.find("<td class=\"when\">9999-12-31 23:50</td><td class=\"num\">10</td>"), std::string::npos);
     EXPECT_NE(page.out.find("9999-12-31 23:00 to 00:00"), std::string::npos);    // the last hour's bar
     EXPECT_TRUE(OnlyAfterAOne(page.out, "0000-01-01")) << page.out.substr(0, 4000);
 }

@@ -188,11 +188,13 @@ private:
                      CountOf(counts[i], "alarm", "alarms") + "</title></rect>\n";
         }
         for (const auto& [value, text] : refs) {
-            const std::string yText = Coordinate(y(static_cast<double>(value)));
+            const double at = y(static_cast<double>(value));
+            const std::string yText = Coordinate(at);
+            // The label above its line, or below it where the line is at the top.
+            const double labelY = at - 14 < 0 ? at + 12 : at - 3;
             m_Out += "<line class=\"ref\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
                      yText + "\" y2=\"" + yText + "\"/><text class=\"reflabel\" x=\"" + Coordinate(kRight - 2) +
-                     "\" y=\"" + Coordinate(y(static_cast<double>(value)) - 3) + "\" text-anchor=\"end\">" + text +
-                     "</text>\n";
+                     "\" y=\"" + Coordinate(labelY) + "\" text-anchor=\"end\">" + text + "</text>\n";
         }
         for (std::size_t t = 0; t < ticks.size(); ++t) {
             const auto& [at, text] = ticks[t];

@@ -108,9 +108,9 @@ private:
              Mark mark, const std::string& why = {}) {
         m_Out += "<tr id=\"mark-";
         m_Out += id;
-        m_Out += "\"><th scope=\"row\">";
+        m_Out += "\"><td class=\"figure\">";
         m_Out += figure;
-        m_Out += "</th><td class=\"here\">" + value + "</td><td>";
+        m_Out += "</td><td class=\"here\">" + value + "</td><td>";
         m_Out += benchmark;
         m_Out += "</td>";
         MarkCell(mark, why);
@@ -121,7 +121,7 @@ private:
         const alarms::AlarmFigures& figures = m_Report.AlarmFigures();
         const alarms::PeriodFigures& period = m_Report.PeriodFigures();
         const alarms::AlarmSettings& settings = m_Report.Settings();
-        m_Out += "<table id=\"alarm-benchmarks\" class=\"marks\">\n<caption>The figures of the period beside their "
+        m_Out += "<div class=\"scroll\">\n<table id=\"alarm-benchmarks\" class=\"marks\">\n<caption>The figures of the period beside their "
                  "published benchmarks</caption>\n<thead><tr><th scope=\"col\">Figure</th><th scope=\"col\" "
                  "class=\"here\">Here</th><th scope=\"col\">Benchmark</th><th scope=\"col\" class=\"kind\">Mark</th>"
                  "</tr></thead>\n<tbody>\n";
@@ -189,7 +189,7 @@ private:
                 default: break;  // the library's own verdicts that the hand-out does not show apart
             }
         }
-        m_Out += "</tbody>\n</table>\n<p class=\"note\">\u2713 within: the figure meets the benchmark (both, where there "
+        m_Out += "</tbody>\n</table>\n</div>\n<p class=\"note\">\u2713 within: the figure meets the benchmark (both, where there "
                  "are two); ! manageable: above the first, within the second; \u2717 above: it meets none. The "
                  "benchmarks are the published figures of ISA-18.2 / IEC 62682 (the alarm-management standard) and "
                  "the EEMUA 191 guide, for one operator's console; a report over several consoles' logs adds their "
@@ -208,7 +208,7 @@ private:
             m_Out += "<p id=\"summary-no-flood\">No flood.</p>\n</div>\n";
             return;
         }
-        m_Out += "<table id=\"summary-floods\">\n<caption>The " + CountOf(std::min(bySize.size(), kSummaryFloods),
+        m_Out += "<div class=\"scroll\">\n<table id=\"summary-floods\">\n<caption>The " + CountOf(std::min(bySize.size(), kSummaryFloods),
                                                                             "flood", "floods") +
                  " with the most alarms, of " + GroupedNumber(bySize.size()) +
                  "</caption>\n<thead><tr><th scope=\"col\" class=\"rank\">#</th><th scope=\"col\" class=\"when\">Start"
@@ -226,7 +226,7 @@ private:
             }
             m_Out += "</td></tr>\n";
         }
-        m_Out += "</tbody>\n</table>\n<p class=\"note\"># : the flood's number in time order; all of them under "
+        m_Out += "</tbody>\n</table>\n</div>\n<p class=\"note\"># : the flood's number in time order; all of them under "
                  "\u201CFloods\u201D below.</p>\n</div>\n";
     }
 
@@ -237,7 +237,7 @@ private:
             m_Out += "<p id=\"summary-no-active\">No tag went ACTIVE: their share is none.</p>\n</div>\n";
             return;
         }
-        m_Out += "<table id=\"summary-top\">\n<caption>Bad actors: ACTIVE events and share of all " +
+        m_Out += "<div class=\"scroll\">\n<table id=\"summary-top\">\n<caption>Bad actors: ACTIVE events and share of all " +
                  GroupedNumber(kpis.activeEvents) + "</caption>\n<thead><tr><th scope=\"col\" class=\"rank\">#</th>"
                  "<th scope=\"col\">Tag</th><th scope=\"col\" class=\"num\">ACTIVE</th><th scope=\"col\" "
                  "class=\"num\">Share</th></tr></thead>\n<tbody>\n";
@@ -249,7 +249,7 @@ private:
             m_Out += "</td><td class=\"num\">" + GroupedNumber(active) + "</td><td class=\"num\">" +
                      PercentText(ActiveShare(active, kpis.activeEvents)) + "</td></tr>\n";
         }
-        m_Out += "</tbody>\n</table>\n<p class=\"note\">Together: <strong>" + PercentText(kpis.top10Share) +
+        m_Out += "</tbody>\n</table>\n</div>\n<p class=\"note\">Together: <strong>" + PercentText(kpis.top10Share) +
                  "</strong>; the Pareto chart and the table of the top tags follow.</p>\n</div>\n";
     }
 
