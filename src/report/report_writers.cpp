@@ -43,8 +43,8 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
     switch (format) {
         case ReportFormat::Html: {
             const std::string summary = FormatSummaryPage(report, &encoding);
-            const std::optional<std::string> emptyRange = EmptyRangeText(report);
-            const AlarmDetails details{report.PeriodFigures(), report.Orders(), emptyRange ? *emptyRange : ""};
+            const std::string emptyRange = EmptyRangeText(report).value_or(std::string());
+            const AlarmDetails details{report.PeriodFigures(), report.Orders(), emptyRange};
             const std::string alarmSection =
                 FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), details, {}, &encoding);
             HtmlPageOptions page;

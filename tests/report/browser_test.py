@@ -605,6 +605,7 @@ def check_month(browser, profile, report, tmp, shots):
             "2025-12-01 00:00; the logs hold events from ").encode() in markup
     assert b'<span class="from">2025-11-01 00:00</span> to <span class="to">2025-12-01 00:00</span>' in markup
     assert b"No event counted here has a time" not in markup
+    assert b'<p id="alarm-rate-none">No event between 2025-11-01 00:00 and 2025-12-01 00:00; the logs hold' in markup
     assert b"0.0\xc2\xa0%" not in markup and b"<strong class=\"none\">none</strong>" in markup
     # The sources: none of their tags or lines in the range, their totals beside.
     totals = {row[1]: row for row in dom.tables["sources"]}
