@@ -11,9 +11,10 @@ set(writers
   src/report/alarm_section.cpp src/report/alarm_section.h
   src/report/report_html.cpp src/report/report_html.h
   src/report/report_writers.cpp src/report/report_writers.h
+  src/report/summary_page.cpp src/report/summary_page.h
   src/formats/table_text.cpp src/formats/result_file.cpp)
 set(computing ComputeAlarmFigures ComputeKpis RunReport TableOfRange SortByTime SourceFileDates Top10SharePercent
-              ".Range(" ".Figures(" "Judge(")
+              ".Range(" ".Figures(" "Judge(" "MarkFigures(" "ComputePeriodFigures" "OrderForHandout(" "OrderFleeting(")
 set(found "")
 foreach(writer IN LISTS writers)
   file(READ ${SOURCE_DIR}/${writer} text)
