@@ -21,6 +21,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kpi_schema  # noqa: E402
+
 EPOCH = datetime.datetime(1, 1, 1)
 KINDS = {"A": b"ACTIVE", "I": b"INACTIVE", "K": b"ACKNOWLEDGED"}
 
@@ -307,6 +310,7 @@ def hand_made(report, tmp):
         done = subprocess.run([report, "--format", "kpi", *options, folder], capture_output=True, timeout=60)
         assert done.returncode == 0, (what, done.stderr)
         got = json.loads(done.stdout)
+        kpi_schema.check(got, what)
         for key, value in want.items():
             same(got[key], value, f"{what}: {key}")
         settings = {}
@@ -346,7 +350,10 @@ def main():
                 done = subprocess.run([report, "--format", "kpi", "-j", jobs, *options, folder],
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
                 assert done.returncode == 0, done.stderr.decode(errors="replace")
-                same(json.loads(done.stdout), reference(files, **settings), f"kpi {options}")
+                document = json.loads(done.stdout)
+                kpi_schema.check(document, f"kpi {options}")
+                assert list(document)[-len(kpi_schema.HANDOUT_KEYS):] == kpi_schema.HANDOUT_KEYS
+                same(document, reference(files, **settings), f"kpi {options}")
     print("the kpi output of three generated months, with and without options, is the one the definitions give")
     return 0
 
