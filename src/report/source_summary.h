@@ -23,7 +23,8 @@ struct ReportSource {
     std::uint64_t files = 0;  ///< log files read (folders only)
     std::uint64_t lines = 0;  ///< lines read: of the log files, or of the result file
     std::uint64_t tags = 0;   ///< records the source gave
-    std::optional<RangeCounts> inRange;  ///< with --from/--to (and the figures), beside the totals
+    // An initialiser, so that a list of the first five values still initialises every member without a warning.
+    std::optional<RangeCounts> inRange{};  ///< with --from/--to (and the figures), beside the totals
 };
 
 }  // namespace tavrix::report
