@@ -15,6 +15,7 @@
 #include "hand_timeline.h"
 #include "json_paths.h"
 #include "program_run.h"
+#include "alarms/period_figures.h"
 #include "report/alarm_section.h"
 #include "report/kpi_json.h"
 #include "test_folder.h"
@@ -124,57 +125,71 @@ TEST(KpiJson, WithoutATimedEventTheFiguresAreNull) {
 // ---------------------------------------------------------------------------
 // The Alarm rate section of the page.
 
-TEST(AlarmSection, ShowsEachFigureBesideItsBenchmark) {
+// The section as the report run feeds it, with the floods' orders of `hand`
+// and no day-by-day figures.
+std::string AlarmSectionOf(const test::HandFigures& hand, const report::AlarmSectionLimits& limits = {}) {
+    static const alarms::PeriodFigures noDays;
+    const alarms::HandoutOrders orders = alarms::OrderForHandout(hand.figures);
+    return report::FormatAlarmSection(hand.merged, hand.figures, {}, {noDays, orders, {}}, limits);
+}
+
+TEST(AlarmSection, ShowsTheChartsAndTheDetails) {
     const auto busy = ComputeHandFigures(Busy(), {});
-    const std::string html = report::FormatAlarmSection(busy->merged, busy->figures, {});
+    const std::string html = AlarmSectionOf(*busy);
     EXPECT_NE(html.find("<h2>Alarm rate</h2>"), std::string::npos);
     EXPECT_NE(html.find("From <strong>2026-02-27 23:00</strong> to <strong>2026-03-01 12:40</strong>"),
               std::string::npos);
-    // 12 alarms in one interval: above the benchmark of 10; the average of 0.09 is within.
-    EXPECT_NE(html.find("<td>Most alarms in one 10-minute interval</td><td class=\"here\">12 (2026-03-01 08:00)</td>"
-                        "<td>10 or fewer</td><td>ISA-18.2 / IEC 62682</td><td><strong>above</strong></td>"),
-              std::string::npos);
-    EXPECT_NE(html.find("<td class=\"here\">0.09</td><td>about 1 or fewer: very likely acceptable</td>"
-                        "<td>ISA-18.2 / IEC 62682, EEMUA 191</td><td>within</td>"),
-              std::string::npos);
+    // The figures and their marks are the summary page's now.
+    EXPECT_EQ(html.find("alarm-benchmarks"), std::string::npos);
     EXPECT_NE(html.find("PUMP<span class=\"x\">\\xFF</span>"), std::string::npos);
     EXPECT_NE(html.find("id=\"alarm-rate-chart\""), std::string::npos);
     EXPECT_NE(html.find("<title id=\"alarm-rate-chart-title\">Alarms in each hour of the period</title>"),
               std::string::npos);
-    // Round ticks, and the chart's numbers in a table of their own.
+    // Ticks only at midnight and 6, 12, 18 o'clock: the period starts at 23:00.
+    EXPECT_NE(html.find(">02-28</text>"), std::string::npos);
+    EXPECT_NE(html.find(">06:00</text>"), std::string::npos);
+    EXPECT_EQ(html.find(">23:00</text>"), std::string::npos);
     EXPECT_NE(html.find("<table id=\"alarm-rate-chart-numbers\">"), std::string::npos);
+    EXPECT_NE(html.find("<table id=\"busiest-hours\""), std::string::npos);
     EXPECT_NE(html.find("How these figures are counted."), std::string::npos);
 }
 
 TEST(AlarmSection, SaysSoInOneLineWithoutTimedEvents) {
     const auto none = ComputeHandFigures({"no time in the head A T1"}, {});
-    const std::string html = report::FormatAlarmSection(none->merged, none->figures, {});
+    const std::string html = AlarmSectionOf(*none);
     EXPECT_NE(html.find("<p id=\"alarm-rate-none\">No event counted here has a time"), std::string::npos);
     EXPECT_EQ(html.find("<svg"), std::string::npos);
     EXPECT_EQ(html.find("<table"), std::string::npos);
 }
 
-TEST(AlarmSection, StaysBoundedAndSaysWhereItCuts) {
-    // Three floods a day apart: a period of 49 hours, a table of three floods.
+TEST(AlarmSection, ListsFloodsBySizeStaysBoundedAndSaysWhereItCuts) {
+    // Three floods a day apart, of 11, 13 and 12 alarms: by size the second, the third, the first.
     const auto floods = ComputeHandFigures(Join({ManyLines("2026-03-01 08:00:00", 11, 1, "A", "<B>X</B>"),
-                                                 ManyLines("2026-03-02 08:00:00", 11, 1, "A", "T2"),
-                                                 ManyLines("2026-03-03 08:00:00", 11, 1, "A", "T3")}),
+                                                 ManyLines("2026-03-02 08:00:00", 13, 1, "A", "T2"),
+                                                 ManyLines("2026-03-03 08:00:00", 12, 1, "A", "T3")}),
                                            {});
     report::AlarmSectionLimits limits;
     limits.listRows = 2;
+    limits.printFloods = 1;
     limits.chartBars = 24;
-    const std::string html = report::FormatAlarmSection(floods->merged, floods->figures, {}, limits);
-    EXPECT_NE(html.find("The first 2 of 3 floods"), std::string::npos);
-    EXPECT_EQ(html.find("<B>X</B>"), std::string::npos);
+    const std::string html = AlarmSectionOf(*floods, limits);
+    const std::size_t second = html.find("<td class=\"rank\">2</td><td class=\"when\">2026-03-02 08:00</td>"
+                                         "<td class=\"num\">10</td><td class=\"num\">13</td>");
+    const std::size_t third = html.find("<td class=\"rank\">3</td><td class=\"when\">2026-03-03 08:00</td>");
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_LT(second, third);
+    EXPECT_EQ(html.find("<td class=\"rank\">1</td><td class=\"when\">2026-03-01"), std::string::npos);
+    EXPECT_NE(html.find("The first 2 of 3 floods, by size"), std::string::npos);
+    EXPECT_NE(html.find("Printed: the first 1 of the 2 on screen"), std::string::npos);
+    EXPECT_NE(html.find("<tr class=\"screen-only\"><td class=\"rank\">3</td>"), std::string::npos);
+    // The floods per day beside it, each day once.
+    EXPECT_NE(html.find("<td class=\"when\">2026-03-02</td><td class=\"num\">1</td><td class=\"num\">13</td>"),
+              std::string::npos);
+    // 49 hours past 24 bars: no chart of each hour, and it says where they are.
+    EXPECT_EQ(html.find("id=\"alarm-rate-chart\""), std::string::npos);
+    EXPECT_NE(html.find("no chart of each hour"), std::string::npos);
     EXPECT_NE(html.find("&lt;B&gt;X&lt;/B&gt;"), std::string::npos);
-    // 49 hours past 24 bars: one bar a day, three days, each with 11 alarms.
-    EXPECT_NE(html.find("Alarms in each day of the period"), std::string::npos);
-    EXPECT_NE(html.find("(3 bars)"), std::string::npos);
-    EXPECT_NE(html.find("<title>2026-03-02: 11 alarms</title>"), std::string::npos);
-    limits.chartBars = 2;
-    const std::string runs = report::FormatAlarmSection(floods->merged, floods->figures, {}, limits);
-    EXPECT_NE(runs.find("Alarms in each 2 days of the period"), std::string::npos);
-    EXPECT_NE(runs.find("<title>2026-03-01 to 2026-03-02: 22 alarms</title>"), std::string::npos);
 }
 
 }  // namespace

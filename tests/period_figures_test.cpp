@@ -377,5 +377,68 @@ TEST(PeriodFigures, SettingsComeFromTheOptions) {
     EXPECT_EQ(given.fleetingSeconds, 42u);
 }
 
+// The hand-out's marks at the edges of their benchmarks, and no mark where a
+// figure is counted at a threshold other than its benchmark's own.
+TEST(MarkFigures, JudgesAtEachBenchmarkAndOnlyAtItsOwnThreshold) {
+    const auto hand = test::ComputeHandFigures(test::ManyLines("2026-03-01 08:00:00", 12, 20, "A", "PUMP"), {});
+    const auto markOf = [](const std::vector<MarkedFigure>& rows, Benchmark benchmark) {
+        for (const MarkedFigure& row : rows) {
+            if (row.benchmark == benchmark) return row.mark;
+        }
+        ADD_FAILURE() << "no row of benchmark " << static_cast<int>(benchmark);
+        return Mark::NotJudged;
+    };
+    PeriodFigures period;
+    period.hoursOver30 = 0;
+    period.staleMostInADay = 0;
+    struct Case {
+        double perDay;
+        double percentHours;
+        std::uint64_t staleDay;
+        std::uint64_t fleeting;
+        Mark perDayMark, hoursMark, staleMark, fleetingMark;
+    };
+    for (const Case& c : std::vector<Case>{
+             {150.0, 0.99, 4, 0, Mark::Within, Mark::Within, Mark::Within, Mark::Within},
+             {150.5, 1.0, 5, 1, Mark::Manageable, Mark::Above, Mark::Above, Mark::Above},
+             {300.0, 0.0, 0, 0, Mark::Manageable, Mark::Within, Mark::Within, Mark::Within},
+             {300.5, 0.0, 0, 0, Mark::Above, Mark::Within, Mark::Within, Mark::Within}}) {
+        period.averagePerDay = c.perDay;
+        period.percentHoursOver30 = c.percentHours;
+        period.staleMostInADay = c.staleDay;
+        period.fleetingEpisodes = c.fleeting;
+        const std::vector<MarkedFigure> rows = MarkFigures(hand->figures, period, {});
+        EXPECT_EQ(markOf(rows, Benchmark::AveragePerDay), c.perDayMark) << c.perDay;
+        EXPECT_EQ(markOf(rows, Benchmark::HoursOver30), c.hoursMark) << c.percentHours;
+        EXPECT_EQ(markOf(rows, Benchmark::StaleOnAnyDay), c.staleMark) << c.staleDay;
+        EXPECT_EQ(markOf(rows, Benchmark::Fleeting), c.fleetingMark) << c.fleeting;
+    }
+    // 12 alarms in the one interval: the peak above 10, the average of 12 above 1 and 2.
+    const std::vector<MarkedFigure> standard = MarkFigures(hand->figures, period, {});
+    EXPECT_EQ(markOf(standard, Benchmark::Peak10Min), Mark::Above);
+    EXPECT_EQ(markOf(standard, Benchmark::AveragePer10MinAcceptable), Mark::Above);
+    EXPECT_EQ(markOf(standard, Benchmark::IntervalsOverThreshold), Mark::Above);  // 1 interval of 1 is over 10
+    EXPECT_EQ(markOf(standard, Benchmark::TimeInFlood), Mark::Above);
+
+    AlarmSettings endOnly;  // the intervals over 10 stay judged, the floods do not
+    endOnly.floodEnd = 4;
+    const std::vector<MarkedFigure> ended = MarkFigures(hand->figures, period, endOnly);
+    EXPECT_EQ(markOf(ended, Benchmark::IntervalsOverThreshold), Mark::Above);
+    EXPECT_EQ(markOf(ended, Benchmark::TimeInFlood), Mark::NotJudged);
+    AlarmSettings other;
+    other.floodStart = 20;
+    other.floodEnd = 20;
+    other.chatter = 2;
+    other.staleHours = Hours{23, 500000000};
+    const std::vector<MarkedFigure> unmarked = MarkFigures(hand->figures, period, other);
+    for (const Benchmark benchmark : {Benchmark::IntervalsOverThreshold, Benchmark::TimeInFlood, Benchmark::Chattering,
+                                      Benchmark::StaleOnAnyDay}) {
+        EXPECT_EQ(markOf(unmarked, benchmark), Mark::NotJudged) << static_cast<int>(benchmark);
+    }
+    EXPECT_EQ(markOf(unmarked, Benchmark::AveragePerDay), Mark::Above);  // 300.5 a day, as the last case left it
+    // Without a period, no row.
+    EXPECT_TRUE(MarkFigures(test::ComputeHandFigures({"no time in the head A T1"}, {})->figures, PeriodFigures{}, {}).empty());
+}
+
 }  // namespace
 }  // namespace tavrix::alarms

@@ -680,6 +680,59 @@ bool OnlyAfterAOne(const std::string& text, const std::string& date) {
     return true;
 }
 
+// A range that holds no event, one that reaches past the logs, and one
+// within them: what each says on standard error, on the page, and its status.
+TEST(TavrixReport, ARangeSaysWhatItAskedAndWhatItFound) {
+    const TestFolder folder;
+    folder.MakeFolder("logs");
+    folder.Write("logs/a.log", "2026-11-01 00:02:00 ab: Active 12:00:07 T1\r\n"
+                               "2026-11-30 23:59:10 ab: Inactive 12:00:07 T1\r\n");
+    const std::string logs = folder / "logs";
+    const std::string said = "tavrix-report: warning: no event between 2025-11-01 00:00 and 2025-12-01 00:00; the logs "
+                             "hold events from 2026-11-01 00:02 to 2026-11-30 23:59\n";
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--from", "2025-11-01", "--to", "2025-12-01"}, 0, said},
+             {{"--from", "2025-11-01", "--to", "2025-12-01", "--strict-range"}, 3, said},
+             {{"--format", "csv", "--strict-range", "--from", "2025-11-01", "--to", "2025-12-01"}, 3, said},
+             {{"--strict-range", "--from", "2026-11-01", "--to", "2026-12-01"}, 0, ""},
+             {{"--from", "2026-11-20", "--to", "2026-12-10"}, 0, ""}}) {
+        std::vector<std::string> args = c.options;
+        args.push_back(logs);
+        const ProgramRun run = Report(args);
+        EXPECT_EQ(run.status, c.status) << c.options.back() << run.err;
+        EXPECT_EQ(run.err, c.err) << c.options.back();
+    }
+    const ProgramRun empty = Report({"--from", "2025-11-01", "--to", "2025-12-01", logs});
+    EXPECT_NE(empty.out.find("Log period:</strong> <span class=\"from\">2025-11-01 00:00</span> to "
+                             "<span class=\"to\">2025-12-01 00:00</span>"),
+              std::string::npos);
+    EXPECT_NE(empty.out.find("No event between 2025-11-01 00:00 and 2025-12-01 00:00; the logs hold events from "
+                             "2026-11-01 00:02 to 2026-11-30 23:59."),
+              std::string::npos);
+    EXPECT_EQ(empty.out.find("No event counted here has a time"), std::string::npos);
+    EXPECT_EQ(empty.out.find("0.0\u00A0%"), std::string::npos);
+    // Of the folder: no line or tag in the range, 2 lines and 1 tag in all.
+    EXPECT_NE(empty.out.find("<td class=\"num\">0</td><td class=\"num\">0</td><td class=\"num\">2</td>"
+                             "<td class=\"num\">1</td>"),
+              std::string::npos);
+    const ProgramRun partial = Report({"--from", "2026-11-20", "--to", "2026-12-10", logs});
+    EXPECT_NE(partial.out.find("<strong>Range asked:</strong> 2026-11-20 00:00 to 2026-12-10 00:00 (not counted): "
+                               "1 timed event in it; the logs hold events only from 2026-11-01 00:02 to "
+                               "2026-11-30 23:59, so part of the range has none."),
+              std::string::npos);
+    // Where no event has a time at all, the page says that, and so does the warning.
+    folder.MakeFolder("untimed");
+    folder.Write("untimed/a.log", "no time in the head ab: Active 12:00:07 T1\r\n");
+    const ProgramRun untimed = Report({"--from", "2026-11-01", folder / "untimed"});
+    EXPECT_EQ(untimed.status, 0);
+    EXPECT_EQ(untimed.err, "tavrix-report: warning: no event at or after 2026-11-01 00:00; no event read has a time\n");
+}
+
 TEST(TavrixReport, IntervalsThatEndPastTheLastYearEndInTheYear10000) {
     const TestFolder folder;
     folder.MakeFolder("logs");
@@ -698,7 +751,8 @@ TEST(TavrixReport, IntervalsThatEndPastTheLastYearEndInTheYear10000) {
     const ProgramRun page = Report({logs});
     ASSERT_EQ(page.status, 0) << page.err;
     EXPECT_NE(page.out.find("to <strong>10000-01-01 00:00</strong>"), std::string::npos);
-    EXPECT_NE(page.out.find("<td>10000-01-01 00:00</td>"), std::string::npos);  // the flood's end
+    // The flood: its start and its length up to the year's end.
+    EXPECT_NE(page.out.find("<td class=\"when\">9999-12-31 23:50</td><td class=\"num\">10</td>"), std::string::npos);
     EXPECT_NE(page.out.find("9999-12-31 23:00 to 00:00"), std::string::npos);    // the last hour's bar
     EXPECT_TRUE(OnlyAfterAOne(page.out, "0000-01-01")) << page.out.substr(0, 4000);
 }

@@ -99,6 +99,12 @@ enum class Benchmark {
     Chattering,                 ///< chattering tags, none
     Stale,                      ///< stale alarms, fewer than 5
     Top10Share,                 ///< percent of ACTIVE events made by the 10 most frequent tags, 5 at most
+    // The hand-out's own (MarkFigures), never among AlarmFigures::verdicts.
+    AveragePerDay,              ///< alarms a day, about 150 (very likely acceptable) / 300 (most manageable)
+    AveragePerHourManageable,   ///< average alarms per hour, about 12 or fewer: the most manageable
+    HoursOver30,                ///< percent of the clock hours with more than 30 alarms, under about 1
+    StaleOnAnyDay,              ///< stale alarms on the day with the most, fewer than 5
+    Fleeting,                   ///< fleeting episodes, none
 };
 
 /// A figure judged by its benchmark: within (it meets it) or above.

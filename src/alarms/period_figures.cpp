@@ -213,4 +213,83 @@ PeriodFigures ComputePeriodFigures(const std::optional<Period>& period, std::spa
     return figures;
 }
 
+void OrderFleeting(std::vector<FleetingTag>& fleeting, const std::vector<std::uint32_t>* order) {
+    if (order == nullptr) return;
+    std::stable_sort(fleeting.begin(), fleeting.end(), [order](const FleetingTag& a, const FleetingTag& b) {
+        if (a.episodes != b.episodes) return a.episodes > b.episodes;
+        return (*order)[a.tag] < (*order)[b.tag];
+    });
+}
+
+std::vector<MarkedFigure> MarkFigures(const AlarmFigures& figures, const PeriodFigures& period,
+                                      const AlarmSettings& settings) {
+    std::vector<MarkedFigure> rows;
+    if (!figures.hasPeriod || !period.averagePerDay) return rows;
+    // Within the first limit, the second, or neither; `below`: strictly.
+    const auto judge = [](double figure, double first, double second, bool below) {
+        const auto meets = [&](double limit) { return below ? figure < limit : figure <= limit; };
+        return meets(first) ? Mark::Within : meets(second) ? Mark::Manageable : Mark::Above;
+    };
+    const auto add = [&](Benchmark benchmark, double figure, Mark mark) {
+        rows.push_back(MarkedFigure{benchmark, figure, mark});
+    };
+    const auto verdictOf = [&](Benchmark benchmark) {
+        for (const Verdict& verdict : figures.verdicts) {
+            if (verdict.benchmark == benchmark) return verdict;
+        }
+        throw std::logic_error("a verdict that ComputeAlarmFigures did not make");
+    };
+    const auto was = [](const Verdict& verdict) { return verdict.within ? Mark::Within : Mark::Above; };
+    const bool floodStartIsTen = settings.floodStart == 10;
+    const bool floodIsTenFive = floodStartIsTen && settings.floodEnd == 5;
+
+    add(Benchmark::AveragePerDay, *period.averagePerDay, judge(*period.averagePerDay, 150.0, 300.0, false));
+    const Verdict acceptable = verdictOf(Benchmark::AveragePer10MinAcceptable);
+    const Verdict manageable = verdictOf(Benchmark::AveragePer10MinManageable);
+    add(Benchmark::AveragePer10MinAcceptable, acceptable.figure,
+        acceptable.within ? Mark::Within : manageable.within ? Mark::Manageable : Mark::Above);
+    const double perHour = *figures.AveragePerHour();
+    add(Benchmark::AveragePerHour, perHour, judge(perHour, 6.0, 12.0, false));
+    add(Benchmark::Peak10Min, static_cast<double>(figures.peakAlarms), was(verdictOf(Benchmark::Peak10Min)));
+    add(Benchmark::HoursOver30, *period.percentHoursOver30, judge(*period.percentHoursOver30, 1.0, 1.0, true));
+    const Verdict over = verdictOf(Benchmark::IntervalsOverThreshold);
+    add(Benchmark::IntervalsOverThreshold, over.figure, floodStartIsTen ? was(over) : Mark::NotJudged);
+    const Verdict flood = verdictOf(Benchmark::TimeInFlood);
+    add(Benchmark::TimeInFlood, flood.figure, floodIsTenFive ? was(flood) : Mark::NotJudged);
+    const Verdict chattering = verdictOf(Benchmark::Chattering);
+    add(Benchmark::Chattering, chattering.figure, settings.chatter == 3 ? was(chattering) : Mark::NotJudged);
+    const auto staleDay = static_cast<double>(period.staleMostInADay.value_or(0));
+    const bool dayIsStandard = settings.staleHours.whole == 24 && settings.staleHours.billionths == 0;
+    add(Benchmark::StaleOnAnyDay, staleDay, dayIsStandard ? judge(staleDay, 5.0, 5.0, true) : Mark::NotJudged);
+    const auto fleeting = static_cast<double>(period.fleetingEpisodes);
+    add(Benchmark::Fleeting, fleeting, judge(fleeting, 0.0, 0.0, false));
+    for (const Verdict& verdict : figures.verdicts) {
+        if (verdict.benchmark == Benchmark::Top10Share) add(Benchmark::Top10Share, verdict.figure, was(verdict));
+    }
+    return rows;
+}
+
+HandoutOrders OrderForHandout(const AlarmFigures& figures, std::size_t busiest) {
+    HandoutOrders orders;
+    const std::vector<Flood>& floods = figures.floods;
+    orders.floodsBySize.resize(floods.size());
+    for (std::size_t i = 0; i < floods.size(); ++i) orders.floodsBySize[i] = i;
+    // The floods are in order of start already: a stable sort keeps it for ties.
+    std::stable_sort(orders.floodsBySize.begin(), orders.floodsBySize.end(),
+                     [&](std::size_t a, std::size_t b) { return floods[a].alarms > floods[b].alarms; });
+    for (const Flood& flood : floods) {
+        const EventTime day = FloorTo(flood.start, kSecondsPerDay);
+        if (orders.floodsPerDay.empty() || orders.floodsPerDay.back().date != day) {
+            orders.floodsPerDay.push_back(FloodDay{day, 0, 0});
+        }
+        ++orders.floodsPerDay.back().floods;
+        orders.floodsPerDay.back().alarms += flood.alarms;
+    }
+    orders.busiestHours = figures.hourly;
+    std::stable_sort(orders.busiestHours.begin(), orders.busiestHours.end(),
+                     [](const HourAlarms& a, const HourAlarms& b) { return a.alarms > b.alarms; });
+    if (orders.busiestHours.size() > busiest) orders.busiestHours.resize(busiest);
+    return orders;
+}
+
 }  // namespace tavrix::alarms

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -97,5 +98,54 @@ Silence LongestSilence(const Period& period, std::span<const TimedEvent> events)
 /// no known kind, a period not of whole intervals, or settings out of bounds.
 PeriodFigures ComputePeriodFigures(const std::optional<Period>& period, std::span<const TimedEvent> events,
                                    const PeriodSettings& settings);
+
+/// Puts `fleeting` in order of episodes descending, then of `order[tag]`
+/// (a range's order of first appearance, as FigureInput::order); null: as it is.
+void OrderFleeting(std::vector<FleetingTag>& fleeting, const std::vector<std::uint32_t>* order);
+
+/// How the hand-out marks a figure beside its benchmarks.
+enum class Mark {
+    Within,      ///< it meets the benchmark (both, where there are two)
+    Manageable,  ///< above the first benchmark, within the second ("the most manageable")
+    Above,       ///< it meets none
+    NotJudged,   ///< counted at a threshold other than the benchmark's own
+};
+
+/// One row of the hand-out's table of figures: the figure, as judged, and its mark.
+struct MarkedFigure {
+    Benchmark benchmark;  ///< the row's (first) benchmark
+    double figure;
+    Mark mark;
+};
+
+/// The rows of the hand-out, in the order the page shows them: alarms a day
+/// (150 / 300), average per 10 minutes (1 / 2), per hour (6 / 12), the peak
+/// interval, hours over 30 (under 1 %), intervals over the flood start and
+/// time in flood (not judged unless --flood-start is 10, and for time in
+/// flood --flood-end 5), chattering (none; not judged unless --chatter 3),
+/// stale on any day (fewer than 5, judging stale_most_in_a_day; not judged
+/// unless --stale-hours 24), fleeting (none) and the top-10 share where there
+/// is one. Empty without a period.
+std::vector<MarkedFigure> MarkFigures(const AlarmFigures& figures, const PeriodFigures& period,
+                                      const AlarmSettings& settings);
+
+/// The floods that began on one calendar day.
+struct FloodDay {
+    EventTime date = 0;          ///< the day's midnight
+    std::uint64_t floods = 0;
+    std::uint64_t alarms = 0;    ///< the alarms of those floods
+};
+
+/// The hand-out's orders of the figures: the floods by size, the days with
+/// floods, the busiest clock hours.
+struct HandoutOrders {
+    /// Positions in AlarmFigures::floods, most alarms first, ties by start.
+    std::vector<std::size_t> floodsBySize;
+    std::vector<FloodDay> floodsPerDay;   ///< the days with a flood, in order
+    std::vector<HourAlarms> busiestHours; ///< at most `busiest`, most alarms first, ties by start
+};
+
+/// The orders of `figures`, with the `busiest` hours that have alarms.
+HandoutOrders OrderForHandout(const AlarmFigures& figures, std::size_t busiest = 10);
 
 }  // namespace tavrix::alarms

@@ -39,6 +39,7 @@ constexpr std::string_view kProgramName = "tavrix-report";
 constexpr std::string_view kVersion = tavrix::kVersionText;
 constexpr int kExitSourceFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitEmptyRange = 3;  // with --strict-range
 constexpr long kMostTop = 1000;
 
 int UsageError(const std::string& problem) {
@@ -157,6 +158,13 @@ int Run(int argc, char* argv[]) {
     alarmOption("--chatter", alarmText.chatter, "C", "A tag chatters with C alarms within 60 seconds (default 3).");
     alarmOption("--stale-hours", alarmText.staleHours, "S",
                 "An alarm is stale when its tag stays in alarm longer than S hours (default 24; decimals such as 23.5 too).");
+    alarmOption("--fleeting-seconds", alarmText.fleetingSeconds, "L",
+                "An alarm is fleeting when its tag returns to normal at most L seconds after it, unacknowledged "
+                "(default 10).");
+    bool strictRange = false;
+    app.add_flag("--strict-range", strictRange,
+                 "Exit with status 3 when --from/--to hold no event (the report is still written; without this "
+                 "option the status is 0 and a warning goes to standard error).");
     alarmOption("--baseline-from", alarmText.baselineFrom, "T",
                 "Compare the range of --from and --to with the baseline range from T, per day and tag by tag "
                 "(kpi and html; folder sources only). T as for --from.");
@@ -264,6 +272,11 @@ int Run(int argc, char* argv[]) {
         return Failure(Prefixed(refused.what()));
     }
 
+    // An empty range: said on standard error, for scripts to see.
+    const std::optional<std::string> emptyRange = tavrix::report::EmptyRangeText(*report);
+    if (emptyRange) std::cerr << Prefixed("warning: " + *emptyRange) << '\n' << std::flush;
+    const int done = emptyRange && strictRange ? kExitEmptyRange : 0;
+
     tavrix::report::WriterOptions writer;
     writer.encoding = &*encoding;
     writer.title = title;
@@ -281,7 +294,7 @@ int Run(int argc, char* argv[]) {
         } catch (const std::exception& error) {
             return Failure(Prefixed("cannot write " + tavrix::cli::QuoteName(output) + ": " + error.what()));
         }
-        return 0;
+        return done;
     }
     // Through write(2) itself (the sink's WriteAll): stdio would retry a
     // write that takes nothing for ever.
@@ -290,7 +303,7 @@ int Run(int argc, char* argv[]) {
     } catch (const std::system_error& error) {
         return tavrix::cli::StandardOutputFailure(kProgramName, error.code().value());
     }
-    return 0;
+    return done;
 }
 
 }  // namespace

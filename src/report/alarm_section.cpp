@@ -13,6 +13,7 @@
 #include "line/event_time.h"
 #include "report/html_chart.h"
 #include "report/html_text.h"
+#include "report/number_text.h"
 #include "report/report_html.h"
 
 namespace tavrix::report {
@@ -94,14 +95,20 @@ std::string OutlierNote(const TagTable& table, const alarms::Outliers* outliers,
 class Section {
 public:
     Section(const TagTable& table, const AlarmFigures& figures, const AlarmSettings& settings,
-            const AlarmSectionLimits& limits, const formats::NameEncoding* encoding, const alarms::Outliers* outliers,
-            const std::vector<alarms::FloodTagSet>* floodLike)
-        : m_Table(table), m_Figures(figures), m_Settings(settings), m_Limits(limits), m_Encoding(encoding),
-          m_Outliers(outliers), m_FloodLike(floodLike) {}
+            const AlarmDetails& details, const AlarmSectionLimits& limits, const formats::NameEncoding* encoding,
+            const alarms::Outliers* outliers, const std::vector<alarms::FloodTagSet>* floodLike)
+        : m_Table(table), m_Figures(figures), m_Settings(settings), m_Details(details), m_Limits(limits),
+          m_Encoding(encoding), m_Outliers(outliers), m_FloodLike(floodLike) {}
 
     std::string Build() {
         m_Out += "<section id=\"alarm-rate\">\n<h2>Alarm rate</h2>\n";
         if (!m_Figures.hasPeriod) {
+            if (!m_Details.emptyRange.empty()) {
+                m_Out += "<p id=\"alarm-rate-none\">N";
+                m_Out += m_Details.emptyRange.substr(1);
+                m_Out += ", so there are no alarm-rate figures.</p>\n</section>\n";
+                return std::move(m_Out);
+            }
             m_Out += "<p id=\"alarm-rate-none\">No event counted here has a time (a line that begins with "
                      "YYYY-MM-DD HH:MM:SS, YYYY-MM-DDTHH:MM:SS or DD.MM.YYYY HH:MM:SS), so there are no alarm-rate "
                      "figures.</p>\n</section>\n";
@@ -109,14 +116,20 @@ public:
         }
         Period();
         m_Out += OutlierNote(m_Table, m_Outliers, m_Settings.dropOutliers, m_Encoding);
-        Benchmarks();
+        if (!m_Details.emptyRange.empty()) {
+            m_Out += "<p id=\"alarm-rate-none\">N";
+            m_Out += m_Details.emptyRange.substr(1);
+            m_Out += ": every figure of the range is 0.</p>\n";
+        }
         OverThePeriod();
         ByHourOfDay();
+        BusiestHours();
         Floods();
         Chattering();
         Episodes("stale", "Stale alarms",
                  "Episodes longer than " + HoursText(m_Settings.staleHours) + " hours, by start:", m_Figures.stale, true);
         Episodes("standing", "Standing alarms", "Tags still in alarm at the end, by start:", m_Figures.standing, false);
+        Fleeting();
         Acknowledgement();
         Counted();
         m_Out += "</section>\n";
@@ -127,97 +140,42 @@ private:
     void Period() {
         m_Out += "<p id=\"alarm-period\">From <strong>" + When(m_Figures.periodStart) + "</strong> to <strong>" +
                  When(m_Figures.periodEnd) + "</strong>: " +
-                 Duration((m_Figures.periodEnd - m_Figures.periodStart)) + ", " + Grouped(m_Figures.intervals) +
-                 " intervals of 10 minutes, " + Grouped(m_Figures.alarms) + " alarms (ACTIVE events) among " +
-                 Grouped(m_Figures.timedEvents) + " timed events";
+                 Duration((m_Figures.periodEnd - m_Figures.periodStart)) + ", " +
+                 CountOf(m_Figures.intervals, "interval", "intervals") + " of 10 minutes, " +
+                 CountOf(m_Figures.alarms, "alarm", "alarms") + " (ACTIVE events) among " +
+                 CountOf(m_Figures.timedEvents, "timed event", "timed events");
         if (m_Figures.untimedEvents != 0) {
-            m_Out += "; " + Grouped(m_Figures.untimedEvents) + " events without a time count in the tag tables only";
+            m_Out += "; " + CountOf(m_Figures.untimedEvents, "event", "events") +
+                     " without a time count in the tag tables only";
         }
         m_Out += ".</p>\n";
     }
 
-    void Row(std::string_view figure, const std::string& value, std::string_view benchmark, std::string_view source,
-             bool within) {
-        m_Out += "<tr><td>";
-        m_Out += figure;
-        m_Out += "</td><td class=\"here\">" + value + "</td><td>";
-        m_Out += benchmark;
-        m_Out += "</td><td>";
-        m_Out += source;
-        m_Out += within ? "</td><td>within</td></tr>\n" : "</td><td><strong>above</strong></td></tr>\n";
+    // A row that shows on screen, and in print only up to `printed` rows.
+    void OpenRow(std::size_t i, std::size_t printed) {
+        m_Out += i < printed ? "<tr>" : "<tr class=\"screen-only\">";
     }
 
-    // One row a verdict of the figures, as the alarms library decided it.
-    void Benchmarks() {
-        constexpr std::string_view kIsa = "ISA-18.2 / IEC 62682";
-        constexpr std::string_view kBoth = "ISA-18.2 / IEC 62682, EEMUA 191";
-        m_Out += "<table id=\"alarm-benchmarks\">\n<caption>The figures of the period beside their published "
-                 "benchmarks</caption>\n<thead><tr><th scope=\"col\">Figure</th><th scope=\"col\" class=\"here\">Here"
-                 "</th><th scope=\"col\">Benchmark</th><th scope=\"col\">Published in</th><th scope=\"col\" "
-                 "class=\"kind\">Mark</th></tr></thead>\n<tbody>\n";
-        using alarms::Benchmark;
-        for (const alarms::Verdict& verdict : m_Figures.verdicts) {
-            switch (verdict.benchmark) {
-                case Benchmark::AveragePer10MinAcceptable:
-                    Row("Average alarms per 10 minutes", Fixed(verdict.figure, 2),
-                        "about 1 or fewer: very likely acceptable", kBoth, verdict.within);
-                    break;
-                case Benchmark::AveragePer10MinManageable:
-                    Row("Average alarms per 10 minutes", Fixed(verdict.figure, 2),
-                        "about 2 or fewer: the most that is manageable", kIsa, verdict.within);
-                    break;
-                case Benchmark::AveragePerHour:
-                    Row("Average alarms per hour", Fixed(verdict.figure, 2), "about 6 or fewer: very likely acceptable",
-                        kBoth, verdict.within);
-                    break;
-                case Benchmark::Peak10Min:
-                    Row("Most alarms in one 10-minute interval",
-                        Grouped(m_Figures.peakAlarms) + " (" + When(m_Figures.peakStart) + ")", "10 or fewer", kIsa,
-                        verdict.within);
-                    break;
-                case Benchmark::IntervalsOverThreshold:
-                    Row("10-minute intervals with more than " + Grouped(m_Settings.floodStart) + " alarms",
-                        Fixed(verdict.figure, 2) + "\u00A0% (" + Grouped(m_Figures.intervalsOverThreshold) + ")",
-                        "under 1\u00A0% of the intervals with more than 10", kIsa, verdict.within);
-                    break;
-                case Benchmark::TimeInFlood:
-                    Row("Time in flood", Fixed(verdict.figure, 2) + "\u00A0%", "under 1\u00A0%", kIsa, verdict.within);
-                    break;
-                case Benchmark::Chattering:
-                    Row("Chattering tags", Grouped(m_Figures.chattering.size()), "none", kBoth, verdict.within);
-                    break;
-                case Benchmark::Stale:
-                    Row("Stale alarms", Grouped(m_Figures.stale.size()), "fewer than 5 (on any day)", kIsa,
-                        verdict.within);
-                    break;
-                case Benchmark::Top10Share:
-                    Row("Share of all ACTIVE events made by the 10 most frequent tags",
-                        Fixed(verdict.figure, 2) + "\u00A0%", "about 1\u00A0% to 5\u00A0% at most", kIsa,
-                        verdict.within);
-                    break;
-            }
-        }
-        m_Out += "</tbody>\n</table>\n<p class=\"note\">Within: the figure meets the benchmark; above: it does not. "
-                 "The benchmarks are the published figures of ISA-18.2 / IEC 62682 (the alarm-management standard) "
-                 "and the EEMUA 191 guide, for one operator's console; a report over several consoles' logs adds "
-                 "their loads together.</p>\n";
-    }
-
-    // Bars of `counts` on round ticks, as the Pareto chart is drawn, with a
-    // title and a description, and its numbers in a table that opens below it.
+    // Bars of `counts` on round ticks with a title, a description, dashed
+    // benchmark lines `refs` (value and label), the ticks given, and its
+    // numbers in a table that opens below it; in a box that scrolls sideways
+    // rather than shrink its labels.
     void BarChart(std::string_view id, std::string_view label, std::string_view what,
                   const std::vector<std::uint64_t>& counts, const std::vector<std::string>& titles,
-                  const std::vector<std::pair<std::size_t, std::string>>& ticks) {
+                  const std::vector<std::pair<std::size_t, std::string>>& ticks,
+                  const std::vector<std::pair<std::uint64_t, std::string>>& refs = {}) {
         constexpr double kLeft = 64, kRight = 740, kTop = 12, kBottom = 200, kWidth = 760, kHeight = 236;
-        const std::uint64_t highest = *std::max_element(counts.begin(), counts.end());
-        const std::vector<std::uint64_t> steps = AxisTicks(std::max<std::uint64_t>(1, highest));
+        std::uint64_t highest = *std::max_element(counts.begin(), counts.end());
+        std::uint64_t reach = highest;
+        for (const auto& ref : refs) reach = std::max(reach, ref.first);
+        const std::vector<std::uint64_t> steps = AxisTicks(std::max<std::uint64_t>(1, reach));
         const double most = static_cast<double>(steps.back());
         const double slot = (kRight - kLeft) / static_cast<double>(counts.size());
         const auto y = [&](double count) { return kBottom - count / most * (kBottom - kTop); };
         const std::string title = std::string(id) + "-title";
         const std::string desc = std::string(id) + "-desc";
         const std::string table = std::string(id) + "-numbers";
-        m_Out += "<svg class=\"pareto\" id=\"";
+        m_Out += "<div class=\"chart\">\n<svg class=\"pareto\" id=\"";
         m_Out += id;
         m_Out += "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Coordinate(kWidth) + " " +
                  Coordinate(kHeight) + "\" role=\"img\" aria-labelledby=\"" + title + "\" aria-describedby=\"" +
@@ -225,9 +183,10 @@ private:
         m_Out += label;
         m_Out += "</title>\n<desc id=\"" + desc + "\">Bars: the alarms of each ";
         m_Out += what;
-        m_Out += ", " + Grouped(counts.size()) + " bars, on an axis from 0 to " + Grouped(steps.back()) +
-                 "; the highest bar holds " + Grouped(highest) + (highest == 1 ? " alarm" : " alarms") +
-                 ". The numbers of every bar are in the table below the chart (id " + table + ").</desc>\n";
+        m_Out += ", " + CountOf(counts.size(), "bar", "bars") + ", on an axis from 0 to " + Grouped(steps.back()) +
+                 "; the highest bar holds " + CountOf(highest, "alarm", "alarms") + ".";
+        for (const auto& ref : refs) m_Out += " Dashed line: " + ref.second + ".";
+        m_Out += " The numbers of every bar are in the table below the chart (id " + table + ").</desc>\n";
         for (const std::uint64_t step : steps) {
             const std::string yText = Coordinate(y(static_cast<double>(step)));
             m_Out += "<line class=\"grid\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
@@ -240,20 +199,32 @@ private:
             const double top = y(static_cast<double>(counts[i]));
             m_Out += "<rect class=\"bar\" x=\"" + Coordinate(kLeft + slot * static_cast<double>(i) + slot * 0.1) +
                      "\" y=\"" + Coordinate(top) + "\" width=\"" + Coordinate(std::max(slot * 0.8, 0.3)) +
-                     "\" height=\"" + Coordinate(kBottom - top) + "\"><title>" + titles[i] + ": " + Grouped(counts[i]) +
-                     (counts[i] == 1 ? " alarm" : " alarms") + "</title></rect>\n";
+                     "\" height=\"" + Coordinate(kBottom - top) + "\"><title>" + titles[i] + ": " +
+                     CountOf(counts[i], "alarm", "alarms") + "</title></rect>\n";
+        }
+        for (const auto& [value, text] : refs) {
+            const double at = y(static_cast<double>(value));
+            const std::string yText = Coordinate(at);
+            // The label above its line, or below it where the line is at the top.
+            const double labelY = at - 14 < 0 ? at + 12 : at - 3;
+            m_Out += "<line class=\"ref\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
+                     yText + "\" y2=\"" + yText + "\"/><text class=\"reflabel\" x=\"" + Coordinate(kRight - 2) +
+                     "\" y=\"" + Coordinate(labelY) + "\" text-anchor=\"end\">" + text + "</text>\n";
         }
         for (std::size_t t = 0; t < ticks.size(); ++t) {
             const auto& [at, text] = ticks[t];
-            const std::string x = Coordinate(kLeft + slot * (static_cast<double>(at) + 0.5));
-            // The first and the last label stay within the chart.
-            const char* anchor = ticks.size() == 1 ? "middle" : t == 0 ? "start" : t + 1 == ticks.size() ? "end" : "middle";
+            const std::string x = Coordinate(kLeft + slot * static_cast<double>(at));
+            const char* anchor = "middle";  // kLeft and kWidth - kRight leave room for half a label
             m_Out += "<line class=\"axis\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + Coordinate(kBottom) + "\" y2=\"" +
-                     Coordinate(kBottom + 4) + "\"/><text x=\"" + x + "\" y=\"" + Coordinate(kBottom + 16) +
-                     "\" text-anchor=\"" + anchor + "\">" + text + "</text>\n";
+                     Coordinate(kBottom + 4) + "\"/>";
+            if (!text.empty()) {
+                m_Out += "<text x=\"" + x + "\" y=\"" + Coordinate(kBottom + 16) + "\" text-anchor=\"" + anchor +
+                         "\">" + text + "</text>";
+            }
+            m_Out += '\n';
         }
         m_Out += "<line class=\"axis\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
-                 Coordinate(kBottom) + "\" y2=\"" + Coordinate(kBottom) + "\"/>\n</svg>\n";
+                 Coordinate(kBottom) + "\" y2=\"" + Coordinate(kBottom) + "\"/>\n</svg>\n</div>\n";
         m_Out += "<details><summary>The numbers of the chart</summary>\n<table id=\"" + table + "\">\n<caption>";
         m_Out += label;
         m_Out += "</caption>\n<thead><tr><th scope=\"col\" class=\"when\">";
@@ -265,50 +236,67 @@ private:
         m_Out += "</tbody>\n</table>\n</details>\n";
     }
 
-    // The alarms of each hour of the period; past the chart's bars, of each
-    // day, and past that of runs of days.
+    // Over more than one day, a bar a day with the 150 and 300 lines; up to
+    // 7 days, a bar an hour under it. Ticks only at midnights or at 0, 6,
+    // 12 and 18 o'clock.
     void OverThePeriod() {
-        const std::uint64_t hours = m_Figures.Hours();
-        std::int64_t bucketHours = 1;
-        EventTime first = m_Figures.firstHour;
-        if (hours > m_Limits.chartBars) {
-            first = FloorTo(m_Figures.firstHour, kSecondsPerDay);
-            const auto days = static_cast<std::uint64_t>((m_Figures.lastHour - first) / kSecondsPerDay + 1);
-            bucketHours = 24 * static_cast<std::int64_t>((days + m_Limits.chartBars - 1) / m_Limits.chartBars);
+        const std::vector<alarms::DayFigures>& days = m_Details.period.daily;
+        m_Out += "<h3>Alarms over the period</h3>\n";
+        if (days.size() > m_Limits.chartBars) {
+            // A bar a day would make the page as long as the period: a
+            // period of years (asked for with --long-period) gets no chart.
+            m_Out += "<p class=\"note\">The period holds " + CountOf(days.size(), "day", "days") +
+                     ", more than the " + Grouped(m_Limits.chartBars) + " bars a chart shows: the page draws no chart "
+                     "of each day; the counts of every hour are in the kpi output (tavrix-report --format kpi).</p>\n";
+        } else if (days.size() > 1) {
+            std::vector<std::uint64_t> counts;
+            std::vector<std::string> titles;
+            std::vector<std::pair<std::size_t, std::string>> ticks;
+            // Labels at least 40 units apart: "11-08" is some 33 wide.
+            const std::size_t every = std::max<std::size_t>(1, (days.size() * 40 + 675) / 676);
+            for (std::size_t i = 0; i < days.size(); ++i) {
+                counts.push_back(days[i].alarms);
+                const std::string date = When(days[i].date).substr(0, 10);
+                titles.push_back(days[i].intervals == alarms::kIntervalsPerDay
+                                     ? date
+                                     : date + " (" + CountOf(days[i].intervals, "interval", "intervals") + " of 144)");
+                ticks.emplace_back(i, i % every == 0 ? date.substr(5) : std::string());
+            }
+            BarChart("alarm-day-chart", "Alarms on each day of the period", "day", counts, titles, ticks,
+                     {{150, "150 a day: very likely acceptable"}, {300, "300 a day: the most manageable"}});
+            m_Out += "<p class=\"note\">Each bar: the alarms of one day (" + CountOf(days.size(), "bar", "bars") +
+                     "); a first or last day cut by the period counts its own intervals only. Dashed: the "
+                     "benchmarks of 150 and 300 alarms a day.</p>\n";
         }
-        const std::int64_t bucket = bucketHours * alarms::kHourSeconds;
-        const auto bars = static_cast<std::size_t>((m_Figures.lastHour - first) / bucket + 1);
+        const std::uint64_t hours = m_Figures.Hours();
+        if (days.size() > 7 || hours > m_Limits.chartBars) {
+            m_Out += "<p class=\"note\">Over more than 7 days the page shows no chart of each hour; the counts of "
+                     "every hour are in the kpi output (tavrix-report --format kpi), the busiest below.</p>\n";
+            return;
+        }
+        const auto bars = static_cast<std::size_t>(hours);
         std::vector<std::uint64_t> counts(bars, 0);
         for (const alarms::HourAlarms& hour : m_Figures.hourly) {
-            counts[static_cast<std::size_t>((hour.start - first) / bucket)] += hour.alarms;
+            counts[static_cast<std::size_t>((hour.start - m_Figures.firstHour) / alarms::kHourSeconds)] += hour.alarms;
         }
         std::vector<std::string> titles;
-        titles.reserve(bars);
+        std::vector<std::pair<std::size_t, std::string>> ticks;
+        const bool quarters = bars <= 48;
         for (std::size_t i = 0; i < bars; ++i) {
-            const EventTime start = first + static_cast<EventTime>(i) * bucket;
-            if (bucketHours == 1) {
-                const std::string end = When(start + bucket);
-                titles.push_back(When(start) + " to " + end.substr(end.find(' ') + 1));
-            } else if (bucketHours == 24) {
-                titles.push_back(When(start).substr(0, 10));
-            } else {
-                titles.push_back(When(start).substr(0, 10) + " to " + When(start + bucket - kSecondsPerDay).substr(0, 10));
+            const EventTime start = m_Figures.firstHour + static_cast<EventTime>(i) * alarms::kHourSeconds;
+            const std::string end = When(start + alarms::kHourSeconds);
+            titles.push_back(When(start) + " to " + end.substr(end.find(' ') + 1));
+            const std::int64_t hourOfDay = (start - FloorTo(start, kSecondsPerDay)) / alarms::kHourSeconds;
+            if (hourOfDay == 0) {
+                ticks.emplace_back(i, When(start).substr(5, 5));
+            } else if (hourOfDay % 6 == 0) {
+                ticks.emplace_back(i, quarters ? When(start).substr(11, 5) : std::string());
             }
         }
-        std::vector<std::pair<std::size_t, std::string>> ticks;
-        const std::size_t tickCount = std::min<std::size_t>(bars, 6);
-        for (std::size_t t = 0; t < tickCount; ++t) {
-            const std::size_t at = tickCount == 1 ? 0 : t * (bars - 1) / (tickCount - 1);
-            const std::string when = When(first + static_cast<EventTime>(at) * bucket);
-            ticks.emplace_back(at, bucketHours == 1 ? when.substr(5) : when.substr(0, 10));
-        }
-        const std::string unit = bucketHours == 1 ? "hour" : bucketHours == 24 ? "day" : std::to_string(bucketHours / 24) + " days";
-        m_Out += "<h3>Alarms over the period</h3>\n";
-        BarChart("alarm-rate-chart", "Alarms in each " + unit + " of the period", unit, counts, titles, ticks);
-        m_Out += "<p class=\"note\">Each bar: the alarms of one " + unit + " (" + Grouped(bars) +
-                 " bars). The chart draws at most " + Grouped(m_Limits.chartBars) +
-                 " bars: one an hour up to that many hours, else one a day, else one for each run of days. The "
-                 "counts of every hour are in the kpi output (tavrix-report --format kpi).</p>\n";
+        BarChart("alarm-rate-chart", "Alarms in each hour of the period", "hour", counts, titles, ticks,
+                 {{12, "12 an hour: the most manageable"}});
+        m_Out += "<p class=\"note\">Each bar: the alarms of one clock hour (" + CountOf(bars, "bar", "bars") +
+                 "); ticks at midnight and at 06:00, 12:00 and 18:00. Dashed: 12 alarms an hour.</p>\n";
     }
 
     void ByHourOfDay() {
@@ -319,10 +307,31 @@ private:
             char text[32];
             std::snprintf(text, sizeof text, "%02zu:00 to %02zu:59", h, h);
             titles.emplace_back(text);
-            if (h % 3 == 0) ticks.emplace_back(h, std::string(text, 5));
+            if (h % 6 == 0) ticks.emplace_back(h, std::string(text, 5));
         }
         m_Out += "<h3>Alarms by hour of day</h3>\n";
         BarChart("alarm-hour-chart", "Alarms by hour of day over the whole period", "hour of day", counts, titles, ticks);
+    }
+
+    void BusiestHours() {
+        const std::vector<alarms::HourAlarms>& busiest = m_Details.orders.busiestHours;
+        m_Out += "<h3>The busiest hours</h3>\n";
+        if (busiest.empty()) {
+            m_Out += "<p>No hour with an alarm.</p>\n";
+            return;
+        }
+        m_Out += "<table id=\"busiest-hours\" class=\"small\">\n<caption>The " +
+                 CountOf(busiest.size(), "clock hour", "clock hours") +
+                 " with the most alarms, most first</caption>\n<thead><tr><th scope=\"col\" class=\"rank\">#</th>"
+                 "<th scope=\"col\" class=\"when\">Hour</th><th scope=\"col\" class=\"num\">Alarms</th></tr></thead>\n"
+                 "<tbody>\n";
+        for (std::size_t i = 0; i < busiest.size(); ++i) {
+            const std::string end = When(busiest[i].start + alarms::kHourSeconds);
+            m_Out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td><td class=\"when\">" +
+                     When(busiest[i].start) + " to " + end.substr(end.find(' ') + 1) + "</td><td class=\"num\">" +
+                     Grouped(busiest[i].alarms) + "</td></tr>\n";
+        }
+        m_Out += "</tbody>\n</table>\n";
     }
 
     void NameCell(std::uint32_t tag) {
@@ -331,33 +340,42 @@ private:
         m_Out += "</div></td>";
     }
 
-    void Cut(std::size_t shown, std::size_t count, std::string_view what) {
-        if (shown == count) return;
-        m_Out += "<p class=\"note\">The first " + Grouped(shown) + " of " + Grouped(count) + " ";
-        m_Out += what;
-        m_Out += "; all of them: tavrix-report --format kpi.</p>\n";
+    // Where a table is cut: on screen at `shown` of `count`, in print at `printed`.
+    void Cut(std::size_t shown, std::size_t printed, std::size_t count, std::string_view what) {
+        if (shown != count) {
+            m_Out += "<p class=\"note\">The first " + Grouped(shown) + " of " + Grouped(count) + " ";
+            m_Out += what;
+            m_Out += "; all of them: tavrix-report --format kpi.</p>\n";
+        }
+        if (printed < shown) {
+            m_Out += "<p class=\"note print-note\">Printed: the first " + Grouped(printed) + " of the " +
+                     Grouped(shown) + " on screen; all of them: tavrix-report --format kpi.</p>\n";
+        }
     }
 
     void Floods() {
         const auto& floods = m_Figures.floods;
         m_Out += "<h3>Floods</h3>\n<p>A flood starts at a 10-minute interval with more than " +
                  Grouped(m_Settings.floodStart) + " alarms and ends at the first interval with fewer than " +
-                 Grouped(m_Settings.floodEnd) + ": <strong>" + Grouped(floods.size()) +
-                 (floods.size() == 1 ? " flood" : " floods") + "</strong>, " + Grouped(m_Figures.floodIntervals) +
-                 " intervals in flood.</p>\n";
+                 Grouped(m_Settings.floodEnd) + ": <strong>" + CountOf(floods.size(), "flood", "floods") +
+                 "</strong>, " + CountOf(m_Figures.floodIntervals, "interval", "intervals") + " in flood.</p>\n";
         if (floods.empty()) return;
-        m_Out += "<table id=\"floods\">\n<caption>Floods, in order, with their top tags</caption>\n<thead><tr>"
-                 "<th scope=\"col\" class=\"rank\">#</th><th scope=\"col\" class=\"when\">Start</th>"
-                 "<th scope=\"col\" class=\"when\">End</th><th scope=\"col\" class=\"num\">Intervals</th>"
+        const std::vector<std::size_t>& bySize = m_Details.orders.floodsBySize;
+        const std::size_t shown = std::min(floods.size(), m_Limits.listRows);
+        const std::size_t printed = std::min(shown, m_Limits.printFloods);
+        m_Out += "<div class=\"pair\">\n<div class=\"wide\">\n<table id=\"floods\">\n<caption>Floods by size, most "
+                 "alarms first, with their top tags</caption>\n<thead><tr><th scope=\"col\" class=\"rank\">#</th>"
+                 "<th scope=\"col\" class=\"when\">Start</th><th scope=\"col\" class=\"num\">Minutes</th>"
                  "<th scope=\"col\" class=\"num\">Alarms</th><th scope=\"col\" class=\"num\">Peak</th>"
                  "<th scope=\"col\">Top tags (alarms)</th>";
         if (m_FloodLike != nullptr) m_Out += "<th scope=\"col\" class=\"like\">Like an earlier flood</th>";
         m_Out += "</tr></thead>\n<tbody>\n";
-        const std::size_t shown = std::min(floods.size(), m_Limits.listRows);
         for (std::size_t i = 0; i < shown; ++i) {
-            const alarms::Flood& flood = floods[i];
-            m_Out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td><td>" + When(flood.start) + "</td><td>" +
-                     When(flood.end) + "</td><td class=\"num\">" + Grouped(flood.intervals) + "</td><td class=\"num\">" +
+            const alarms::Flood& flood = floods[bySize[i]];
+            OpenRow(i, printed);
+            m_Out += "<td class=\"rank\">" + std::to_string(bySize[i] + 1) + "</td><td class=\"when\">" +
+                     When(flood.start) + "</td><td class=\"num\">" +
+                     Grouped(static_cast<std::uint64_t>((flood.end - flood.start) / 60)) + "</td><td class=\"num\">" +
                      Grouped(flood.alarms) + "</td><td class=\"num\">" + Grouped(flood.peak) + "</td><td class=\"name\">";
             for (const alarms::TagAlarms& tag : flood.top) {
                 m_Out += "<div class=\"nm\">";
@@ -365,11 +383,21 @@ private:
                 m_Out += " (" + Grouped(tag.alarms) + ")</div>";
             }
             m_Out += "</td>";
-            if (m_FloodLike != nullptr) FloodLikeCell(i);
+            if (m_FloodLike != nullptr) FloodLikeCell(bySize[i]);  // in time order, as the # column
             m_Out += "</tr>\n";
         }
-        m_Out += "</tbody>\n</table>\n";
-        Cut(shown, floods.size(), "floods, in order");
+        m_Out += "</tbody>\n</table>\n<p class=\"note\"># : the flood's number in time order (as in --format kpi); "
+                 "ties of size by start.</p>\n";
+        Cut(shown, printed, floods.size(), "floods, by size");
+        m_Out += "</div>\n<div class=\"narrow\">\n<table id=\"floods-per-day\" class=\"small\">\n<caption>Floods per "
+                 "day (by their start)</caption>\n<thead><tr><th scope=\"col\" class=\"when\">Day</th>"
+                 "<th scope=\"col\" class=\"num\">Floods</th><th scope=\"col\" class=\"num\">Alarms</th></tr></thead>\n"
+                 "<tbody>\n";
+        for (const alarms::FloodDay& day : m_Details.orders.floodsPerDay) {
+            m_Out += "<tr><td class=\"when\">" + When(day.date).substr(0, 10) + "</td><td class=\"num\">" +
+                     Grouped(day.floods) + "</td><td class=\"num\">" + Grouped(day.alarms) + "</td></tr>\n";
+        }
+        m_Out += "</tbody>\n</table>\n</div>\n</div>\n";
     }
 
     // "like flood N (Jaccard x)", N as the # column numbers the floods.
@@ -385,29 +413,35 @@ private:
     void Chattering() {
         const auto& tags = m_Figures.chattering;
         m_Out += "<h3>Chattering tags</h3>\n<p>Tags with at least " + Grouped(m_Settings.chatter) +
-                 " alarms within 60 seconds: <strong>" + Grouped(tags.size()) + (tags.size() == 1 ? " tag" : " tags") +
-                 "</strong>.</p>\n";
+                 " alarms within 60 seconds: <strong>" + CountOf(tags.size(), "tag", "tags") + "</strong>.</p>\n";
         if (tags.empty()) return;
         m_Out += "<table id=\"chattering-tags\">\n<caption>Chattering tags, most alarms within 60 seconds first"
                  "</caption>\n<thead><tr><th scope=\"col\" class=\"rank\">#</th><th scope=\"col\">Tag</th>"
                  "<th scope=\"col\" class=\"num\">Most in 60 s</th><th scope=\"col\" class=\"num\">Alarms</th>"
                  "</tr></thead>\n<tbody>\n";
         const std::size_t shown = std::min(tags.size(), m_Limits.listRows);
+        const std::size_t printed = std::min(shown, m_Limits.printRows);
         for (std::size_t i = 0; i < shown; ++i) {
-            m_Out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td>";
+            OpenRow(i, printed);
+            m_Out += "<td class=\"rank\">" + std::to_string(i + 1) + "</td>";
             NameCell(tags[i].tag);
             m_Out += "<td class=\"num\">" + Grouped(tags[i].mostIn60s) + "</td><td class=\"num\">" +
                      Grouped(tags[i].alarms) + "</td></tr>\n";
         }
         m_Out += "</tbody>\n</table>\n";
-        Cut(shown, tags.size(), "chattering tags, most alarms within 60 seconds first");
+        Cut(shown, printed, tags.size(), "chattering tags, most alarms within 60 seconds first");
     }
 
     void Episodes(std::string_view id, std::string_view title, const std::string& explanation,
                   const std::deque<alarms::Episode>& episodes, bool withEnd) {
         m_Out += "<h3>";
         m_Out += title;
-        m_Out += "</h3>\n<p>" + explanation + " <strong>" + Grouped(episodes.size()) + "</strong>.</p>\n";
+        m_Out += "</h3>\n<p>" + explanation + " <strong>" + Grouped(episodes.size()) + "</strong>";
+        if (withEnd && m_Details.period.staleMostInADay) {
+            m_Out += "; on the day with the most, " + CountOf(*m_Details.period.staleMostInADay, "episode", "episodes") +
+                     " stale at some moment of it";
+        }
+        m_Out += ".</p>\n";
         if (episodes.empty()) return;
         m_Out += "<table id=\"";
         m_Out += id;
@@ -419,9 +453,11 @@ private:
                          : "<th scope=\"col\" class=\"num\">For</th>";
         m_Out += "</tr></thead>\n<tbody>\n";
         const std::size_t shown = std::min(episodes.size(), m_Limits.listRows);
+        const std::size_t printed = std::min(shown, m_Limits.printRows);
         for (std::size_t i = 0; i < shown; ++i) {
             const alarms::Episode& episode = episodes[i];
-            m_Out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td>";
+            OpenRow(i, printed);
+            m_Out += "<td class=\"rank\">" + std::to_string(i + 1) + "</td>";
             NameCell(episode.tag);
             m_Out += "<td>" + Moment(episode.start) + "</td>";
             if (withEnd) {
@@ -433,7 +469,29 @@ private:
             m_Out += "</tr>\n";
         }
         m_Out += "</tbody>\n</table>\n";
-        Cut(shown, episodes.size(), "of them, by start");
+        Cut(shown, printed, episodes.size(), "of them, by start");
+    }
+
+    void Fleeting() {
+        const alarms::PeriodFigures& period = m_Details.period;
+        m_Out += "<h3>Fleeting alarms</h3>\n<p>Episodes that ended at most " +
+                 CountOf(m_Settings.fleetingSeconds, "second", "seconds") +
+                 " after they began, unacknowledged: <strong>" + CountOf(period.fleetingEpisodes, "episode", "episodes") +
+                 "</strong> of " + CountOf(period.fleeting.size(), "tag", "tags") + ".</p>\n";
+        if (period.fleeting.empty()) return;
+        m_Out += "<table id=\"fleeting-tags\">\n<caption>Tags with fleeting alarms, most first</caption>\n<thead><tr>"
+                 "<th scope=\"col\" class=\"rank\">#</th><th scope=\"col\">Tag</th><th scope=\"col\" class=\"num\">"
+                 "Episodes</th></tr></thead>\n<tbody>\n";
+        const std::size_t shown = std::min(period.fleeting.size(), m_Limits.listRows);
+        const std::size_t printed = std::min(shown, m_Limits.printRows);
+        for (std::size_t i = 0; i < shown; ++i) {
+            OpenRow(i, printed);
+            m_Out += "<td class=\"rank\">" + std::to_string(i + 1) + "</td>";
+            NameCell(period.fleeting[i].tag);
+            m_Out += "<td class=\"num\">" + Grouped(period.fleeting[i].episodes) + "</td></tr>\n";
+        }
+        m_Out += "</tbody>\n</table>\n";
+        Cut(shown, printed, period.fleeting.size(), "tags with fleeting alarms, most first");
     }
 
     void Fact(std::string_view label, const std::string& value) {
@@ -477,13 +535,25 @@ private:
                  " hours, an open one measured to the last timed event, and standing when still open at the end. "
                  "An alarm is acknowledged by the tag's first ACKNOWLEDGED after it and before its next alarm; "
                  "median and 90th percentile are nearest rank (the \u2308p\u00B7n\u2309-th smallest delay). "
-                 "The chart over the period and the tables above show at most " + Grouped(m_Limits.chartBars) +
-                 " bars and " + Grouped(m_Limits.listRows) + " rows each.</p>\n";
+                 "Alarms a day: 144 \u00D7 alarms / the intervals of the period. Hours with more than 30 alarms: "
+                 "of the clock hours from the one holding the period's start to the one holding its last second, "
+                 "those with 31 or more; an hour of exactly 30 is not one. An episode is fleeting when it ended at "
+                 "most " + CountOf(m_Settings.fleetingSeconds, "second", "seconds") +
+                 " after its alarm (end \u2212 start \u2264 " + Grouped(m_Settings.fleetingSeconds) +
+                 ") with no acknowledgement of its tag between the two; an open one never is. An episode is stale "
+                 "at a moment t when t \u2212 its start is more than " + HoursText(m_Settings.staleHours) +
+                 " hours and t is not after its end (an open one's end is the last timed event); stale on the day "
+                 "with the most: over the calendar days of the period, the most episodes stale at some moment of "
+                 "one day, the figure that the benchmark of fewer than 5 stale alarms on any day judges. A mark "
+                 "judges only a figure counted at its benchmark's own threshold (floods from 10 to 5, chattering "
+                 "at 3, stale after 24 hours); another one is said beside the figure. The tables above show at "
+                 "most " + Grouped(m_Limits.listRows) + " rows each on screen and fewer in print, as each says.</p>\n";
     }
 
     const TagTable& m_Table;
     const AlarmFigures& m_Figures;
     const AlarmSettings& m_Settings;
+    const AlarmDetails& m_Details;
     const AlarmSectionLimits& m_Limits;
     const formats::NameEncoding* m_Encoding;
     const alarms::Outliers* m_Outliers;
@@ -494,9 +564,10 @@ private:
 }  // namespace
 
 std::string FormatAlarmSection(const TagTable& table, const AlarmFigures& figures, const AlarmSettings& settings,
-                               const AlarmSectionLimits& limits, const formats::NameEncoding* encoding,
-                               const alarms::Outliers* outliers, const std::vector<alarms::FloodTagSet>* floodLike) {
-    return Section(table, figures, settings, limits, encoding, outliers, floodLike).Build();
+                               const AlarmDetails& details, const AlarmSectionLimits& limits,
+                               const formats::NameEncoding* encoding, const alarms::Outliers* outliers,
+                               const std::vector<alarms::FloodTagSet>* floodLike) {
+    return Section(table, figures, settings, details, limits, encoding, outliers, floodLike).Build();
 }
 
 }  // namespace tavrix::report

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <optional>
 
+#include "alarms/period_figures.h"
 #include "formats/table_text.h"
 
 namespace tavrix::report {
@@ -158,6 +159,43 @@ void WriteFloodLike(KpiWriter& w, std::string& out, const alarms::FloodTagSet& s
     }
 }
 
+// The hand-out's figures, after every other key: alarms a day, busy hours,
+// fleeting alarms and stale on any day.
+void WriteHandoutKeys(KpiWriter& w, const alarms::PeriodFigures& period, std::string& out) {
+    out += ",\n";
+    w.Key("average_per_day");
+    w.Real(period.averagePerDay);
+    out += ",\n";
+    w.Key("hours_over_30");
+    if (period.hoursOver30) {
+        w.Count(*period.hoursOver30);
+    } else {
+        out += "null";
+    }
+    out += ",\n";
+    w.Key("percent_hours_over_30");
+    w.Real(period.percentHoursOver30);
+    out += ",\n";
+    w.Key("fleeting");
+    w.Array(period.fleeting, [&](const alarms::FleetingTag& tag) {
+        out += '{';
+        w.Tag(tag.tag);
+        out += ",\"episodes\":";
+        w.Count(tag.episodes);
+        out += '}';
+    });
+    out += ",\n";
+    w.Key("fleeting_episodes");
+    w.Count(period.fleetingEpisodes);
+    out += ",\n";
+    w.Key("stale_most_in_a_day");
+    if (period.staleMostInADay) {
+        w.Count(*period.staleMostInADay);
+    } else {
+        out += "null";
+    }
+}
+
 }  // namespace
 
 std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& figures,
@@ -175,11 +213,11 @@ std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& fig
 
 namespace {
 
-// The figures' object from its "{" to its last member, "related": its caller
-// closes it (and may add members of its own first). `related` gives each
-// flood its tag set and the last member.
+// The figures' object from its "{" to its last member: its caller closes it
+// (and may add members of its own first). `related` gives each flood its tag
+// set and the member "related"; with `period`, the hand-out's keys follow.
 void WriteFigureMembers(KpiWriter& w, std::string& out, const alarms::AlarmFigures& figures,
-                        const alarms::RelatedAlarms& related) {
+                        const alarms::RelatedAlarms& related, const alarms::PeriodFigures* period) {
     out += "{\"events\":{\"timed\":";
     w.Count(figures.timedEvents);
     out += ",\"untimed\":";
@@ -332,6 +370,7 @@ void WriteFigureMembers(KpiWriter& w, std::string& out, const alarms::AlarmFigur
     }
     out += hours == 0 ? "],\n" : "\n],\n";
     WriteRelated(w, out, related);
+    if (period != nullptr) WriteHandoutKeys(w, *period, out);
 }
 
 void PerDay(KpiWriter& w, std::string& out, std::string_view key, const alarms::PerDayPair& pair, bool last = false) {
@@ -349,7 +388,7 @@ void PerDay(KpiWriter& w, std::string& out, std::string_view key, const alarms::
 void WriteBaselineMembers(KpiWriter& w, std::string& out, const BaselinePeriod& baseline) {
     out += ",\n";
     w.Key("baseline");
-    WriteFigureMembers(w, out, baseline.figures, baseline.related);
+    WriteFigureMembers(w, out, baseline.figures, baseline.related, &baseline.period);
     out += "},\n";
     const alarms::BaselineComparison& change = baseline.change;
     w.Key("change");
@@ -394,11 +433,12 @@ void WriteBaselineMembers(KpiWriter& w, std::string& out, const BaselinePeriod& 
 }  // namespace
 
 void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const alarms::RelatedAlarms& related,
-                  const formats::NameEncoding& encoding, OutputSink& sink, const BaselinePeriod* baseline) {
+                  const formats::NameEncoding& encoding, OutputSink& sink, const alarms::PeriodFigures* period,
+                  const BaselinePeriod* baseline) {
     std::string out;
     out.reserve(2 * kFlushBytes);
     KpiWriter w(table, encoding, out, sink);
-    WriteFigureMembers(w, out, figures, related);
+    WriteFigureMembers(w, out, figures, related, period);
     if (baseline != nullptr) WriteBaselineMembers(w, out, *baseline);
     out += "}\n";
     w.Flush();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "alarms/alarm_figures.h"
+#include "alarms/period_figures.h"
 #include "formats/name_encoding.h"
 #include "fsutil/output_sink.h"
 #include "report/baseline_period.h"
@@ -24,11 +25,15 @@ namespace tavrix::report {
 /// `table` names the figures' positions. Figures that need a timed event are
 /// null without one; non-integer numbers are written with every digit needed
 /// to read the same double back. Written into `sink` as it is made, some tens
-/// of kilobytes at a time, so that its size costs no memory. With `baseline`,
-/// the object ends in "baseline" (its figures, written as these are) and
-/// "change" (the comparison, per day and tag by tag).
+/// of kilobytes at a time, so that its size costs no memory. After "hourly"
+/// come "related" and, with `period`, "average_per_day", "hours_over_30",
+/// "percent_hours_over_30", "fleeting", "fleeting_episodes" and
+/// "stale_most_in_a_day". With `baseline`, the object ends in "baseline" (its
+/// figures, written as these are) and "change" (the comparison, per day and
+/// tag by tag).
 void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const alarms::RelatedAlarms& related,
-                  const formats::NameEncoding& encoding, OutputSink& sink, const BaselinePeriod* baseline = nullptr);
+                  const formats::NameEncoding& encoding, OutputSink& sink,
+                  const alarms::PeriodFigures* period = nullptr, const BaselinePeriod* baseline = nullptr);
 
 /// WriteKpiJson into a string; without `related`, that of no period (the
 /// default window, counts of 0, empty lists, floods of 0 tags like none).

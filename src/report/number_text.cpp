@@ -22,4 +22,8 @@ std::string PercentText(double share) {
     return text;
 }
 
+std::string CountOf(std::uint64_t count, std::string_view one, std::string_view many) {
+    return GroupedNumber(count) + " " + std::string(count == 1 ? one : many);
+}
+
 }  // namespace tavrix::report

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tavrix::report {
 
@@ -14,5 +15,8 @@ std::string GroupedNumber(std::uint64_t value);
 /// `share` (0 to 1) as a percentage with one decimal and a no-break space
 /// before the sign: 0.1234 as "12.3 %".
 std::string PercentText(double share);
+
+/// `count` grouped with its noun agreeing: "1 interval", "2,016 intervals".
+std::string CountOf(std::uint64_t count, std::string_view one, std::string_view many);
 
 }  // namespace tavrix::report

@@ -46,8 +46,12 @@ public:
     std::string Build() {
         m_Out += "<section id=\"related-alarms\">\n<h2>Alarms that come together</h2>\n";
         if (!m_Figures.hasPeriod) {
-            m_Out += "<p id=\"related-none\">No event counted here has a time, so there are no alarms that come "
-                     "together.</p>\n</section>\n";
+            // With a range, the logs may have times that all lie outside it.
+            m_Out += m_Settings.range.Limited()
+                         ? "<p id=\"related-none\">No event of the range has a time, so there are no alarms that "
+                           "come together.</p>\n</section>\n"
+                         : "<p id=\"related-none\">No event counted here has a time, so there are no alarms that come "
+                           "together.</p>\n</section>\n";
             return std::move(m_Out);
         }
         std::vector<const RelatedPair*> redundant;
@@ -110,7 +114,8 @@ private:
                  "<th scope=\"col\">Redundant pairs (together, confidence both ways, median lag)</th>"
                  "</tr></thead>\n<tbody>\n";
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            m_Out += "<tr><td class=\"rank\">" + std::to_string(g + 1) + "</td><td class=\"name\">";
+            OpenRow(g);
+            m_Out += "<td class=\"rank\">" + std::to_string(g + 1) + "</td><td class=\"name\">";
             for (const std::uint32_t tag : groups[g]) Name(tag);
             m_Out += "</td><td class=\"name\">";
             for (const RelatedPair* pair : redundant) {
@@ -125,6 +130,16 @@ private:
             m_Out += "</td></tr>\n";
         }
         m_Out += "</tbody>\n</table>\n";
+        PrintNote(groups.size());
+    }
+
+    // A row that prints only within the first printRows.
+    void OpenRow(std::size_t i) { m_Out += i < m_Limits.printRows ? "<tr>" : "<tr class=\"screen-only\">"; }
+
+    void PrintNote(std::size_t shown) {
+        if (shown <= m_Limits.printRows) return;
+        m_Out += "<p class=\"note print-note\">Printed: the first " + GroupedNumber(m_Limits.printRows) + " of the " +
+                 GroupedNumber(shown) + " on screen; all of them: tavrix-report --format kpi.</p>\n";
     }
 
     void Pairs(std::string_view id, std::string_view caption, const std::vector<const RelatedPair*>& pairs,
@@ -141,7 +156,8 @@ private:
                  "<th scope=\"col\" class=\"num\">Median lag</th></tr></thead>\n<tbody>\n";
         for (std::size_t i = 0; i < shown; ++i) {
             const RelatedPair& pair = *pairs[i];
-            m_Out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td><td class=\"name\">";
+            OpenRow(i);
+            m_Out += "<td class=\"rank\">" + std::to_string(i + 1) + "</td><td class=\"name\">";
             Name(pair.first);
             m_Out += "</td><td class=\"name\">";
             Name(pair.then);
@@ -152,6 +168,7 @@ private:
                      "</td></tr>\n";
         }
         m_Out += "</tbody>\n</table>\n";
+        PrintNote(shown);
     }
 
     void Counted() {

@@ -18,6 +18,7 @@ namespace tavrix::report {
 /// The bound of the section's list of pairs of kind related.
 struct RelatedSectionLimits {
     std::size_t relatedRows = 100;
+    std::size_t printRows = 10;  ///< rows of each table in print; the rest on screen only, said so
 };
 
 /// The page's "Alarms that come together" section for `related`, whose tag

@@ -36,12 +36,26 @@ public:
         m_Out += "</style>\n</head>\n<body>\n";
         Header();
         m_Out += "<main>\n";
-        m_Out += m_Options.sectionsAbove;
-        Summary();
-        Top();
-        NeverAcked();
-        MoreActive();
-        FullTable();
+        if (m_Options.parts.empty()) {
+            m_Out += m_Options.sectionsAbove;
+            Summary();
+            Top();
+            NeverAcked();
+            MoreActive();
+            FullTable();
+        } else {
+            m_Printing = true;
+            for (const PagePart& part : m_Options.parts) {
+                switch (part.kind) {
+                    case PagePart::Kind::Markup: m_Out += part.markup; break;
+                    case PagePart::Kind::Summary: Summary(); break;
+                    case PagePart::Kind::Top: Top(); break;
+                    case PagePart::Kind::NeverAcked: NeverAcked(); break;
+                    case PagePart::Kind::MoreActive: MoreActive(); break;
+                    case PagePart::Kind::FullTable: FullTable(); break;
+                }
+            }
+        }
         m_Out += "</main>\n<footer>Written by tavrix-report ";
         AppendHtmlEscaped(m_Out, m_Version);
         m_Out += ". Names are shown as their bytes: a <span class=\"x\">\\xHH</span> mark is a byte that is a "
@@ -97,8 +111,9 @@ private:
             m_Out += "</span> to <span class=\"to\">";
             AppendHtmlName(m_Out, period.last);
             m_Out += "</span>";
-            m_Out += period.basis == LogPeriod::Basis::EventTimes
-                         ? " (the first and the last timed event)"
+            m_Out += period.basis == LogPeriod::Basis::EventTimes ? " (the first and the last timed event)"
+                     : period.basis == LogPeriod::Basis::Range
+                         ? " <span class=\"basis\">(the range asked with --from and --to, its end not counted)</span>"
                          : " <span class=\"basis\">(file dates: when the log files and result files read were last "
                            "changed, not the times of their events)</span>";
         }
@@ -138,6 +153,20 @@ private:
     }
 
     void CloseHead() { m_Out += "</tr></thead>\n<tbody>\n"; }
+
+    // A row that prints only up to `printed` rows (of the hand-out's layout).
+    void OpenRow(std::size_t i, std::size_t printed) {
+        m_Out += !m_Printing || i < printed ? "<tr>" : "<tr class=\"screen-only\">";
+    }
+
+    // The print's cut of a table of `shown` rows on screen.
+    void PrintCut(std::size_t shown, std::size_t printed, std::string_view where) {
+        if (!m_Printing || printed >= shown) return;
+        m_Out += "<p class=\"note print-note\">Printed: the first " + GroupedNumber(printed) + " of the " +
+                 GroupedNumber(shown) + " rows on screen; all of them: ";
+        m_Out += where;
+        m_Out += ".</p>\n";
+    }
     void CloseTable() { m_Out += "</tbody>\n</table>\n</div>\n"; }
 
     void NameCell(std::string_view name) {
@@ -165,8 +194,8 @@ private:
             logLines += source.lines;
         }
         const std::uint64_t resultFiles = m_Sources.size() - folders;
-        m_Out += "<section id=\"summary\">\n<h2>Summary</h2>\n<table class=\"facts\" id=\"facts\">\n"
-                 "<caption>The figures of all sources together</caption>\n<tbody>\n";
+        m_Out += m_Printing ? "<section id=\"summary\">\n<h2>Sources</h2>\n" : "<section id=\"summary\">\n<h2>Summary</h2>\n";
+        m_Out += "<table class=\"facts\" id=\"facts\">\n<caption>The figures of all sources together</caption>\n<tbody>\n";
         Fact("Sources", GroupedNumber(m_Sources.size()) + " (" + GroupedNumber(folders) +
                             (folders == 1 ? " folder, " : " folders, ") + GroupedNumber(resultFiles) +
                             (resultFiles == 1 ? " result file)" : " result files)"));
@@ -184,14 +213,23 @@ private:
         Head("Source");
         Head("Kind", "kind");
         Head("Log files", "num");
-        Head("Lines", "num");
-        Head("Tags", "num");
+        const bool ranged = !m_Sources.empty() && m_Sources.front().inRange.has_value();
+        if (ranged) {
+            Head("Lines in range", "num");
+            Head("Tags in range", "num");
+            Head("Lines in all", "num");
+            Head("Tags in all", "num");
+        } else {
+            Head("Lines", "num");
+            Head("Tags", "num");
+        }
         CloseHead();
         const std::size_t shown = std::min(m_Sources.size(), m_Limits.sourceRows);
         for (std::size_t i = 0; i < shown; ++i) {
             const ReportSource& source = m_Sources[i];
             const bool folder = source.kind == ReportSource::Kind::Folder;
-            m_Out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td>";
+            OpenRow(i, m_Options.print.sourceRows);
+            m_Out += "<td class=\"rank\">" + std::to_string(i + 1) + "</td>";
             NameCell(source.path);
             m_Out += folder ? "<td class=\"kind\">folder</td>" : "<td class=\"kind\">result file</td>";
             if (folder) {
@@ -199,11 +237,20 @@ private:
             } else {
                 TextCell("\u2013");
             }
+            if (ranged) {
+                NumberCell(source.inRange ? source.inRange->events : 0);
+                NumberCell(source.inRange ? source.inRange->tags : 0);
+            }
             NumberCell(source.lines);
             NumberCell(source.tags);
             m_Out += "</tr>\n";
         }
         CloseTable();
+        if (ranged) {
+            m_Out += "<p class=\"note\">In range: the timed events (one a line) of each folder between --from and "
+                     "--to and their tags; in all: what the folder holds.</p>\n";
+        }
+        PrintCut(shown, m_Options.print.sourceRows, "on screen");
         if (shown < m_Sources.size()) {
             m_Out += "<p class=\"note\">The first " + GroupedNumber(shown) + " of " + GroupedNumber(m_Sources.size()) +
                      " sources, in the order given.</p>\n";
@@ -215,9 +262,14 @@ private:
         const std::vector<RankedTag>& top = m_Kpis.top;
         const std::string heading = "Top " + GroupedNumber(m_TopN) + " tags by ACTIVE events";
         m_Out += "<section id=\"top\">\n<h2>" + heading + "</h2>\n";
-        m_Out += "<p class=\"kpi\" id=\"top10-share\">The 10 tags with the most ACTIVE events make <strong>" +
-                 PercentText(m_Kpis.top10Share) + "</strong> of all " + GroupedNumber(m_Kpis.activeEvents) +
-                 " ACTIVE events.</p>\n";
+        if (m_Kpis.activeEvents == 0) {
+            m_Out += "<p class=\"kpi\" id=\"top10-share\">No ACTIVE event: the share of the 10 tags with the most is "
+                     "<strong class=\"none\">none</strong>.</p>\n";
+        } else {
+            m_Out += "<p class=\"kpi\" id=\"top10-share\">The 10 tags with the most ACTIVE events make <strong>" +
+                     PercentText(m_Kpis.top10Share) + "</strong> of all " + GroupedNumber(m_Kpis.activeEvents) +
+                     " ACTIVE events.</p>\n";
+        }
         if (top.empty()) {
             m_Out += "<p>No tag went ACTIVE.</p>\n</section>\n";
             return;
@@ -243,7 +295,8 @@ private:
         for (std::size_t i = 0; i < top.size(); ++i) {
             const cTagName& record = *top[i].record;
             cumulative += static_cast<std::uint64_t>(record.m_ActiveEvents);
-            m_Out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td>";
+            OpenRow(i, m_Options.print.topRows);
+            m_Out += "<td class=\"rank\">" + std::to_string(i + 1) + "</td>";
             NameCell(record.m_TagName);
             NumberCell(static_cast<std::uint64_t>(record.m_ActiveEvents));
             TextCell(PercentText(ActiveShare(static_cast<std::uint64_t>(record.m_ActiveEvents), m_Kpis.activeEvents)));
@@ -253,6 +306,7 @@ private:
             m_Out += "</tr>\n";
         }
         CloseTable();
+        PrintCut(top.size(), m_Options.print.topRows, "on screen and in tavrix-report --format csv");
         if (top.size() < m_TopN) {
             m_Out += "<p class=\"note\">Only " + GroupedNumber(top.size()) + " tags went ACTIVE at all.</p>\n";
         }
@@ -280,7 +334,8 @@ private:
             CloseHead();
             for (std::size_t i = 0; i < shown.size(); ++i) {
                 const cTagName& record = *shown[i].record;
-                m_Out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td>";
+                OpenRow(i, m_Options.print.listRows);
+                m_Out += "<td class=\"rank\">" + std::to_string(i + 1) + "</td>";
                 NameCell(record.m_TagName);
                 NumberCell(static_cast<std::uint64_t>(record.m_ActiveEvents));
                 NumberCell(static_cast<std::uint64_t>(record.m_InactiveEvents));
@@ -296,6 +351,7 @@ private:
             }
             m_Out += order;
             m_Out += "; the full table is in the CSV output (tavrix-report --format csv).</p>\n";
+            PrintCut(shown.size(), m_Options.print.listRows, "on screen and in tavrix-report --format csv");
         }
         m_Out += "</section>\n";
     }
@@ -332,7 +388,8 @@ private:
         std::size_t i = 0;
         for (const cTagName& record : m_Table.Records()) {
             if (i == shown) break;
-            m_Out += "<tr><td class=\"rank\">" + std::to_string(++i) + "</td>";
+            OpenRow(i, m_Options.print.fullTableRows);
+            m_Out += "<td class=\"rank\">" + std::to_string(++i) + "</td>";
             NameCell(record.m_TagName);
             NumberCell(static_cast<std::uint64_t>(record.m_InactiveEvents));
             NumberCell(static_cast<std::uint64_t>(record.m_ActiveEvents));
@@ -340,6 +397,7 @@ private:
             m_Out += "</tr>\n";
         }
         CloseTable();
+        PrintCut(shown, m_Options.print.fullTableRows, "on screen and in tavrix-report --format csv");
         m_Out += "</section>\n";
     }
 
@@ -351,6 +409,7 @@ private:
     const HtmlPageOptions& m_Options;
     const HtmlLimits& m_Limits;
     std::string m_Out;
+    bool m_Printing = false;  // the hand-out's layout: long tables print shorter
 };
 
 }  // namespace

@@ -32,6 +32,28 @@ struct HtmlLimits {
     std::size_t sourceRows = 100;     ///< rows of the list of sources
 };
 
+/// One part of the page, in the order HtmlPageOptions::parts gives.
+struct PagePart {
+    enum class Kind {
+        Markup,      ///< `markup`, made by the report's own writers (FormatAlarmSection, FormatSummaryPage...)
+        Summary,     ///< the sources and the counts read ("Sources")
+        Top,         ///< the top tags: Pareto chart and table
+        NeverAcked,  ///< tags active but never acknowledged
+        MoreActive,  ///< tags more ACTIVE than INACTIVE
+        FullTable,   ///< every tag
+    };
+    Kind kind = Kind::Markup;
+    std::string_view markup;
+};
+
+/// How many rows of the page's own tables print (the screen shows HtmlLimits').
+struct PrintLimits {
+    std::size_t topRows = 20;
+    std::size_t listRows = 10;
+    std::size_t fullTableRows = 20;
+    std::size_t sourceRows = 20;
+};
+
 /// What makes one printed page tellable from another.
 struct HtmlPageOptions {
     std::string title;  ///< at the top and in the browser's title; empty: the sources' names
@@ -40,6 +62,11 @@ struct HtmlPageOptions {
     /// Markup made by the report's own writers (such as FormatAlarmSection),
     /// placed above all the page's sections.
     std::string_view sectionsAbove;
+    /// The parts of the page in order; empty: sectionsAbove, then Summary,
+    /// Top, NeverAcked, MoreActive and FullTable.
+    std::vector<PagePart> parts;
+    /// With parts given, the rows beyond these print no more (the page says so).
+    PrintLimits print;
     /// How tag and file names are decoded (see formats::NameEncoding); null:
     /// their bytes, those that are no valid UTF-8 marked.
     const formats::NameEncoding* encoding = nullptr;

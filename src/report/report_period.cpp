@@ -28,4 +28,16 @@ LogPeriod EventTimePeriod(std::int64_t first, std::int64_t last) {
     return {LogPeriod::Basis::EventTimes, text(first), text(last)};
 }
 
+std::string MinuteText(std::int64_t time) {
+    std::string shown = EventTimeText(time);
+    shown[shown.size() - 9] = ' ';
+    shown.resize(shown.size() - 3);
+    return shown;
+}
+
+LogPeriod RangePeriod(const std::optional<std::int64_t>& from, const std::optional<std::int64_t>& to) {
+    return {LogPeriod::Basis::Range, from ? MinuteText(*from) : "the first event",
+            to ? MinuteText(*to) : "the last event"};
+}
+
 }  // namespace tavrix::report

@@ -100,8 +100,12 @@ alarms::TimedSpan Report::CountedEvents(const alarms::AlarmSettings& settings, R
 void Report::CompareWithBaseline(bool related) {
     BaselinePeriod& baseline = *m_Baseline;
     baseline.figures = Figures({{}, baseline.range});
-    baseline.related = RelatedOfRange(Range(baseline.range), Merged().size(), &baseline.table.rank, baseline.figures,
-                                      m_Settings, m_Threads, related);
+    const alarms::TimedSpan events = Range(baseline.range);
+    baseline.related = RelatedOfRange(events, Merged().size(), &baseline.table.rank, baseline.figures, m_Settings,
+                                      m_Threads, related);
+    baseline.period = alarms::ComputePeriodFigures(alarms::PeriodOf(baseline.figures), events,
+                                                   alarms::PeriodSettingsOf(m_Settings));
+    alarms::OrderFleeting(baseline.period.fleeting, &baseline.table.rank);
     const alarms::TimeRange& current = m_Settings.range;
     const std::vector<alarms::TagAlarmCounts> tags = alarms::RangeTagAlarms(baseline.table, *m_Range);
     baseline.change = alarms::CompareWithBaseline(*baseline.range.to - *baseline.range.from, *current.to - *current.from,
@@ -184,16 +188,54 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
         report.m_Baseline->table = report.m_Timeline.TableOfRange(baseline, report.Merged());
     }
     report.m_Timeline.SortByTime(options.threads);
+    if (range.Limited()) {
+        const alarms::TimedSpan inRange = report.Range(range);
+        // What the range found, beside the whole timeline and per source.
+        RangeFinding finding;
+        finding.asked = range;
+        finding.inRange = inRange.size();
+        const alarms::TimedSpan all = report.Timeline();
+        if (!all.empty()) {
+            finding.first = all.front().time;
+            finding.last = all.back().time;
+        }
+        finding.sourceEvents.assign(report.m_Sources.size(), 0);
+        finding.sourceTags.assign(report.m_Sources.size(), 0);
+        std::vector<std::vector<bool>> seen(report.m_Sources.size());
+        for (const TimedEvent& event : inRange) {
+            ++finding.sourceEvents[event.source];
+            std::vector<bool>& tags = seen[event.source];
+            if (tags.size() <= event.tag) tags.resize(std::size_t{event.tag} + 1, false);
+            if (!tags[event.tag]) {
+                tags[event.tag] = true;
+                ++finding.sourceTags[event.source];
+            }
+        }
+        report.m_Finding = std::move(finding);
+    }
     if (!options.figures) return report;
 
     const alarms::TimedSpan events = report.CountedEvents(options.alarms, frontEnd);
     const TagTable& table = report.Table();
     report.m_Figures = report.Figures({{}, range});
     report.m_Kpis = ComputeKpis(table, options.top, options.listRows);
+    report.m_PeriodFigures =
+        alarms::ComputePeriodFigures(alarms::PeriodOf(report.m_Figures), events, alarms::PeriodSettingsOf(options.alarms));
+    if (report.m_Range) alarms::OrderFleeting(report.m_PeriodFigures.fleeting, &report.m_Range->rank);
+    report.m_Marks = alarms::MarkFigures(report.m_Figures, report.m_PeriodFigures, options.alarms);
+    report.m_Orders = alarms::OrderForHandout(report.m_Figures);
+    if (report.m_Finding) {
+        for (std::size_t i = 0; i < report.m_Summaries.size(); ++i) {
+            report.m_Summaries[i].inRange = RangeCounts{report.m_Finding->sourceEvents[i], report.m_Finding->sourceTags[i]};
+        }
+    }
     report.m_Related = RelatedOfRange(events, report.Merged().size(), report.m_Range ? &report.m_Range->rank : nullptr,
                                       report.m_Figures, report.m_Settings, options.threads, options.related);
-    // The period of the first and last timed event; without one, the files' dates.
-    if (!events.empty()) {
+    // The period of the range asked; else of the first and last timed
+    // event; without one, the files' dates.
+    if (range.Limited()) {
+        report.m_Period = RangePeriod(range.from, range.to);
+    } else if (!events.empty()) {
         report.m_Period = EventTimePeriod(events.front().time, events.back().time);
     } else if (const std::optional<FileDates> dates = SourceFileDates(report.m_Summaries)) {
         report.m_Period = FileDatePeriod(dates->earliest, dates->latest);
@@ -245,6 +287,26 @@ alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
     }
     input.counts = nullptr;
     return alarms::ComputeAlarmFigures(input, settings, m_Threads);
+}
+
+std::optional<std::string> EmptyRangeText(const Report& report) {
+    const std::optional<RangeFinding>& finding = report.Finding();
+    if (!finding || finding->inRange != 0) return std::nullopt;
+    std::string text = "no event ";
+    const alarms::TimeRange& asked = finding->asked;
+    if (asked.from && asked.to) {
+        text += "between " + MinuteText(*asked.from) + " and " + MinuteText(*asked.to);
+    } else if (asked.from) {
+        text += "at or after " + MinuteText(*asked.from);
+    } else {
+        text += "before " + MinuteText(*asked.to);
+    }
+    if (finding->first) {
+        text += "; the logs hold events from " + MinuteText(*finding->first) + " to " + MinuteText(*finding->last);
+    } else {
+        text += "; no event read has a time";
+    }
+    return text;
 }
 
 }  // namespace tavrix::report

@@ -14,6 +14,7 @@
 
 #include "alarms/alarm_figures.h"
 #include "alarms/outliers.h"
+#include "alarms/period_figures.h"
 #include "alarms/report_timeline.h"
 #include "report/baseline_period.h"
 #include "report/report_kpis.h"
@@ -73,6 +74,17 @@ struct SourceRecord {
     /// empty where the two are one (the first folder of a report).
     std::vector<std::uint32_t> toMerged;
     std::uint64_t untimed = 0;  ///< a folder's events without a time
+};
+
+/// What a range asked for found: the events in it beside those of the whole
+/// timeline, for the page and the warning of an empty range.
+struct RangeFinding {
+    alarms::TimeRange asked;
+    std::uint64_t inRange = 0;  ///< timed events in the range
+    /// The first and last timed event of all the logs; nothing without one.
+    std::optional<EventTime> first, last;
+    /// Per source, in order: its timed events and tags in the range.
+    std::vector<std::uint64_t> sourceEvents, sourceTags;
 };
 
 /// Which events a figure request takes.
@@ -135,6 +147,15 @@ public:
     /// With a baseline range (AlarmSettings::baseline) and figures: the
     /// baseline period and the comparison with it; else nothing.
     const std::optional<BaselinePeriod>& Baseline() const { return m_Baseline; }
+    /// The day-by-day figures, alarms a day, busy hours, fleeting and stale
+    /// on any day of AlarmFigures() (fleeting ties in the order of Table()).
+    const alarms::PeriodFigures& PeriodFigures() const { return m_PeriodFigures; }
+    /// The hand-out's figures with their marks (alarms::MarkFigures).
+    const std::vector<alarms::MarkedFigure>& Marks() const { return m_Marks; }
+    /// The floods by size, the days with floods, the busiest hours.
+    const alarms::HandoutOrders& Orders() const { return m_Orders; }
+    /// With a range: what it found; nothing without one.
+    const std::optional<RangeFinding>& Finding() const { return m_Finding; }
 
 private:
     friend Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd);
@@ -158,7 +179,17 @@ private:
     std::optional<LogPeriod> m_Period;
     alarms::Outliers m_Outliers;
     std::optional<BaselinePeriod> m_Baseline;
+    alarms::PeriodFigures m_PeriodFigures;
+    std::vector<alarms::MarkedFigure> m_Marks;
+    std::optional<RangeFinding> m_Finding;
+    alarms::HandoutOrders m_Orders;
 };
+
+/// The line that tells an empty range: "no event between 2025-11-01 00:00 and
+/// 2025-12-01 00:00; the logs hold events from 2026-11-01 00:02 to 2026-11-30
+/// 23:59" (or that no event read has a time); nothing when the range holds an
+/// event or there is none.
+std::optional<std::string> EmptyRangeText(const Report& report);
 
 /// Reads every source of `options` in order (a folder scanned as
 /// options.counting says, watched by the front end that `frontEnd` makes,

@@ -10,6 +10,7 @@
 #include "report/kpi_json.h"
 #include "report/related_section.h"
 #include "report/report_html.h"
+#include "report/summary_page.h"
 
 namespace tavrix::report {
 
@@ -22,6 +23,20 @@ std::optional<ReportFormat> ParseReportFormat(std::string_view name) {
     return std::nullopt;
 }
 
+std::vector<PagePart> PageOrder(std::string_view summary, std::string_view alarmSection, std::string_view views) {
+    using Kind = PagePart::Kind;
+    return {
+        {Kind::Markup, summary},       // the first printed page
+        {Kind::Top, {}},               // the bad-actor Pareto
+        {Kind::Markup, alarmSection},  // charts, floods, chattering, stale, standing, fleeting, acknowledgement
+        {Kind::Markup, views},         // views of their own, under the alarm rate
+        {Kind::NeverAcked, {}},
+        {Kind::MoreActive, {}},
+        {Kind::Summary, {}},           // the sources
+        {Kind::FullTable, {}},
+    };
+}
+
 bool ShowsFigures(ReportFormat format) { return format == ReportFormat::Html || format == ReportFormat::Kpi; }
 
 void WriteReport(const Report& report, ReportFormat format, const WriterOptions& options, OutputSink& sink) {
@@ -29,21 +44,25 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
     const formats::NameEncoding& encoding = options.encoding != nullptr ? *options.encoding : defaultEncoding;
     switch (format) {
         case ReportFormat::Html: {
+            const std::string summary = FormatSummaryPage(report, &encoding);
+            const std::string emptyRange = EmptyRangeText(report).value_or(std::string());
+            const AlarmDetails details{report.PeriodFigures(), report.Orders(), emptyRange};
+            const std::string alarmSection =
+                FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), details, {}, &encoding,
+                                   &report.Outliers(), &report.Related().floods);
             // The alarms that come together, then the comparison with a
             // baseline, under the Alarm rate section.
-            std::string alarmSection =
-                FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), {}, &encoding,
-                                   &report.Outliers(), &report.Related().floods) +
+            std::string views =
                 FormatRelatedSection(report.Merged(), report.Related(), report.AlarmFigures(), report.Settings(), {},
                                      &encoding);
             if (report.Baseline()) {
-                alarmSection += FormatBaselineSection(report.Merged(), report.AlarmFigures(), report.Settings().range,
-                                                      *report.Baseline(), {}, &encoding);
+                views += FormatBaselineSection(report.Merged(), report.AlarmFigures(), report.Settings().range,
+                                               *report.Baseline(), {}, &encoding);
             }
             HtmlPageOptions page;
             page.title = options.title;
             page.encoding = &encoding;
-            page.sectionsAbove = alarmSection;
+            page.parts = PageOrder(summary, alarmSection, views);
             page.period = report.Period();
             sink.Write(FormatHtmlReport(report.Summaries(), report.Table(), report.Kpis(), report.Top(),
                                         options.version, page));
@@ -54,7 +73,8 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
         case ReportFormat::Json: sink.Write(formats::FormatJson(report.Table(), encoding)); break;
         case ReportFormat::Kpi: {
             const BaselinePeriod* baseline = report.Baseline() ? &*report.Baseline() : nullptr;
-            WriteKpiJson(report.Merged(), report.AlarmFigures(), report.Related(), encoding, sink, baseline);
+            WriteKpiJson(report.Merged(), report.AlarmFigures(), report.Related(), encoding, sink,
+                         &report.PeriodFigures(), baseline);
             break;
         }
     }

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/name_encoding.h"
 #include "fsutil/output_sink.h"
+#include "report/report_html.h"
 #include "report/report_run.h"
 
 namespace tavrix::report {
@@ -19,6 +21,12 @@ enum class ReportFormat { Html, Skv, Csv, Json, Kpi };
 
 /// The format named `name` ("html", "skv", "csv", "json" or "kpi"), or nothing.
 std::optional<ReportFormat> ParseReportFormat(std::string_view name);
+
+/// The page's parts in the order shown: the summary page, the Pareto, the
+/// alarm-rate details, the views of their own (the alarms that come together,
+/// the comparison with a baseline), the tag tables and the sources. The one
+/// place that orders the page.
+std::vector<PagePart> PageOrder(std::string_view summary, std::string_view alarmSection, std::string_view views);
 
 /// Whether `format` shows the alarm figures (ReportOptions::figures).
 bool ShowsFigures(ReportFormat format);

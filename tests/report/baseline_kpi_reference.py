@@ -170,7 +170,7 @@ def main():
             current_object = {k: got[k] for k in list(got)[:-2]}
             baseline_object = dict(got["baseline"])
             for obj in (current_object, baseline_object):
-                assert list(obj)[-1] == "related", list(obj)
+                assert "related" in obj, list(obj)
                 del obj["related"]
             ref.same(current_object, kc, "current")
             ref.same(baseline_object, kb, "baseline")

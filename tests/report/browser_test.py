@@ -37,6 +37,10 @@ import planted_month  # noqa: E402
 SKIP = 77
 VOID_ELEMENTS = {"meta", "br", "hr", "img", "input", "link", "col", "wbr", "area", "base", "source", "track", "embed"}
 WIDTHS = (1280, 390)
+# The smallest a chart's label may be drawn at any width, in CSS px.
+SMALLEST_LABEL = 11
+# The printed hand-out of a month: at most so many A4 pages.
+MOST_PRINTED_PAGES = 8
 # A name's box is at least this wide: some eight characters, never collapsed.
 NARROWEST_NAME = 60
 TEXT_CONTRAST = 4.5
@@ -87,7 +91,10 @@ PROBE = r"""
   for (const svg of document.querySelectorAll("svg")) {
     const s = svg.getBoundingClientRect();
     for (const t of svg.querySelectorAll("text")) {
-      result.labels.push({text: t.textContent.slice(0, 40), box: box(t.getBoundingClientRect()), chart: box(s)});
+      // The size the label is drawn at: its font size through the chart's scale.
+      const m = t.getScreenCTM();
+      const size = parseFloat(getComputedStyle(t).fontSize) * Math.hypot(m.a, m.b);
+      result.labels.push({text: t.textContent.slice(0, 40), box: box(t.getBoundingClientRect()), chart: box(s), size: size});
     }
   }
   return result;
@@ -311,9 +318,11 @@ def render(browser, profile, page, shots, stem):
             check_layout(tools.evaluate(PROBE), width)
             tools.screenshot(os.path.join(shots, f"{stem}-{width}.png"), width)
         tools.open(url, 1280)
-        check_print(tools.print_to_pdf(), shots, stem)
+        printed = tools.print_to_pdf()
+        check_print(printed, shots, stem)
     finally:
         tools.close()
+    dom.pdf = os.path.join(shots, f"{stem}.pdf")
     return dom
 
 
@@ -354,7 +363,12 @@ def check_layout(m, width):
         assert b["left"] >= c["left"] - 0.5 and b["right"] <= c["right"] + 0.5 and \
             b["top"] >= c["top"] - 0.5 and b["bottom"] <= c["bottom"] + 0.5, \
             f"chart text {label['text']!r} cut at the chart's edge at {width} px: {b} in {c}"
-    assert m["texts"] and m["lines"]
+    small = [label for label in m["labels"] if label["size"] < SMALLEST_LABEL - 0.01]
+    assert not small, f"chart labels under {SMALLEST_LABEL} px at {width} px: {small[:5]}"
+    if m["labels"]:
+        print(f"{width} px: smallest chart label {min(label['size'] for label in m['labels']):.1f} px")
+    # A page without a chart (a range without an event) has no chart line to measure.
+    assert m["texts"] and (m["lines"] or not m["labels"])
     for item in m["texts"]:
         ratio = contrast(item["colour"], item["behind"])
         assert ratio >= TEXT_CONTRAST, f"text {item['what']} {item['text']!r}: contrast {ratio:.2f} " \
@@ -363,9 +377,11 @@ def check_layout(m, width):
         ratio = contrast(item["colour"], item["behind"])
         assert ratio >= LINE_CONTRAST, f"chart {item['what']}: contrast {ratio:.2f} ({item['colour']} on {item['behind']})"
     lowest = min(m["texts"], key=lambda item: contrast(item["colour"], item["behind"]))
-    line = min(m["lines"], key=lambda item: contrast(item["colour"], item["behind"]))
-    print(f"{width} px: lowest contrast of text {contrast(lowest['colour'], lowest['behind']):.2f} "
-          f"({lowest['what']}), of a chart line {contrast(line['colour'], line['behind']):.2f} ({line['what']})")
+    print(f"{width} px: lowest contrast of text {contrast(lowest['colour'], lowest['behind']):.2f} ({lowest['what']})")
+    if m["lines"]:
+        line = min(m["lines"], key=lambda item: contrast(item["colour"], item["behind"]))
+        print(f"{width} px: lowest contrast of a chart line {contrast(line['colour'], line['behind']):.2f} "
+              f"({line['what']})")
 
 
 def check_print(data, shots, stem):
@@ -381,7 +397,7 @@ def check_print(data, shots, stem):
     if pdftoppm is None:
         print("note: pdftoppm (poppler-utils) is not installed: no pictures of the printed pages")
         return
-    subprocess.run([pdftoppm, "-png", "-r", "70", "-f", "1", "-l", "3", pdf, os.path.join(shots, f"{stem}-print")],
+    subprocess.run([pdftoppm, "-png", "-r", "70", "-f", "1", "-l", "8", pdf, os.path.join(shots, f"{stem}-print")],
                    check=True, timeout=120)
 
 def bars_in(dom, chart):
@@ -440,35 +456,81 @@ def shown_time(text):
     return text[:16] if text.endswith(":00") else text
 
 
+def expected_charts(kpi):
+    """The page's charts for the figures `kpi`: the Pareto, a bar a day over
+    more than one day, a bar an hour up to 7 days, by hour of day."""
+    if kpi["period"] is None:
+        return 1
+    days = len({h["start"][:10] for h in kpi["hourly"]})
+    return 1 + (days > 1) + (days <= 7) + 1
+
+
+def mark_of(figure, first, second=None, below=False):
+    meets = (lambda limit: figure < limit) if below else (lambda limit: figure <= limit)
+    if meets(first):
+        return "\u2713 within"
+    if second is not None and meets(second):
+        return "! manageable"
+    return "\u2717 above"
+
+
+def noun(count, one, many):
+    return f"{count:,} {one if count == 1 else many}"
+
+
 def check_alarm_rate(dom, kpi):
-    """The Alarm rate section shows the figures of the kpi output for the same sources."""
+    """The summary and the Alarm rate section show the figures of the kpi output for the same sources."""
     ids = [attrs.get("id") for _, attrs in dom.elements]
-    assert "alarm-rate" in ids, "the Alarm rate section"
-    assert ids.index("alarm-rate") < ids.index("summary"), "above the other sections"
+    # The page's order: the summary, the Pareto, the alarm rate, the tag tables, the sources, every tag.
+    order = ["handout-summary", "top", "alarm-rate", "never-acknowledged", "more-active", "summary", "all"]
+    assert all(part in ids for part in order), [part for part in order if part not in ids]
+    assert [ids.index(part) for part in order] == sorted(ids.index(part) for part in order), "the page's order"
     if kpi["period"] is None:
         assert "alarm-rate-none" in ids
         return
-    rows = {row[0].decode(): row[1:] for row in dom.tables["alarm-benchmarks"]}
-    assert rows["Average alarms per 10 minutes"][0] == f"{kpi['average_per_10min']:.2f}".encode()
-    assert rows["Average alarms per hour"][0] == f"{kpi['average_per_hour']:.2f}".encode()
+    rows = {row[0].decode(): [cell.decode() for cell in row[1:]] for row in dom.tables["alarm-benchmarks"]}
+    per_day = rows["Alarms a day (average)"]
+    assert per_day[0] == f"{kpi['average_per_day']:.1f}", per_day
+    assert per_day[-1] == mark_of(kpi["average_per_day"], 150, 300), per_day
+    ten = rows["Alarms per 10 minutes (average)"]
+    assert ten[0] == f"{kpi['average_per_10min']:.2f}" and ten[-1] == mark_of(kpi["average_per_10min"], 1, 2), ten
+    hour = rows["Alarms per hour (average)"]
+    assert hour[0] == f"{kpi['average_per_hour']:.2f}" and hour[-1] == mark_of(kpi["average_per_hour"], 6, 12), hour
     peak = kpi["peak_10min"]
-    assert rows["Most alarms in one 10-minute interval"][0] == f"{peak['alarms']} ({shown_time(peak['start'])})".encode()
-    assert rows["Most alarms in one 10-minute interval"][-1] == (b"within" if peak["alarms"] <= 10 else b"above")
-    over = rows["10-minute intervals with more than 10 alarms"][0].decode()
-    assert over == f"{kpi['percent_intervals_over_threshold']:.2f}\u00a0% ({kpi['intervals_over_threshold']})", over
-    assert rows["Time in flood"][0].decode() == f"{kpi['percent_time_in_flood']:.2f}\u00a0%"
-    assert rows["Time in flood"][-1] == (b"within" if kpi["percent_time_in_flood"] < 1 else b"above")
-    assert rows["Chattering tags"][0] == str(len(kpi["chattering"])).encode()
-    assert rows["Stale alarms"][0] == str(len(kpi["stale"])).encode()
-    assert rows["Stale alarms"][-1] == (b"within" if len(kpi["stale"]) < 5 else b"above")
+    shown = rows["Most alarms in one 10-minute interval"]
+    assert shown[0] == f"{peak['alarms']} ({peak['start'][:16].replace('T', ' ')})", shown
+    assert shown[-1] == mark_of(peak["alarms"], 10)
+    busy = rows["Hours with more than 30 alarms"]
+    assert busy[0] == f"{kpi['percent_hours_over_30']:.2f}\u00a0% ({kpi['hours_over_30']} of " \
+                      f"{noun(len(kpi['hourly']), 'hour', 'hours')})", busy
+    assert busy[-1] == mark_of(kpi["percent_hours_over_30"], 1, below=True), busy
+    over = rows["10-minute intervals with more than 10 alarms"]
+    assert over[0] == f"{kpi['percent_intervals_over_threshold']:.2f}\u00a0% (" \
+                      f"{noun(kpi['intervals_over_threshold'], 'interval', 'intervals')})", over
+    assert over[-1] == mark_of(kpi["percent_intervals_over_threshold"], 1, below=True), over
+    flood = rows["Time in flood"]
+    assert flood[0] == f"{kpi['percent_time_in_flood']:.2f}\u00a0% ({noun(len(kpi['floods']), 'flood', 'floods')})"
+    assert flood[-1] == mark_of(kpi["percent_time_in_flood"], 1, below=True), flood
+    assert rows["Chattering tags"][0] == noun(len(kpi["chattering"]), "tag", "tags")
+    stale = rows["Stale alarms on the day with the most"]
+    assert stale[0].startswith(noun(kpi["stale_most_in_a_day"], "episode", "episodes")), stale
+    assert stale[-1] == mark_of(kpi["stale_most_in_a_day"], 5, below=True), stale
+    fleeting = rows["Fleeting alarms"]
+    assert fleeting[0] == noun(kpi["fleeting_episodes"], "episode", "episodes") + " of " + \
+        noun(len(kpi["fleeting"]), "tag", "tags"), fleeting
+    assert fleeting[-1] == mark_of(kpi["fleeting_episodes"], 0), fleeting
 
-    floods = dom.tables.get("floods", [])
-    assert len(floods) == min(len(kpi["floods"]), 100)
-    for row, flood in zip(floods, kpi["floods"]):
-        assert row[1:6] == [shown_time(flood["start"]).encode(), shown_time(flood["end"]).encode(),
-                            str(flood["intervals"]).encode(), str(flood["alarms"]).encode(),
-                            str(flood["peak"]).encode()], row
-    for key, table in (("stale", "stale-alarms"), ("standing", "standing-alarms"), ("chattering", "chattering-tags")):
+    by_size = sorted(range(len(kpi["floods"])), key=lambda i: (-kpi["floods"][i]["alarms"], kpi["floods"][i]["start"]))
+    minutes = {i: (seconds_of(f["end"]) - seconds_of(f["start"])) // 60 for i, f in enumerate(kpi["floods"])}
+    for table, most in (("floods", 100), ("summary-floods", 5)):
+        floods = dom.tables.get(table, [])
+        assert len(floods) == min(len(kpi["floods"]), most), (table, len(floods))
+        for row, i in zip(floods, by_size):
+            flood = kpi["floods"][i]
+            assert row[:4] == [str(i + 1).encode(), shown_time(flood["start"]).encode(), f"{minutes[i]:,}".encode(),
+                               f"{flood['alarms']:,}".encode()], (table, row, flood)
+    for key, table in (("stale", "stale-alarms"), ("standing", "standing-alarms"), ("chattering", "chattering-tags"),
+                       ("fleeting", "fleeting-tags")):
         shown = dom.tables.get(table, [])
         assert len(shown) == min(len(kpi[key]), 100), (key, len(shown))
         for row, item in zip(shown, kpi[key]):
@@ -487,9 +549,84 @@ def check_alarm_rate(dom, kpi):
         assert facts[3].split(b" s")[0].replace(b",", b"") == str(int(ack["median_seconds"])).encode(), facts
 
     hours = [h for h in kpi["hourly"] if h["alarms"] > 0]
-    if len(kpi["hourly"]) <= 744:
+    days = sorted({h["start"][:10] for h in kpi["hourly"]})
+    if len(days) <= 7:
         assert bars_in(dom, "alarm-rate-chart") == len(hours), (bars_in(dom, "alarm-rate-chart"), len(hours))
+    if len(days) > 1:
+        assert bars_in(dom, "alarm-day-chart") == len({h["start"][:10] for h in hours})
     assert bars_in(dom, "alarm-hour-chart") == len({int(h["start"][11:13]) for h in hours})
+    busiest = sorted(hours, key=lambda h: (-h["alarms"], h["start"]))[:10]
+    assert [int(row[2].replace(b",", b"")) for row in dom.tables["busiest-hours"]] == [h["alarms"] for h in busiest]
+
+
+def seconds_of(text):
+    import datetime
+    return int(datetime.datetime.fromisoformat(text).timestamp())
+
+
+def page_text(pdf, page):
+    return subprocess.run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), pdf, "-"],
+                          capture_output=True, check=True, timeout=60).stdout.decode()
+
+
+def check_month(browser, profile, report, tmp, shots):
+    """The hand-out of a generated month of three consoles, printed: the
+    summary alone on page 1 with the five largest floods, at most
+    MOST_PRINTED_PAGES pages; then the page of a range that holds no event."""
+    import landed_differential
+    consoles = []
+    for i, name in enumerate(["console-a", "console-b", "console-c"]):
+        consoles.append(os.path.join(tmp, name))
+        landed_differential.write_console(consoles[-1], seed=i + 1)
+    # Strict UTF-8, so that each name reads back byte for byte (see the hostile names).
+    kpi = json.loads(fx.run(report, "--encoding", "utf-8", "--format", "kpi", *consoles))
+    assert kpi["events"]["timed"] > 100000 and len(kpi["floods"]) > 100, (kpi["events"], len(kpi["floods"]))
+    page = os.path.join(tmp, "month.html")
+    fx.run(report, "--encoding", "utf-8", *consoles, "-o", page)
+    dom = render(browser, profile, page, shots, "report-month")
+    check_alarm_rate(dom, kpi)
+    if shutil.which("pdftotext") is None:
+        print("note: pdftotext (poppler-utils) is not installed: the printed pages are not read")
+    else:
+        pages = int(re.search(r"Pages:\s+(\d+)", subprocess.run(["pdfinfo", dom.pdf], capture_output=True, text=True,
+                                                                 check=True).stdout).group(1))
+        assert pages <= MOST_PRINTED_PAGES, f"the month prints on {pages} pages"
+        first, second = page_text(dom.pdf, 1), page_text(dom.pdf, 2)
+        for text in ("Summary", "Alarms a day (average)", "The largest floods", "The 10 tags with the most alarms",
+                     "Chattering:", "Not acknowledged:"):
+            assert text in first, f"{text!r} is not on the first printed page"
+        largest = sorted(kpi["floods"], key=lambda f: (-f["alarms"], f["start"]))[:5]
+        for flood in largest:
+            assert shown_time(flood["start"]) in first, f"the flood of {flood['start']} is not on the first page"
+        for text in ("The largest floods", "Not acknowledged:", "Alarms a day (average)"):
+            assert text not in second, f"{text!r} of the summary runs onto the second page"
+        assert "Top 20 tags by ACTIVE events" in second
+        print(f"the month of three consoles prints on {pages} A4 pages, the summary alone on the first")
+
+    # A range that holds no event: said on the page and on standard error.
+    page = os.path.join(tmp, "empty-range.html")
+    asked = ["--from", "2025-11-01", "--to", "2025-12-01"]
+    done = subprocess.run([report, *asked, *consoles, "-o", page], capture_output=True, timeout=120)
+    line = b"no event between 2025-11-01 00:00 and 2025-12-01 00:00; the logs hold events from "
+    assert done.returncode == 0 and line in done.stderr, (done.returncode, done.stderr)
+    strict = subprocess.run([report, "--strict-range", "--format", "csv", *asked, *consoles], capture_output=True,
+                            timeout=120)
+    assert strict.returncode == 3 and line in strict.stderr, (strict.returncode, strict.stderr)
+    dom = render(browser, profile, page, shots, "report-empty-range")
+    with open(page, "rb") as f:
+        markup = f.read()
+    assert ("<p id=\"range-finding\" class=\"warn\"><strong>\u26a0 No event between 2025-11-01 00:00 and "
+            "2025-12-01 00:00; the logs hold events from ").encode() in markup
+    assert b'<span class="from">2025-11-01 00:00</span> to <span class="to">2025-12-01 00:00</span>' in markup
+    assert b"No event counted here has a time" not in markup
+    assert b'<p id="alarm-rate-none">No event between 2025-11-01 00:00 and 2025-12-01 00:00; the logs hold' in markup
+    assert b"0.0\xc2\xa0%" not in markup and b"<strong class=\"none\">none</strong>" in markup
+    # The sources: none of their tags or lines in the range, their totals beside.
+    totals = {row[1]: row for row in dom.tables["sources"]}
+    for console in consoles:
+        row = totals[(console + "/").encode()]
+        assert row[4:6] == [b"0", b"0"] and int(row[6].replace(b",", b"")) > 40000 and int(row[7]) > 80, row
+    assert dom.tables["all-tags"] == []
 
 
 def check_baseline(dom, kpi):
@@ -593,8 +730,10 @@ def check_related(dom, kpi):
     assert len(shown) == min(len(others), 100), (len(shown), len(others))
     assert ("related-cut" in ids) == (len(others) > 100)
     check_pair_rows(shown, others, "related")
-    for row, flood in zip(dom.tables.get("floods", []), kpi["floods"]):
-        like = flood["like"]
+    # The floods table is by size; its "#" is the flood's number in time
+    # order, as "like flood N" counts them.
+    for row in dom.tables.get("floods", []):
+        like = kpi["floods"][int(row[0].decode().replace(",", "")) - 1]["like"]
         want = "\u2013" if like is None else f"like flood {like['flood'] + 1} (Jaccard {like['jaccard']:.2f})"
         assert row[-1].decode() == want, (row[-1], like)
 
@@ -618,9 +757,10 @@ def main():
         fx.run(report, sample, "-o", page)
         records = fx.parse_skv(fx.run(report, "--format", "skv", sample))
         dom = render(browser, profile, page, shots, "report-plant")
-        check_common(dom, records, 20, charts=3)
-        check_alarm_rate(dom, json.loads(fx.run(report, "--format", "kpi", sample)))
-        check_related(dom, json.loads(fx.run(report, "--format", "kpi", sample)))
+        kpi = json.loads(fx.run(report, "--format", "kpi", sample))
+        check_common(dom, records, 20, charts=expected_charts(kpi))
+        check_alarm_rate(dom, kpi)
+        check_related(dom, kpi)
         assert len(dom.tables["top-tags"]) == 20
         assert len(dom.tables["sources"]) == 1
 
@@ -635,8 +775,8 @@ def main():
         fx.run(report, "--drop-outliers", boot, "-o", page)
         records = fx.parse_skv(fx.run(report, "--format", "skv", boot))
         dom = render(browser, profile, page, shots, "report-outliers")
-        check_common(dom, records, 20, charts=3)
         kpi = json.loads(fx.run(report, "--format", "kpi", "--drop-outliers", boot))
+        check_common(dom, records, 20, charts=expected_charts(kpi))
         check_alarm_rate(dom, kpi)
         assert kpi["period"]["start"].startswith("2026-12-16"), kpi["period"]
         ids = [attrs.get("id") for _, attrs in dom.elements]
@@ -658,9 +798,10 @@ def main():
         records = fx.parse_skv(fx.run(report, "--format", "skv", hostile))
         assert len(records) == len(fx.HOSTILE_NAMES)
         dom = render(browser, profile, page, shots, "report-hostile")
-        check_common(dom, records, 12, charts=3)
-        check_alarm_rate(dom, json.loads(fx.run(report, "--encoding", "utf-8", "--format", "kpi", hostile)))
-        check_related(dom, json.loads(fx.run(report, "--encoding", "utf-8", "--format", "kpi", hostile)))
+        kpi = json.loads(fx.run(report, "--encoding", "utf-8", "--format", "kpi", hostile))
+        check_common(dom, records, 12, charts=expected_charts(kpi))
+        check_alarm_rate(dom, kpi)
+        check_related(dom, kpi)
 
         # Two months, the top 5 alarm makers of January rationalised away in
         # February: the page compares February with January.
@@ -672,8 +813,8 @@ def main():
         fx.run(report, *ranges, "--title", "February against January", months, "-o", page)
         february = fx.parse_skv(fx.run(report, "--format", "skv", "--from", "2026-02-01", "--to", "2026-03-01", months))
         dom = render(browser, profile, page, shots, "report-baseline")
-        check_common(dom, february, 20, charts=5)
         kpi = json.loads(fx.run(report, "--format", "kpi", *ranges, months))
+        check_common(dom, february, 20, charts=expected_charts(kpi) + 2)  # and the two periods' charts
         check_alarm_rate(dom, kpi)
         check_baseline(dom, kpi)
 
@@ -733,6 +874,8 @@ def main():
         fx.run(report, "--top", "28", wide, "-o", page)
         dom = render(browser, profile, page, shots, "report-wide")
         check_common(dom, records, 28)
+
+        check_month(browser, profile, report, tmp, shots)
     print(f"pages rendered by {browser}; screenshots in {shots}")
     return 0
 

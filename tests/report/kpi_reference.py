@@ -21,6 +21,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kpi_schema  # noqa: E402
+
 EPOCH = datetime.datetime(1, 1, 1)
 KINDS = {"A": b"ACTIVE", "I": b"INACTIVE", "K": b"ACKNOWLEDGED"}
 
@@ -58,11 +61,18 @@ def month(rng):
             burst = base + rng.randrange(20000, 60000)
             for i in range(rng.randrange(40, 120)):
                 events.append((burst + rng.randrange(1800), "A", rng.choice(tags[:12])))
+        if day % 3 == 0:  # short episodes, some acknowledged inside: fleeting or not
+            for _ in range(rng.randrange(1, 6)):
+                t, tag, length = base + rng.randrange(86000), rng.choice(tags[20:28]), rng.randrange(0, 14)
+                events.append((t, "A", tag))
+                if rng.random() < 0.3:
+                    events.append((t + rng.randrange(length + 1), "K", tag))
+                events.append((t + length, "I", tag))
         if day % 4 == 2:  # a chattering tag
             t = base + rng.randrange(80000)
             for i in range(rng.randrange(2, 6)):
                 events.append((t + 20 * i + rng.randrange(3), "A", tags[30 + day % 5]))
-        events.sort(key=lambda e: e[0])
+        events.sort(key=lambda e: e[0])  # stable: a short episode keeps its order within a second
         days[day] = events
     files = {}
     for day, events in days.items():
@@ -98,7 +108,7 @@ def name_fields(tag):
         return {"tag": text, "tag_hex": tag.hex()}
 
 
-def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24, start=None, stop=None):
+def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24, start=None, stop=None, fleeting=10):
     order = sorted(files, key=lambda n: (n.lower(), n))
     scan = [line for name in order for line in files[name]]  # scan order
     if start is not None or stop is not None:
@@ -202,6 +212,36 @@ def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24, sta
     h0, h1 = p0 // 3600 * 3600, (p1 - 1) // 3600 * 3600
     out["hourly"] = [{"start": text(h), "alarms": sum(1 for a in alarms if h <= a[0] < h + 3600)}
                      for h in range(h0, h1 + 1, 3600)]
+
+    # The hand-out's figures, after every other key.
+    out["average_per_day"] = 144 * len(alarms) / n
+    out["hours_over_30"] = sum(1 for h in out["hourly"] if h["alarms"] > 30)
+    out["percent_hours_over_30"] = out["hours_over_30"] / len(out["hourly"]) * 100
+    episodes, opened = [], {}  # [tag, start, end or None, acknowledged inside]
+    for t, _, kind, tag in timeline:
+        if kind == "A" and tag not in opened:
+            opened[tag] = [tag, t, None, False]
+            episodes.append(opened[tag])
+        elif kind == "K" and tag in opened:
+            opened[tag][3] = True
+        elif kind == "I" and tag in opened:
+            opened.pop(tag)[2] = t
+    short = {}
+    for tag, s, e, acked in episodes:
+        if e is not None and e - s <= fleeting and not acked:
+            short[tag] = short.get(tag, 0) + 1
+    out["fleeting"] = [dict(name_fields(tag), episodes=c)
+                       for tag, c in sorted(short.items(), key=lambda kv: (-kv[1], position[kv[0]]))]
+    out["fleeting_episodes"] = sum(short.values())
+    # Stale at t: t - start > S and t not after the end (an open one's: the
+    # last timed event); counted for each calendar day holding an interval.
+    limit = stale_hours * 3600
+    most = 0
+    for day in range(p0 // 86400 * 86400, p1, 86400):
+        most = max(most, sum(1 for _, s, e, _ in episodes
+                             if s + limit < day + 86400 and (last if e is None else e) >= day
+                             and (last if e is None else e) > s + limit))
+    out["stale_most_in_a_day"] = most
     return out
 
 
@@ -220,8 +260,86 @@ def same(a, b, where="kpi"):
         assert a == b, (where, a, b)
 
 
+# Hand-made cases: (what, events as (time, kind, tag), options, the figures
+# they must give). Times are 2026-03-DD HH:MM:SS; a day is 2026-03-02.
+def at(day, clock):
+    return seconds(datetime.datetime(2026, 3, day, *map(int, clock.split(":"))))
+
+
+def busy_hour(n):
+    return [(at(2, "10:00:00") + i * 100, "A", b"T%d" % (i % 7)) for i in range(n)] + \
+        [(at(2, "00:00:05"), "I", b"X"), (at(2, "23:59:50"), "I", b"X")]
+
+
+def short_episode(length, ack=False):
+    base = at(2, "08:00:00")
+    events = [(base, "A", b"P")] + ([(base + length // 2, "K", b"P")] if ack else []) + [(base + length, "I", b"P")]
+    return events
+
+
+def alarms_a_day(n):
+    # One whole day: its first and last minute hold an event.
+    return [(at(2, "00:00:00") + i * 570, "A", b"D%d" % (i % 9)) for i in range(n)] + [(at(2, "23:59:59"), "I", b"X")]
+
+
+HAND_MADE = [
+    ("an hour of exactly 30 alarms is not over 30", busy_hour(30), [], {"hours_over_30": 0}),
+    ("an hour of 31 alarms is", busy_hour(31), [], {"hours_over_30": 1, "percent_hours_over_30": 100 / 24}),
+    ("an episode of L - 1 seconds is fleeting", short_episode(9), [], {"fleeting_episodes": 1}),
+    ("one of L seconds too", short_episode(10), [], {"fleeting_episodes": 1, "fleeting": [{"tag": "P", "episodes": 1}]}),
+    ("one of L + 1 seconds is not", short_episode(11), [], {"fleeting_episodes": 0, "fleeting": []}),
+    ("--fleeting-seconds 11 takes it", short_episode(11), ["--fleeting-seconds", "11"], {"fleeting_episodes": 1}),
+    ("an acknowledgement inside makes it no fleeting alarm", short_episode(4, ack=True), [], {"fleeting_episodes": 0}),
+    ("150 alarms a day", alarms_a_day(150), [], {"average_per_day": 150.0}),
+    ("151 alarms a day", alarms_a_day(151), [], {"average_per_day": 151.0}),
+    ("stale one second before midnight counts on that day",
+     [(at(1, "23:59:58"), "A", b"LATE"), (at(1, "00:00:00"), "A", b"EARLY"), (at(2, "12:00:00"), "I", b"EARLY"),
+      (at(3, "00:10:00"), "I", b"LATE")], [], {"stale_most_in_a_day": 2}),
+    ("an episode that ends exactly S hours after its start is never stale",
+     [(at(1, "06:00:00"), "A", b"S"), (at(2, "06:00:00"), "I", b"S")], [], {"stale_most_in_a_day": 0, "stale": []}),
+    ("an open episode is stale up to the last event",
+     [(at(1, "00:00:10"), "A", b"OPEN"), (at(2, "00:00:11"), "K", b"OTHER")], [], {"stale_most_in_a_day": 1}),
+    ("and not when the last event is exactly S hours after it",
+     [(at(1, "00:00:10"), "A", b"OPEN"), (at(2, "00:00:10"), "K", b"OTHER")], [], {"stale_most_in_a_day": 0}),
+    ("fleeting ties in a range go by the range's order",
+     [(at(1, "01:00:00"), "A", b"FIRST"), (at(1, "01:00:01"), "I", b"FIRST"),
+      (at(2, "01:00:00"), "A", b"B"), (at(2, "01:00:01"), "I", b"B"),
+      (at(2, "02:00:00"), "A", b"FIRST"), (at(2, "02:00:01"), "I", b"FIRST")],
+     ["--from", "2026-03-02"], {"fleeting": [{"tag": "B", "episodes": 1}, {"tag": "FIRST", "episodes": 1}]}),
+]
+
+
+def hand_made(report, tmp):
+    """Each hand-made case through tavrix-report, against its figures and the model."""
+    for number, (what, events, options, want) in enumerate(HAND_MADE):
+        folder = os.path.join(tmp, "case-%d" % number)
+        # Listed in time order but written into one file in the order given
+        # (the scan's order), as a log would hold late entries.
+        files = {b"a.log": [(head(t, 0), kind, tag, t) for t, kind, tag in events]}
+        write(folder, {name: lines for name, lines in files.items()})
+        done = subprocess.run([report, "--format", "kpi", *options, folder], capture_output=True, timeout=60)
+        assert done.returncode == 0, (what, done.stderr)
+        got = json.loads(done.stdout)
+        kpi_schema.check(got, what)
+        for key, value in want.items():
+            same(got[key], value, f"{what}: {key}")
+        settings = {}
+        if "--fleeting-seconds" in options:
+            settings["fleeting"] = int(options[options.index("--fleeting-seconds") + 1])
+        if "--from" in options:
+            settings["start"] = seconds(datetime.datetime.fromisoformat(options[options.index("--from") + 1]))
+        model = reference(files, **settings)
+        for key, value in want.items():
+            same(model[key], value, f"{what}: the model's {key}")
+        del got["related"]  # against its own model: related_kpi_reference.py
+        same(got, model, f"{what}: the whole kpi")
+
+
 def main():
     report = sys.argv[1]
+    with tempfile.TemporaryDirectory() as tmp:
+        hand_made(report, tmp)
+    print(f"{len(HAND_MADE)} hand-made cases give their figures")
     for seed in (1, 2, 3):
         files = month(random.Random(seed))
         with tempfile.TemporaryDirectory() as tmp:
@@ -237,15 +355,19 @@ def main():
                      {"start": feb + 2 * 86400 + 36300, "stop": feb + 16 * 86400 + 86399}),
                     ("4", ["--from", "2026-02-10", "--flood-end", "1"],
                      {"start": feb + 9 * 86400, "flood_end": 1}),
-                    ("1", ["--to", "2026-02-01T06:00"], {"stop": feb + 6 * 3600})):
+                    ("1", ["--to", "2026-02-01T06:00"], {"stop": feb + 6 * 3600}),
+                    ("3", ["--fleeting-seconds", "3", "--stale-hours", "30.5", "--from", "2026-02-05"],
+                     {"fleeting": 3, "stale_hours": 30.5, "start": feb + 4 * 86400})):
                 done = subprocess.run([report, "--format", "kpi", "-j", jobs, *options, folder],
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
                 assert done.returncode == 0, done.stderr.decode(errors="replace")
-                got = json.loads(done.stdout)
+                document = json.loads(done.stdout)
+                kpi_schema.check(document, f"kpi {options}")
+                assert list(document)[-len(kpi_schema.HANDOUT_KEYS):] == kpi_schema.HANDOUT_KEYS
                 # The alarms that come together against their own model: related_kpi_reference.py.
-                assert list(got)[-1] == "related", list(got)
-                del got["related"]
-                same(got, reference(files, **settings), f"kpi {options}")
+                assert "related" in document, list(document)
+                del document["related"]
+                same(document, reference(files, **settings), f"kpi {options}")
     print("the kpi output of three generated months, with and without options, is the one the definitions give")
     return 0
 

@@ -50,11 +50,38 @@ def tag(obj, where):
                                      for b in name), f"{where}: tag is not the Windows-1252 text of tag_hex"
 
 
+FIRST_KEYS = ["events", "top10_share_percent", "period", "alarms", "average_per_10min", "average_per_hour",
+              "peak_10min", "intervals_over_threshold", "percent_intervals_over_threshold", "floods",
+              "percent_time_in_flood", "chattering", "stale", "standing", "acknowledgement", "hourly"]
+# The hand-out's keys, which tavrix-report writes after the first ones.
+HANDOUT_KEYS = ["average_per_day", "hours_over_30", "percent_hours_over_30", "fleeting", "fleeting_episodes",
+                "stale_most_in_a_day"]
+
+
+def check_handout(doc, where, timed):
+    real(doc["average_per_day"], where + ".average_per_day", nullable=not timed)
+    real(doc["percent_hours_over_30"], where + ".percent_hours_over_30", nullable=not timed)
+    for key in ("hours_over_30", "stale_most_in_a_day"):
+        if doc[key] is not None or timed:
+            count(doc[key], f"{where}.{key}")
+    if not timed:
+        assert [doc[k] for k in HANDOUT_KEYS] == [None, None, None, [], 0, None], where + ": the hand-out's keys"
+    count(doc["fleeting_episodes"], where + ".fleeting_episodes")
+    for i, item in enumerate(doc["fleeting"]):
+        w = f"{where}.fleeting[{i}]"
+        keys(item, ["tag", "episodes"], w)
+        tag(item, w)
+        count(item["episodes"], w + ".episodes")
+        assert item["episodes"] >= 1, w
+    assert sum(item["episodes"] for item in doc["fleeting"]) == doc["fleeting_episodes"], where + ".fleeting"
+    assert [item["episodes"] for item in doc["fleeting"]] == sorted((item["episodes"] for item in doc["fleeting"]),
+                                                                     reverse=True), where + ".fleeting: most first"
+
+
 def check(doc, where):
-    keys(doc, ["events", "top10_share_percent", "period", "alarms", "average_per_10min", "average_per_hour",
-               "peak_10min", "intervals_over_threshold", "percent_intervals_over_threshold", "floods",
-               "percent_time_in_flood", "chattering", "stale", "standing", "acknowledgement", "hourly", "related"],
-         where)
+    # The first keys and "related" alone (the figures' own writer), or with the hand-out's after them (tavrix-report).
+    handout = list(doc)[len(FIRST_KEYS) + 1:] == HANDOUT_KEYS
+    keys(doc, FIRST_KEYS + ["related"] + (HANDOUT_KEYS if handout else []), where)
     keys(doc["events"], ["timed", "untimed"], where + ".events")
     count(doc["events"]["timed"], where + ".events.timed")
     count(doc["events"]["untimed"], where + ".events.untimed")
@@ -133,6 +160,8 @@ def check(doc, where):
         count(item["alarms"], w + ".alarms")
     assert sum(h["alarms"] for h in doc["hourly"]) == doc["alarms"], where + ": the hours hold every alarm"
     related(doc["related"], timed, where + ".related")
+    if handout:
+        check_handout(doc, where, timed)
 
 
 def related(rel, timed, where):

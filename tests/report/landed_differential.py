@@ -12,7 +12,11 @@ The landed programs are built once from `git archive COMMIT` of SOURCE_DIR
 into WORK_DIR (kept there, so that a second run takes seconds), without the
 window and without tests. Exit 77 (skipped) where the tree has no git history
 holding COMMIT. The page's "Made:" line holds the minute it was made and is
-compared without it."""
+compared without it. The kpi object is compared up to the keys it has grown
+since (HANDOUT_KEYS on), which must follow the landed ones; the page, whose
+layout is the hand-out's now, is left out of the byte comparison (its exit
+status and standard error are still compared); the warning of an empty range
+is taken off standard error first."""
 
 import os
 import random
@@ -95,6 +99,32 @@ def write_console(folder, seed, quiet_day=None):
             out.write(ending.join(lines).encode("latin-1") + ending.encode())
 
 
+# Where the keys the kpi object has grown since the landed commit begin.
+HANDOUT_KEYS = b',\n"average_per_day":'
+PAGE_START = b"<!DOCTYPE html>"
+EMPTY_RANGE_WARNING = re.compile(rb"^tavrix-report: warning: no event [^\n]*\n", re.M)
+
+
+def format_of(arguments):
+    return arguments[arguments.index("--format") + 1] if "--format" in arguments else "html"
+
+
+def as_landed(arguments, result):
+    """The new program's result without what it adds by design."""
+    code, out, written, err = result
+    fmt = format_of(arguments)
+
+    def grown(text):
+        if fmt == "html" and text.startswith(PAGE_START):
+            return b"(the page: not compared)"
+        if fmt == "kpi" and HANDOUT_KEYS in text:
+            cut = text.index(HANDOUT_KEYS)
+            assert text.endswith(b"}\n"), text[-40:]
+            return text[:cut] + b"}\n"
+        return text
+    return code, grown(out), grown(written), EMPTY_RANGE_WARNING.sub(b"", err)
+
+
 def normalised(text):
     return re.sub(rb'<li id="generated">.*?</li>', b'<li id="generated"></li>', text)
 
@@ -119,6 +149,13 @@ def without_related(text):
     for pattern, replacement in RELATED_ADDED:
         text = pattern.sub(replacement, text)
     return text
+
+
+def new_as_landed(arguments, result):
+    """The new program's result without what the hand-out and the alarms
+    that come together add by design."""
+    code, out, written, err = as_landed(arguments, result)
+    return code, without_related(out), without_related(written), err
 
 
 def run(program, arguments, cwd, output_file=None, strip=lambda text: text):
@@ -187,7 +224,10 @@ def main():
     for arguments in cases:
         output_file = os.path.join(data, "out.txt") if "-o" in arguments else None
         old = run(old_report, arguments, data, output_file)
-        new = run(new_report, arguments, data, output_file, without_related)
+        new = new_as_landed(arguments, run(new_report, arguments, data, output_file))
+        if format_of(arguments) == "html":
+            old = old[:1] + tuple(b"(the page: not compared)" if part.startswith(PAGE_START) else part
+                                  for part in old[1:3]) + old[3:]
         if old != new:
             failures += 1
             parts = [name for name, a, b in zip(("exit status", "stdout", "-o file", "stderr"), old, new) if a != b]
@@ -212,10 +252,15 @@ def main():
             arguments = ["--format", fmt] + options + ["boot"]
             boot_cases += 1
             old = run(old_report, arguments, data)
-            status, out, written, err = run(new_report, ["--long-period"] + arguments, data, strip=without_related)
+            if fmt == "html":
+                old = old[:1] + tuple(b"(the page: not compared)" if part.startswith(PAGE_START) else part
+                                      for part in old[1:3]) + old[3:]
+            raw = run(new_report, ["--long-period"] + arguments, data)
             told = fmt in ("html", "kpi")
+            notes = len(note.findall(raw[1]))  # before the page is set aside
+            status, out, written, err = new_as_landed(arguments, raw)
             err, warnings = warning.subn(b"", err)
-            out, notes = note.subn(b"", out)
+            out = note.sub(b"", out)
             if (warnings, notes) != ((1, 1 if fmt == "html" else 0) if told else (0, 0)):
                 failures += 1
                 print("tavrix-report --long-period %s: %d warnings, %d notes" % (" ".join(arguments), warnings, notes))
@@ -241,17 +286,23 @@ def main():
                                                           "--baseline-" + base[2][2:], base[3]] + sources
                 old = run(old_report, arguments, data)
                 new = run(new_report, compared, data)
-                same = old[0] == new[0] == 0 and old[3] == new[3]
+                same = old[0] == new[0] == 0 and old[3] == EMPTY_RANGE_WARNING.sub(b"", new[3])
                 if fmt == "kpi":
                     base_old = run(old_report, ["--format", "kpi"] + base + sources, data)[1]
-                    alone = run(new_report, arguments, data)[1]
-                    base_alone = run(new_report, ["--format", "kpi"] + base + sources, data)[1]
-                    head = alone[:-2] + b',\n"baseline":' + base_alone[:-2]
-                    same = (same and without_related(alone) == old[1] and without_related(base_alone) == base_old
+                    base_arguments = ["--format", "kpi"] + base + sources
+                    alone = run(new_report, arguments, data)
+                    base_alone = run(new_report, base_arguments, data)
+                    head = alone[1][:-2] + b',\n"baseline":' + base_alone[1][:-2]
+                    same = (same and new_as_landed(arguments, alone)[1] == old[1]
+                            and new_as_landed(base_arguments, base_alone)[1] == base_old
                             and new[1].startswith(head) and new[1][len(head):].startswith(b'},\n"change":{'))
                 else:
+                    # The page is the hand-out's, not the landed one's: the
+                    # section is there, and the page without it is the one
+                    # the range alone gives.
                     stripped = re.sub(rb'<section id="baseline-comparison">.*?</section>\n', b"", new[1], flags=re.S)
-                    same = same and without_related(stripped) == old[1] and stripped != new[1]
+                    alone = normalised(run(new_report, arguments, data)[1])
+                    same = same and stripped != new[1] and normalised(stripped) == alone
                 cases.append(compared)
                 if not same:
                     failures += 1

@@ -13,10 +13,12 @@ set(writers
   src/report/report_html.cpp src/report/report_html.h
   src/report/report_writers.cpp src/report/report_writers.h
   src/report/baseline_section.cpp src/report/baseline_section.h
+  src/report/summary_page.cpp src/report/summary_page.h
   src/formats/table_text.cpp src/formats/result_file.cpp)
 set(computing ComputeAlarmFigures ComputeRelatedAlarms ComputeKpis RunReport TableOfRange SortByTime SourceFileDates Top10SharePercent
               ".Range(" ".Figures(" "Judge(" FindOutliers PeriodOfEvents IsLongPeriod
-              CompareWithBaseline PoissonRatesPValue RangeTagAlarms)
+              CompareWithBaseline PoissonRatesPValue RangeTagAlarms
+              "MarkFigures(" "ComputePeriodFigures" "OrderForHandout(" "OrderFleeting(")
 set(found "")
 foreach(writer IN LISTS writers)
   file(READ ${SOURCE_DIR}/${writer} text)
