@@ -81,6 +81,7 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
         }
         return *report.m_MergedOwn;
     };
+    std::size_t nextNumber = 0;  // of the next log's events, with perFile
     for (const std::string& path : options.sources) {
         SourceRecord source;
         ReportSource& summary = source.summary;
@@ -113,22 +114,50 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
                 source.toMerged = AddTable(*source.table, ownMerged(), summary.path);
             }
             source.untimed = events.untimed;
-            if (timed) report.m_Timeline.AddSource(std::move(events), source.toMerged.empty() ? nullptr : &source.toMerged, index);
+            const std::vector<std::uint32_t>* const toMerged = source.toMerged.empty() ? nullptr : &source.toMerged;
+            if (!options.perFile) {
+                report.m_FigureSources.push_back({path, index, events.untimed, source.table.get(), nullptr});
+                if (timed) report.m_Timeline.AddSource(std::move(events), toMerged, index);
+            } else if (timed) {
+                if (events.files.size() > alarms::kMostTimelineSources - nextNumber) {
+                    throw std::length_error("more logs than a timeline can tell apart");
+                }
+                const std::string folder = path.empty() || path.back() != '/' ? path + '/' : path;
+                const auto firstNumber = static_cast<std::uint16_t>(nextNumber);
+                for (const Timeline::File& file : events.files) {
+                    report.m_FigureSources.push_back(
+                        {folder + file.name, static_cast<std::uint16_t>(nextNumber++), file.untimed, nullptr, nullptr});
+                }
+                report.m_Timeline.AddSourceByFile(std::move(events), toMerged, firstNumber);
+            }
         }
         report.m_Summaries.push_back(summary);
         report.m_Sources.push_back(std::move(source));
     }
+    // Each folder's figure source names its own table once the tables stay put.
+    for (FigureSource& figureSource : report.m_FigureSources) {
+        if (figureSource.table == nullptr) continue;
+        const SourceRecord& record = report.m_Sources[figureSource.number];
+        figureSource.toMerged = &record.toMerged;
+    }
+    const std::size_t numbers = options.perFile ? nextNumber : report.m_Sources.size();
     if (!timed) return report;
 
     // With a range, every format counts the events in it alone.
     const alarms::TimeRange& range = options.alarms.range;
     if (range.Limited()) report.m_Range = report.m_Timeline.TableOfRange(range, report.Merged());
+    // A source's ties and top-10 share go by its own events: in the range, or
+    // per log (the events with a time: the scan keeps no log's table).
+    if (options.figures && (range.Limited() || options.perFile)) {
+        report.m_SourceTables = report.m_Timeline.SourceTablesOfRange(range, report.Merged(), numbers);
+    }
     report.m_Timeline.SortByTime(options.threads);
     if (!options.figures) return report;
 
     const TagTable& table = report.Table();
-    report.m_Figures = report.Figures({{}, range});
+    report.m_Figures = report.Figures({{}, range, std::nullopt});
     report.m_Kpis = ComputeKpis(table, options.top, options.listRows);
+    report.ComputeSourceFigures(range, numbers);
     // The period of the first and last timed event; without one, the files' dates.
     const alarms::TimedSpan events = report.Range(range);
     if (!events.empty()) {
@@ -144,8 +173,65 @@ const TagTable& Report::EmptyTable() {
     return empty;
 }
 
+void Report::ComputeSourceFigures(const alarms::TimeRange& range, std::size_t numbers) {
+    std::optional<alarms::Period> period;
+    if (m_Figures.hasPeriod) period = alarms::Period{m_Figures.periodStart, m_Figures.periodEnd};
+    const alarms::TimedSpan events = Range(range);
+    m_DayByDay = alarms::ComputeDayByDay(period, events);
+    if (m_FigureSources.empty()) return;
+    // One folder alone, whose table is the merged one (or whose range's is
+    // the report's): its figures are the report's own, kept once.
+    const FigureSource& first = m_FigureSources.front();
+    if (m_FigureSources.size() == 1 && first.table != nullptr && (range.Limited() || m_Merged == first.table)) {
+        m_PerSource.push_back({{}, {}, true});
+        return;
+    }
+    // Each source's events together, in one pass: 16 bytes an event more while the figures are made.
+    const alarms::EventsBySource bySource = alarms::GatherBySource(events, numbers);
+    m_PerSource.reserve(m_FigureSources.size());
+    for (std::size_t s = 0; s < m_FigureSources.size(); ++s) {
+        const alarms::TimedSpan own = bySource.Of(m_FigureSources[s].number);
+        m_PerSource.push_back({OneSourceFigures(s, own, range, period), alarms::ComputeDayByDay(period, own)});
+    }
+}
+
+alarms::AlarmFigures Report::OneSourceFigures(std::size_t figureSource, alarms::TimedSpan events,
+                                              const alarms::TimeRange& range,
+                                              const std::optional<alarms::Period>& period) const {
+    const FigureSource& source = m_FigureSources.at(figureSource);
+    alarms::AlarmSettings settings = m_Settings;
+    settings.range = range;
+    alarms::FigureInput input{events, Merged().size(), range.Limited() ? 0 : source.untimed, nullptr, nullptr, period};
+    std::vector<std::uint32_t> ownOrder;
+    const bool ownRange = range.from == m_Settings.range.from && range.to == m_Settings.range.to;
+    if (!m_SourceTables.empty() && ownRange) {
+        const alarms::RangeTable& table = m_SourceTables.at(source.number);
+        input.order = &table.rank;
+        input.counts = table.table.get();
+    } else if (source.table != nullptr && !range.Limited()) {
+        ownOrder.assign(Merged().size(), alarms::RangeTable::kNoRank);
+        for (std::uint32_t own = 0; own < source.table->size(); ++own) {
+            ownOrder[source.toMerged == nullptr || source.toMerged->empty() ? own : (*source.toMerged)[own]] = own;
+        }
+        input.order = &ownOrder;
+        input.counts = source.table;
+    }
+    return alarms::ComputeAlarmFigures(input, settings, m_Threads);
+}
+
 alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
-    std::vector<bool> wanted(m_Sources.size(), request.sources.empty());
+    if (request.sources.size() == 1) {
+        // One source of figures alone: its own order and top-10 share.
+        for (std::size_t s = 0; s < m_FigureSources.size(); ++s) {
+            if (m_FigureSources[s].number != request.sources.front()) continue;
+            TimedEvents own;
+            for (const TimedEvent& event : Range(request.range)) {
+                if (event.source == request.sources.front()) own.push_back(event);
+            }
+            return OneSourceFigures(s, own, request.range, request.period);
+        }
+    }
+    std::vector<bool> wanted(std::max(m_Sources.size(), m_FigureSources.size()), request.sources.empty());
     for (const std::uint16_t source : request.sources) wanted.at(source) = true;
     const bool all = std::find(wanted.begin(), wanted.end(), false) == wanted.end();
     alarms::AlarmSettings settings = m_Settings;
@@ -153,7 +239,7 @@ alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
     const alarms::TimedSpan events = Range(request.range);
     // The report's own range has an order and a table of its own.
     const bool ownRange = m_Range && request.range.from == m_Settings.range.from && request.range.to == m_Settings.range.to;
-    alarms::FigureInput input{events, Merged().size(), 0, nullptr, &Merged()};
+    alarms::FigureInput input{events, Merged().size(), 0, nullptr, &Merged(), request.period};
     if (!request.range.Limited()) input.untimed = Untimed();
     if (ownRange) {
         input.order = &m_Range->rank;

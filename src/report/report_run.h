@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alarms/alarm_figures.h"
+#include "alarms/console_figures.h"
 #include "alarms/report_timeline.h"
 #include "report/report_kpis.h"
 #include "report/report_period.h"
@@ -32,6 +33,9 @@ struct ReportOptions {
     bool figures = true;
     std::size_t top = 20;
     std::size_t listRows = 100;
+    /// Each log of each folder a source of figures of its own (see
+    /// Report::FigureSources), not each folder.
+    bool perFile = false;
 };
 
 /// What watches a report run: it makes the front end of each folder's scan,
@@ -57,9 +61,35 @@ struct SourceRecord {
 
 /// Which events a figure request takes.
 struct FigureRequest {
-    /// The sources (positions in Report::Sources()); empty: all of them.
+    /// The sources as the timeline numbers them (positions in
+    /// Report::Sources(); with ReportOptions::perFile, FigureSource::number);
+    /// empty: all of them.
     std::vector<std::uint16_t> sources;
     alarms::TimeRange range;  ///< the times that count (and that widen the period)
+    /// The period of the figures, holding every event of the range (the
+    /// whole report's, say); nothing: the events' and the range's.
+    std::optional<alarms::Period> period;
+};
+
+/// A source of figures: a folder source, or with ReportOptions::perFile one
+/// log of one. Its events in the timeline are those numbered `number`.
+struct FigureSource {
+    std::string name;           ///< the folder argument as given; per file: "folder/" and the file's name
+    std::uint16_t number = 0;   ///< its events' TimedEvent::source
+    std::uint64_t untimed = 0;  ///< its events without a time
+    /// Its own table in its own order and its positions in the merged one
+    /// (toMerged empty: the same); null for a log of --per-file, whose order
+    /// is that of its timed events.
+    const TagTable* table = nullptr;
+    const std::vector<std::uint32_t>* toMerged = nullptr;
+};
+
+/// The figures of one source of figures over the whole report's period: the
+/// kpi object of that source alone, but for its period.
+struct SourceFigures {
+    alarms::AlarmFigures figures;
+    alarms::DayByDay days;
+    bool sameAsAll = false;  ///< the only source, whose figures are the report's own (then these are empty)
 };
 
 /// Everything a report shows, made once by RunReport; the writers only format it.
@@ -101,6 +131,21 @@ public:
     /// else the files' dates; nothing when neither is known.
     const std::optional<LogPeriod>& Period() const { return m_Period; }
 
+    /// The sources of figures, in order (folder sources in the order given,
+    /// or each one's logs in listing order), and their figures over the
+    /// report's period, each alone (ties and the top-10 share of its own
+    /// events; an open episode up to its own last timed event).
+    const std::vector<FigureSource>& FigureSources() const { return m_FigureSources; }
+    /// The figures of FigureSources()[source], and its day-by-day figures.
+    const alarms::AlarmFigures& FiguresOfSource(std::size_t source) const {
+        return m_PerSource.at(source).sameAsAll ? m_Figures : m_PerSource[source].figures;
+    }
+    const alarms::DayByDay& DaysOfSource(std::size_t source) const {
+        return m_PerSource.at(source).sameAsAll ? m_DayByDay : m_PerSource[source].days;
+    }
+    /// The day-by-day figures of all sources together, over the same period.
+    const alarms::DayByDay& DayByDay() const { return m_DayByDay; }
+
 private:
     friend Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd);
     static const TagTable& EmptyTable();
@@ -117,6 +162,16 @@ private:
     alarms::AlarmFigures m_Figures;
     ReportKpis m_Kpis;
     std::optional<LogPeriod> m_Period;
+
+    // The sources of figures, and the tables and orders of their own events
+    // where these are not their own tables (a range, a log of --per-file).
+    void ComputeSourceFigures(const alarms::TimeRange& range, std::size_t numbers);
+    alarms::AlarmFigures OneSourceFigures(std::size_t figureSource, alarms::TimedSpan events,
+                                          const alarms::TimeRange& range, const std::optional<alarms::Period>& period) const;
+    std::vector<FigureSource> m_FigureSources;
+    std::vector<alarms::RangeTable> m_SourceTables;  // by FigureSource::number; empty: their own tables
+    std::vector<report::SourceFigures> m_PerSource;
+    alarms::DayByDay m_DayByDay;
 };
 
 /// Reads every source of `options` in order (a folder scanned as

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -76,6 +77,14 @@ using TimedEvents = std::vector<TimedEvent, UninitialisedAllocator<TimedEvent>>;
 struct Timeline {
     TimedEvents events;
     std::uint64_t untimed = 0;
+    /// What each file of the scan's listing gave, in listing order: its name,
+    /// its timed events (the next ones of `events`) and its untimed ones.
+    struct File {
+        std::string name;
+        std::uint64_t timed = 0;
+        std::uint64_t untimed = 0;
+    };
+    std::vector<File> files;
 };
 
 }  // namespace tavrix
