@@ -151,6 +151,10 @@ int Run(int argc, char* argv[]) {
     alarmOption("--chatter", alarmText.chatter, "C", "A tag chatters with C alarms within 60 seconds (default 3).");
     alarmOption("--stale-hours", alarmText.staleHours, "S",
                 "An alarm is stale when its tag stays in alarm longer than S hours (default 24; decimals such as 23.5 too).");
+    bool perFile = false;
+    app.add_flag("--per-file", perFile,
+                 "Give each log of each folder SOURCE figures of its own (named FOLDER/FILE) in place of each folder: "
+                 "the kpi \"sources\" and the page's By console section; the merged table is unchanged.");
     commandLine.AddJobsOption();
     app.add_option("SOURCE", positional, "A folder to scan or a Result.skv file.");
 
@@ -215,6 +219,7 @@ int Run(int argc, char* argv[]) {
     run.figures = tavrix::report::ShowsFigures(*format);
     run.top = static_cast<std::size_t>(top);
     run.listRows = tavrix::report::HtmlLimits{}.listRows;
+    run.perFile = perFile;
     std::optional<tavrix::report::Report> report;
     try {
         report.emplace(tavrix::report::RunReport(run, frontEnd));

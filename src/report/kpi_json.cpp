@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <optional>
+#include <span>
 
 #include "formats/table_text.h"
 
@@ -105,12 +106,11 @@ std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& fig
     return out;
 }
 
-void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const formats::NameEncoding& encoding,
-                  OutputSink& sink) {
-    std::string out;
-    out.reserve(2 * kFlushBytes);
-    KpiWriter w(table, encoding, out, sink);
-    out += "{\"events\":{\"timed\":";
+namespace {
+
+// The keys of the alarm figures, "events" to "hourly", without the braces.
+void WriteFigureKeys(KpiWriter& w, std::string& out, const alarms::AlarmFigures& figures) {
+    out += "\"events\":{\"timed\":";
     w.Count(figures.timedEvents);
     out += ",\"untimed\":";
     w.Count(figures.untimedEvents);
@@ -256,7 +256,86 @@ void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, co
         out += '}';
         w.Flush(kFlushBytes);
     }
-    out += hours == 0 ? "]}\n" : "\n]}\n";
+    out += hours == 0 ? "]" : "\n]";
+}
+
+// The day-by-day keys, "daily" to "longest_silence", each after a comma.
+void WriteDayByDayKeys(KpiWriter& w, std::string& out, const alarms::DayByDay& days) {
+    out += ",\n";
+    w.Key("daily");
+    w.Array(days.daily, [&](const alarms::DayFigures& day) {
+        char text[kMostEventTimeText];
+        WriteEventTimeText(day.date, text);
+        out += "{\"date\":\"";
+        out.append(text, 10);
+        out += "\",\"intervals\":";
+        w.Count(day.intervals);
+        out += ",\"alarms\":";
+        w.Count(day.alarms);
+        out += ",\"average_per_10min\":";
+        w.Real(day.AveragePer10Min());
+        out += ",\"peak\":";
+        w.Count(day.peak);
+        out += '}';
+    });
+    out += ",\n";
+    w.Key("daily_average_per_10min");
+    w.Real(days.dailyAveragePer10Min);
+    out += ",\n";
+    w.Key("daily_peak_mean");
+    w.Real(days.dailyPeakMean);
+    out += ",\n";
+    w.Key("longest_silence");
+    if (const std::optional<alarms::Silence>& silence = days.longestSilence) {
+        out += "{\"start\":";
+        w.Time(silence->start);
+        out += ",\"end\":";
+        w.Time(silence->end);
+        out += ",\"seconds\":";
+        w.Count(static_cast<std::uint64_t>(silence->Seconds()));
+        out += '}';
+    } else {
+        out += "null";
+    }
+}
+
+// Every key of one kpi object, the whole report's or one source's alone: a
+// key added at the end of the object goes at the end of this, so that each
+// source's object has it too.
+void WriteObjectKeys(KpiWriter& w, std::string& out, const KpiFigures& figures) {
+    WriteFigureKeys(w, out, figures.figures);
+    if (figures.days != nullptr) WriteDayByDayKeys(w, out, *figures.days);
+}
+
+// The "sources" key, after a comma: each source's name and object keys.
+void WriteSourcesKey(KpiWriter& w, std::string& out, std::span<const KpiSource> sources) {
+    out += ",\n";
+    w.Key("sources");
+    w.Array(sources, [&](const KpiSource& source) {
+        out += '{';
+        formats::AppendJsonName(out, "source", source.name, formats::NameEncoding{});
+        out += ",\n";
+        WriteObjectKeys(w, out, source.figures);
+        out += '}';
+    });
+}
+
+}  // namespace
+
+void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const formats::NameEncoding& encoding,
+                  OutputSink& sink) {
+    WriteKpiJson(table, {figures, nullptr}, nullptr, encoding, sink);
+}
+
+void WriteKpiJson(const TagTable& table, const KpiFigures& figures, const std::vector<KpiSource>* sources,
+                  const formats::NameEncoding& encoding, OutputSink& sink) {
+    std::string out;
+    out.reserve(2 * kFlushBytes);
+    KpiWriter w(table, encoding, out, sink);
+    out += '{';
+    WriteObjectKeys(w, out, figures);
+    if (sources != nullptr) WriteSourcesKey(w, out, *sources);
+    out += "}\n";
     w.Flush();
 }
 

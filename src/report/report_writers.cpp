@@ -41,7 +41,14 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
         case ReportFormat::Skv: sink.Write(FormatResult(report.Table())); break;
         case ReportFormat::Csv: sink.Write(formats::FormatCsv(report.Table(), encoding)); break;
         case ReportFormat::Json: sink.Write(formats::FormatJson(report.Table(), encoding)); break;
-        case ReportFormat::Kpi: WriteKpiJson(report.Merged(), report.AlarmFigures(), encoding, sink); break;
+        case ReportFormat::Kpi: {
+            std::vector<KpiSource> sources;
+            for (std::size_t s = 0; s < report.FigureSources().size(); ++s) {
+                sources.push_back({report.FigureSources()[s].name, {report.FiguresOfSource(s), &report.DaysOfSource(s)}});
+            }
+            WriteKpiJson(report.Merged(), {report.AlarmFigures(), &report.DayByDay()}, &sources, encoding, sink);
+            break;
+        }
     }
 }
 
