@@ -4,6 +4,7 @@
 #include "report/report_run.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -55,6 +56,47 @@ bool LookAtSource(const std::string& path) {
 
 }  // namespace
 
+std::vector<LogTable> LogTables(const Timeline& events, const TagTable& folder, const std::vector<std::uint32_t>& toMerged) {
+    std::vector<LogTable> logs;
+    std::vector<std::uint32_t> at(folder.size(), alarms::RangeTable::kNoRank);  // a folder position's in the log's table
+    std::vector<std::uint32_t> order;                                   // the log's, as folder positions
+    std::vector<std::array<std::int32_t, 3>> counts;
+    std::size_t timed = 0;
+    std::size_t untimed = 0;
+    const auto count = [&](std::uint32_t tag, EventKind kind) {
+        if (at[tag] == alarms::RangeTable::kNoRank) {
+            at[tag] = static_cast<std::uint32_t>(order.size());
+            order.push_back(tag);
+            counts.push_back({0, 0, 0});
+        }
+        ++counts[at[tag]][static_cast<std::size_t>(kind)];  // at most the folder's count, which fits
+    };
+    for (const Timeline::File& file : events.files) {
+        const std::size_t timedEnd = timed + file.timed;
+        const std::size_t untimedEnd = untimed + file.untimed;
+        for (; timed < timedEnd; ++timed) {
+            for (; untimed < untimedEnd && events.untimedEvents[untimed].before <= timed; ++untimed) {
+                count(events.untimedEvents[untimed].tag, events.untimedEvents[untimed].kind);
+            }
+            count(events.events[timed].tag, events.events[timed].kind);
+        }
+        for (; untimed < untimedEnd; ++untimed) count(events.untimedEvents[untimed].tag, events.untimedEvents[untimed].kind);
+        LogTable log;
+        log.table = std::make_unique<TagTable>();
+        log.toMerged = std::make_unique<std::vector<std::uint32_t>>();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            log.table->AddTagCounts(folder.Records()[order[i]].m_TagName, counts[i][kInactive], counts[i][kActive],
+                                    counts[i][kAcknowledged]);
+            log.toMerged->push_back(toMerged.empty() ? order[i] : toMerged[order[i]]);
+            at[order[i]] = alarms::RangeTable::kNoRank;
+        }
+        order.clear();
+        counts.clear();
+        logs.push_back(std::move(log));
+    }
+    return logs;
+}
+
 bool IsFolderSource(const std::string& path) {
     if (path == "-") return false;  // standard input, even beside a folder named "-"
     struct stat info {};
@@ -97,6 +139,7 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
             const std::unique_ptr<ScanFrontEnd> scanFrontEnd = frontEnd.WatchScan(path);
             source.table = std::make_unique<TagTable>();
             Timeline events;
+            events.keepUntimed = options.perFile && options.figures;
             const ScanSummary scanned =
                 RunScan(*scanFrontEnd, path, options.counting, {*source.table, timed ? &events : nullptr});
             if (scanned.outcome != ScanOutcome::Finished) {
@@ -124,9 +167,12 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
                 }
                 const std::string folder = path.empty() || path.back() != '/' ? path + '/' : path;
                 const auto firstNumber = static_cast<std::uint16_t>(nextNumber);
-                for (const Timeline::File& file : events.files) {
-                    report.m_FigureSources.push_back(
-                        {folder + file.name, static_cast<std::uint16_t>(nextNumber++), file.untimed, nullptr, nullptr});
+                std::vector<LogTable> logs = LogTables(events, *source.table, source.toMerged);
+                for (std::size_t f = 0; f < events.files.size(); ++f) {
+                    report.m_FigureSources.push_back({folder + events.files[f].name,
+                                                      static_cast<std::uint16_t>(nextNumber++), events.files[f].untimed,
+                                                      logs[f].table.get(), logs[f].toMerged.get()});
+                    report.m_LogTables.push_back(std::move(logs[f]));
                 }
                 report.m_Timeline.AddSourceByFile(std::move(events), toMerged, firstNumber);
             }
@@ -136,7 +182,7 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
     }
     // Each folder's figure source names its own table once the tables stay put.
     for (FigureSource& figureSource : report.m_FigureSources) {
-        if (figureSource.table == nullptr) continue;
+        if (figureSource.table == nullptr || options.perFile) continue;
         const SourceRecord& record = report.m_Sources[figureSource.number];
         figureSource.toMerged = &record.toMerged;
     }
@@ -146,9 +192,8 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
     // With a range, every format counts the events in it alone.
     const alarms::TimeRange& range = options.alarms.range;
     if (range.Limited()) report.m_Range = report.m_Timeline.TableOfRange(range, report.Merged());
-    // A source's ties and top-10 share go by its own events: in the range, or
-    // per log (the events with a time: the scan keeps no log's table).
-    if (options.figures && (range.Limited() || options.perFile)) {
+    // A source's ties and top-10 share go by its own events in the range.
+    if (options.figures && range.Limited()) {
         report.m_SourceTables = report.m_Timeline.SourceTablesOfRange(range, report.Merged(), numbers);
     }
     report.m_Timeline.SortByTime(options.threads);

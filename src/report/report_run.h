@@ -78,11 +78,22 @@ struct FigureSource {
     std::uint16_t number = 0;   ///< its events' TimedEvent::source
     std::uint64_t untimed = 0;  ///< its events without a time
     /// Its own table in its own order and its positions in the merged one
-    /// (toMerged empty: the same); null for a log of --per-file, whose order
-    /// is that of its timed events.
+    /// (toMerged empty: the same); a log's made from its events (LogTables).
     const TagTable* table = nullptr;
     const std::vector<std::uint32_t>* toMerged = nullptr;
 };
+
+/// One log's own table, in the order of its events (timed or not), and its
+/// positions in the merged table; made by LogTables.
+struct LogTable {
+    std::unique_ptr<TagTable> table;
+    std::unique_ptr<std::vector<std::uint32_t>> toMerged;
+};
+
+/// The table of each log of a folder's scan (`events` with keepUntimed; its
+/// positions those of `folder`, whose positions in the merged table are
+/// `toMerged`, empty: the same).
+std::vector<LogTable> LogTables(const Timeline& events, const TagTable& folder, const std::vector<std::uint32_t>& toMerged);
 
 /// The figures of one source of figures over the whole report's period: the
 /// kpi object of that source alone, but for its period.
@@ -169,6 +180,7 @@ private:
     alarms::AlarmFigures OneSourceFigures(std::size_t figureSource, alarms::TimedSpan events,
                                           const alarms::TimeRange& range, const std::optional<alarms::Period>& period) const;
     std::vector<FigureSource> m_FigureSources;
+    std::vector<LogTable> m_LogTables;  // with perFile
     std::vector<alarms::RangeTable> m_SourceTables;  // by FigureSource::number; empty: their own tables
     std::vector<report::SourceFigures> m_PerSource;
     alarms::DayByDay m_DayByDay;

@@ -171,7 +171,8 @@ private:
 // tags' shared ids.
 class PieceReader {
 public:
-    PieceReader(SharedWork& work, bool timed) : m_Work(work), m_Timed(timed) {}
+    PieceReader(SharedWork& work, bool timed, bool keepUntimed)
+        : m_Work(work), m_Timed(timed), m_KeepUntimed(keepUntimed) {}
 
     // Takes pieces in order until none is left or the run stops.
     void Run() {
@@ -205,6 +206,8 @@ public:
     // Its timed events, tagged by id, and how many events had no time.
     EventChunks events;
     std::uint64_t untimed = 0;
+    // With Timeline::keepUntimed, those events too: `before` counts this thread's timed events.
+    std::vector<Timeline::Untimed> untimedEvents;
     std::vector<Segment> segments;
 
 private:
@@ -320,6 +323,7 @@ private:
                     events.push_back(TimedEvent{*time, ids[i], kind});
                 } else {
                     ++untimed;
+                    if (m_KeepUntimed) untimedEvents.push_back({events.size(), ids[i], kind});
                 }
             }
         }
@@ -373,6 +377,7 @@ private:
 
     SharedWork& m_Work;
     bool m_Timed;
+    bool m_KeepUntimed;
     LogReader m_Reader;
 };
 
@@ -501,6 +506,21 @@ void MergeTimelines(const std::vector<std::unique_ptr<PieceReader>>& readers,
         file.timed += last - first;
         file.untimed += untimedAfter - reader.segments[s].untimedBefore;
     }
+    if (timeline.keepUntimed) {
+        std::size_t to = timeline.events.size();
+        for (const auto& [piece, r, s] : order) {
+            const PieceReader& reader = *readers[r];
+            const bool lastSegment = s + 1 == reader.segments.size();
+            const std::size_t first = reader.segments[s].firstEvent;
+            const std::size_t last = lastSegment ? reader.events.size() : reader.segments[s + 1].firstEvent;
+            const std::uint64_t untimedAfter = lastSegment ? reader.untimed : reader.segments[s + 1].untimedBefore;
+            for (std::uint64_t u = reader.segments[s].untimedBefore; u < untimedAfter; ++u) {
+                const Timeline::Untimed& event = reader.untimedEvents[u];
+                timeline.untimedEvents.push_back({to + (event.before - first), positions[event.tag], event.kind});
+            }
+            to += last - first;
+        }
+    }
     timeline.events.resize(events);
     TimedEvent* const out = timeline.events.data();
     const auto copy = [&](std::size_t r) {
@@ -554,7 +574,8 @@ Counted CountInPiecesOn(CountContext& context, unsigned threads, std::uint64_t c
     work->readers = count;
     work->folderBytes = listing.totalBytes;
     try {
-        for (unsigned i = 0; i < count; ++i) readers.push_back(std::make_unique<PieceReader>(*work, timed));
+        for (unsigned i = 0; i < count; ++i) readers.push_back(
+            std::make_unique<PieceReader>(*work, timed, timed && context.sinks.timeline->keepUntimed));
         for (unsigned i = 0; i < count; ++i) {
             running.emplace_back([&, reader = readers[i].get()] {
                 reader->Run();

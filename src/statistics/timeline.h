@@ -85,6 +85,15 @@ struct Timeline {
         std::uint64_t untimed = 0;
     };
     std::vector<File> files;
+    /// With keepUntimed, each event without a time too, in scan order: its
+    /// tag, its kind and the number of timed events before it (16 bytes an event).
+    struct Untimed {
+        std::uint64_t before = 0;
+        std::uint32_t tag = 0;
+        EventKind kind = kActive;
+    };
+    bool keepUntimed = false;
+    std::vector<Untimed> untimedEvents;
 };
 
 }  // namespace tavrix

@@ -99,6 +99,16 @@ def normalised(text):
     return re.sub(rb'<li id="generated">.*?</li>', b'<li id="generated"></li>', text)
 
 
+def without_later_parts(text):
+    """The output as the landed programs wrote it: the kpi keys added since
+    ("daily" on, each after the landed "hourly", up to the object's end) and
+    the page's By console section taken out, every other byte kept."""
+    at = text.find(b',\n"daily":[')
+    if text.startswith(b'{"events":') and at != -1 and text.endswith(b'}\n'):
+        text = text[:at] + b'}\n'
+    return re.sub(rb'<section id="by-console".*?</section>\n', b"", text, flags=re.S)
+
+
 def run(program, arguments, cwd, output_file=None):
     if output_file and os.path.exists(output_file):
         os.remove(output_file)
@@ -166,6 +176,7 @@ def main():
         output_file = os.path.join(data, "out.txt") if "-o" in arguments else None
         old = run(old_report, arguments, data, output_file)
         new = run(new_report, arguments, data, output_file)
+        new = (new[0], without_later_parts(new[1]), without_later_parts(new[2]), new[3])
         if old != new:
             failures += 1
             parts = [name for name, a, b in zip(("exit status", "stdout", "-o file", "stderr"), old, new) if a != b]
