@@ -6,6 +6,7 @@
 #include "formats/result_file.h"
 #include "formats/table_text.h"
 #include "report/alarm_section.h"
+#include "report/console_section.h"
 #include "report/kpi_json.h"
 #include "report/report_html.h"
 
@@ -22,13 +23,27 @@ std::optional<ReportFormat> ParseReportFormat(std::string_view name) {
 
 bool ShowsFigures(ReportFormat format) { return format == ReportFormat::Html || format == ReportFormat::Kpi; }
 
+namespace {
+
+// The By console section of the report's sources of figures (nothing with fewer than two).
+std::string ConsoleSection(const Report& report, const formats::NameEncoding& encoding) {
+    std::vector<ConsoleColumn> sources;
+    for (std::size_t s = 0; s < report.FigureSources().size(); ++s) {
+        sources.push_back({report.FigureSources()[s].name, report.FiguresOfSource(s), report.DaysOfSource(s)});
+    }
+    return FormatConsoleSection(sources, {"", report.AlarmFigures(), report.DayByDay()}, &encoding);
+}
+
+}  // namespace
+
 void WriteReport(const Report& report, ReportFormat format, const WriterOptions& options, OutputSink& sink) {
     const formats::NameEncoding defaultEncoding;
     const formats::NameEncoding& encoding = options.encoding != nullptr ? *options.encoding : defaultEncoding;
     switch (format) {
         case ReportFormat::Html: {
-            const std::string alarmSection =
+            std::string alarmSection =
                 FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), {}, &encoding);
+            alarmSection += ConsoleSection(report, encoding);
             HtmlPageOptions page;
             page.title = options.title;
             page.encoding = &encoding;
