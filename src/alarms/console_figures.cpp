@@ -3,7 +3,11 @@
 
 #include "alarms/console_figures.h"
 
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
+
+#include "threads/run_parts.h"
 
 namespace tavrix::alarms {
 
@@ -40,6 +44,41 @@ EventsBySource GatherBySource(std::span<const TimedEvent> events, std::size_t so
     out.events.resize(events.size());
     for (const TimedEvent& event : events) out.events[next[event.source]++] = event;
     return out;
+}
+
+void ComputeEachSource(std::size_t sources, const SourceInput& inputOf, const AlarmSettings& settings, unsigned threads,
+                       std::vector<AlarmFigures>& figures, std::vector<DayByDay>& days) {
+    figures.assign(sources, {});
+    days.assign(sources, {});
+    const std::size_t parts = std::clamp<std::size_t>(std::min<std::size_t>(threads, sources), 1, 16);
+    // The large sources first, each on all the threads.
+    std::vector<bool> large(sources, false);
+    std::vector<std::uint32_t> order;
+    if (parts > 1) {
+        std::vector<std::size_t> sizes(sources);
+        std::size_t total = 0;
+        for (std::size_t s = 0; s < sources; ++s) total += sizes[s] = inputOf(s, order).events.size();
+        for (std::size_t s = 0; s < sources; ++s) {
+            if (sizes[s] >= threads::kWorkForThreads && sizes[s] * parts >= 2 * total) large[s] = true;
+        }
+    }
+    for (std::size_t s = 0; s < sources; ++s) {
+        if (parts > 1 && !large[s]) continue;
+        const FigureInput input = inputOf(s, order);
+        figures[s] = ComputeAlarmFigures(input, settings, threads);
+        days[s] = ComputeDayByDay(input.period, input.events);
+    }
+    if (parts == 1) return;
+    std::atomic<std::size_t> next{0};
+    threads::RunParts(parts, [&](std::size_t) {
+        std::vector<std::uint32_t> mine;
+        for (std::size_t s = next++; s < sources; s = next++) {
+            if (large[s]) continue;
+            const FigureInput input = inputOf(s, mine);
+            figures[s] = ComputeAlarmFigures(input, settings, 1);
+            days[s] = ComputeDayByDay(input.period, input.events);
+        }
+    });
 }
 
 }  // namespace tavrix::alarms

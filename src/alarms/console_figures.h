@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -38,5 +40,16 @@ struct EventsBySource {
     }
 };
 EventsBySource GatherBySource(std::span<const TimedEvent> events, std::size_t sources);
+
+/// The input of source `source`'s figures; `order` is the calling thread's
+/// own, for an order of ties that the input may point to.
+using SourceInput = std::function<FigureInput(std::size_t source, std::vector<std::uint32_t>& order)>;
+
+/// The figures and day-by-day figures (over input.period) of each of
+/// `sources` sources, in order. A source of a large share of the events is
+/// computed on up to `threads` threads, one after the other; the rest are
+/// shared out on those threads, one source a thread at a time.
+void ComputeEachSource(std::size_t sources, const SourceInput& inputOf, const AlarmSettings& settings, unsigned threads,
+                       std::vector<AlarmFigures>& figures, std::vector<DayByDay>& days);
 
 }  // namespace tavrix::alarms

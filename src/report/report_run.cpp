@@ -233,21 +233,36 @@ void Report::ComputeSourceFigures(const alarms::TimeRange& range, std::size_t nu
     }
     // Each source's events together, in one pass: 16 bytes an event more while the figures are made.
     const alarms::EventsBySource bySource = alarms::GatherBySource(events, numbers);
+    std::vector<alarms::AlarmFigures> figures;
+    std::vector<alarms::DayByDay> days;
+    alarms::AlarmSettings settings = m_Settings;
+    settings.range = range;
+    alarms::ComputeEachSource(
+        m_FigureSources.size(),
+        [&](std::size_t s, std::vector<std::uint32_t>& order) {
+            return SourceInput(s, bySource.Of(m_FigureSources[s].number), range, period, order);
+        },
+        settings, m_Threads, figures, days);
     m_PerSource.reserve(m_FigureSources.size());
     for (std::size_t s = 0; s < m_FigureSources.size(); ++s) {
-        const alarms::TimedSpan own = bySource.Of(m_FigureSources[s].number);
-        m_PerSource.push_back({OneSourceFigures(s, own, range, period), alarms::ComputeDayByDay(period, own)});
+        m_PerSource.push_back({std::move(figures[s]), std::move(days[s]), false});
     }
 }
 
 alarms::AlarmFigures Report::OneSourceFigures(std::size_t figureSource, alarms::TimedSpan events,
                                               const alarms::TimeRange& range,
                                               const std::optional<alarms::Period>& period) const {
-    const FigureSource& source = m_FigureSources.at(figureSource);
     alarms::AlarmSettings settings = m_Settings;
     settings.range = range;
+    std::vector<std::uint32_t> order;
+    return alarms::ComputeAlarmFigures(SourceInput(figureSource, events, range, period, order), settings, m_Threads);
+}
+
+alarms::FigureInput Report::SourceInput(std::size_t figureSource, alarms::TimedSpan events, const alarms::TimeRange& range,
+                                        const std::optional<alarms::Period>& period,
+                                        std::vector<std::uint32_t>& ownOrder) const {
+    const FigureSource& source = m_FigureSources.at(figureSource);
     alarms::FigureInput input{events, Merged().size(), range.Limited() ? 0 : source.untimed, nullptr, nullptr, period};
-    std::vector<std::uint32_t> ownOrder;
     const bool ownRange = range.from == m_Settings.range.from && range.to == m_Settings.range.to;
     if (!m_SourceTables.empty() && ownRange) {
         const alarms::RangeTable& table = m_SourceTables.at(source.number);
@@ -261,7 +276,7 @@ alarms::AlarmFigures Report::OneSourceFigures(std::size_t figureSource, alarms::
         input.order = &ownOrder;
         input.counts = source.table;
     }
-    return alarms::ComputeAlarmFigures(input, settings, m_Threads);
+    return input;
 }
 
 alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {

@@ -177,6 +177,9 @@ private:
     // The sources of figures, and the tables and orders of their own events
     // where these are not their own tables (a range, a log of --per-file).
     void ComputeSourceFigures(const alarms::TimeRange& range, std::size_t numbers);
+    // The input of a source's figures; `ownOrder` holds its order of ties where it has no range table.
+    alarms::FigureInput SourceInput(std::size_t figureSource, alarms::TimedSpan events, const alarms::TimeRange& range,
+                                    const std::optional<alarms::Period>& period, std::vector<std::uint32_t>& ownOrder) const;
     alarms::AlarmFigures OneSourceFigures(std::size_t figureSource, alarms::TimedSpan events,
                                           const alarms::TimeRange& range, const std::optional<alarms::Period>& period) const;
     std::vector<FigureSource> m_FigureSources;
