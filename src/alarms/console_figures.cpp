@@ -32,17 +32,36 @@ DayByDay ComputeDayByDay(const std::optional<Period>& period, std::span<const Ti
     return result;
 }
 
-EventsBySource GatherBySource(std::span<const TimedEvent> events, std::size_t sources) {
+EventsBySource GatherBySource(std::span<const TimedEvent> events, std::size_t sources, unsigned threads) {
+    // A counting sort in slices on threads, each with counters of its own, so
+    // that the copy (and the first touch of its pages) is shared out too.
+    const std::size_t slices = threads::ThreadsFor(events.size(), threads, 16);
+    const auto sliceStart = [&](std::size_t slice) { return events.size() * slice / slices; };
+    std::vector<std::vector<std::size_t>> next(slices, std::vector<std::size_t>(sources, 0));
+    threads::RunParts(slices, [&](std::size_t slice) {
+        std::vector<std::size_t>& counts = next[slice];
+        for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) {
+            if (events[i].source >= sources) throw std::out_of_range("a timed event of no known source");
+            ++counts[events[i].source];
+        }
+    });
     EventsBySource out;
     out.starts.assign(sources + 1, 0);
-    for (const TimedEvent& event : events) {
-        if (event.source >= sources) throw std::out_of_range("a timed event of no known source");
-        ++out.starts[event.source + 1];
+    std::size_t total = 0;
+    for (std::size_t source = 0; source < sources; ++source) {
+        out.starts[source] = total;
+        for (std::vector<std::size_t>& counts : next) {
+            const std::size_t count = counts[source];
+            counts[source] = total;  // where this slice's events of the source go
+            total += count;
+        }
     }
-    for (std::size_t source = 0; source < sources; ++source) out.starts[source + 1] += out.starts[source];
-    std::vector<std::size_t> next(out.starts.begin(), out.starts.end() - 1);
+    out.starts[sources] = total;
     out.events.resize(events.size());
-    for (const TimedEvent& event : events) out.events[next[event.source]++] = event;
+    threads::RunParts(slices, [&](std::size_t slice) {
+        std::vector<std::size_t>& at = next[slice];
+        for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) out.events[at[events[i].source]++] = events[i];
+    });
     return out;
 }
 

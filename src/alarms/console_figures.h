@@ -30,8 +30,8 @@ DayByDay ComputeDayByDay(const std::optional<Period>& period, std::span<const Ti
 
 /// Each source's events of `events` (in time order), gathered source by
 /// source, each source's still in time order: `starts[s]` to `starts[s + 1]`
-/// are those of source number s (below `sources`). A stable counting sort:
-/// 16 bytes an event and 8 a source.
+/// are those of source number s (below `sources`). A stable counting sort on
+/// up to `threads` threads: 16 bytes an event and 8 a source and thread.
 struct EventsBySource {
     TimedEvents events;
     std::vector<std::size_t> starts;
@@ -39,7 +39,7 @@ struct EventsBySource {
         return {events.data() + starts[source], starts[source + 1] - starts[source]};
     }
 };
-EventsBySource GatherBySource(std::span<const TimedEvent> events, std::size_t sources);
+EventsBySource GatherBySource(std::span<const TimedEvent> events, std::size_t sources, unsigned threads = 1);
 
 /// The input of source `source`'s figures; `order` is the calling thread's
 /// own, for an order of ties that the input may point to.

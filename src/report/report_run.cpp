@@ -232,7 +232,7 @@ void Report::ComputeSourceFigures(const alarms::TimeRange& range, std::size_t nu
         return;
     }
     // Each source's events together, in one pass: 16 bytes an event more while the figures are made.
-    const alarms::EventsBySource bySource = alarms::GatherBySource(events, numbers);
+    const alarms::EventsBySource bySource = alarms::GatherBySource(events, numbers, m_Threads);
     std::vector<alarms::AlarmFigures> figures;
     std::vector<alarms::DayByDay> days;
     alarms::AlarmSettings settings = m_Settings;
