@@ -313,8 +313,8 @@ alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
     input.events = gathered;
     input.untimed = 0;
     if (!request.range.Limited()) {
-        for (std::size_t source = 0; source < m_Sources.size(); ++source) {
-            if (wanted[source]) input.untimed += m_Sources[source].untimed;
+        for (const FigureSource& source : m_FigureSources) {
+            if (wanted[source.number]) input.untimed += source.untimed;
         }
     }
     input.counts = nullptr;

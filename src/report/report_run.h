@@ -130,7 +130,9 @@ public:
     /// The figures of `request`, computed now by the alarms library with the
     /// report's thresholds. Ties go by the order of Table() for the report's
     /// own range and all sources, by the merged order otherwise; a request
-    /// of some sources gathers their events first (16 bytes an event).
+    /// of one source of figures has its own order and top-10 share (as
+    /// FigureSources() says); a request of some sources gathers their events
+    /// first (16 bytes an event).
     alarms::AlarmFigures Figures(const FigureRequest& request) const;
 
     /// What the run computed for the formats (with ReportOptions::figures).
