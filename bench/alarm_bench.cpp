@@ -114,7 +114,7 @@ void Run(const Options& options) {
     }
     alarms::AlarmSettings settings;
     alarms::RangeTable range;
-    alarms::FigureInput input{{}, table.size(), 0, nullptr, &table};
+    alarms::FigureInput input{{}, table.size(), 0, nullptr, &table, std::nullopt};
     if (options.order == "range") {
         settings.range.from = *ParseEventTime("2026-07-01 00:00:00");
         settings.range.to = *ParseEventTime("2027-01-01 00:00:00");

@@ -93,6 +93,7 @@ struct ScanRecord {
     // The timeline, each event as "time tag kind", and the untimed events.
     std::vector<std::string> timeline;
     std::uint64_t untimed = 0;
+    std::vector<std::string> files;  // each log's name, timed and untimed events
 };
 
 ScanRecord Scan(const TestFolder& folder, const CountingStrategy& counting) {
@@ -100,8 +101,19 @@ ScanRecord Scan(const TestFolder& folder, const CountingStrategy& counting) {
     TagTable table;
     Timeline timeline;
     ScanRecord run{RunScan(window, window.folderText, counting, {table, &timeline}, StoreResultFile),
-                   window.CallsBesidesYields(), {}, {}, timeline.untimed};
+                   window.CallsBesidesYields(), {}, {}, timeline.untimed, {}};
     if (folder.Exists("Result.skv")) run.result = folder.Read("Result.skv");
+    std::uint64_t timed = 0;
+    std::uint64_t untimed = 0;
+    for (const Timeline::File& file : timeline.files) {
+        run.files.push_back(file.name + " " + std::to_string(file.timed) + " " + std::to_string(file.untimed));
+        timed += file.timed;
+        untimed += file.untimed;
+    }
+    if (run.summary.outcome == ScanOutcome::Finished) {
+        EXPECT_EQ(timed, timeline.events.size());
+        EXPECT_EQ(untimed, timeline.untimed);
+    }
     for (const TimedEvent& event : timeline.events) {
         EXPECT_LT(event.tag, table.size());
         run.timeline.push_back(std::to_string(event.time) + " " + table.Records()[event.tag].m_TagName + " " +
@@ -138,6 +150,7 @@ void ExpectSameRun(const ScanRecord& parallel, const ScanRecord& sequential, boo
     if (sequential.summary.outcome == ScanOutcome::Finished) {
         EXPECT_EQ(parallel.timeline, sequential.timeline);
         EXPECT_EQ(parallel.untimed, sequential.untimed);
+        EXPECT_EQ(parallel.files, sequential.files);
     }
     ASSERT_EQ(parallel.summary.error.has_value(), sequential.summary.error.has_value());
     if (sequential.summary.error) {

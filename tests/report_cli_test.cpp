@@ -866,8 +866,11 @@ TEST(TavrixReport, OutliersAreToldAndLeftOutOfTheFiguresOnlyWhenAsked) {
     std::map<std::string, std::string> plantFigures = test::ReadJsonPathsWithPython(plantKpi.out);
     ASSERT_GT(plantFigures.size(), 100u);
     EXPECT_NE(figures["top10_share_percent"], plantFigures["top10_share_percent"]);
-    figures.erase("top10_share_percent");
-    plantFigures.erase("top10_share_percent");
+    // So is the one source's, whose name is its folder's.
+    for (const char* key : {"top10_share_percent", "sources[0].top10_share_percent", "sources[0].source"}) {
+        figures.erase(key);
+        plantFigures.erase(key);
+    }
     EXPECT_EQ(figures, plantFigures);
 
     // The tables count it in every format; those without figures say nothing of it.

@@ -102,7 +102,7 @@ TEST_F(ReportRunTest, ARangeIsAViewAndKeepsItsOwnOrderOfTies) {
     EXPECT_EQ(r.AlarmFigures().timedEvents, 3u);
     EXPECT_EQ(r.AlarmFigures().untimedEvents, 0u);
     // A request with another range is a view again: nothing kept from the first.
-    EXPECT_EQ(r.Figures({{}, {}}).timedEvents, 6u);
+    EXPECT_EQ(r.Figures({{}, {}, std::nullopt}).timedEvents, 6u);
 }
 
 // The figures of one source of a report are those of a report of that source alone.
@@ -111,7 +111,7 @@ TEST_F(ReportRunTest, FiguresOfASourceAreThoseOfItsOwnReport) {
     for (const std::uint16_t source : {0, 1}) {
         SCOPED_TRACE(source);
         const report::Report alone = Run({folder / (source == 0 ? "a" : "b")});
-        const alarms::AlarmFigures part = both.Figures({{source}, {}});
+        const alarms::AlarmFigures part = both.Figures({{source}, {}, std::nullopt});
         const alarms::AlarmFigures own = alone.AlarmFigures();
         EXPECT_EQ(part.timedEvents, own.timedEvents);
         EXPECT_EQ(part.untimedEvents, own.untimedEvents);
@@ -125,7 +125,7 @@ TEST_F(ReportRunTest, FiguresOfASourceAreThoseOfItsOwnReport) {
                       alone.Merged().Records()[own.standing[i].tag].m_TagName);
         }
     }
-    EXPECT_EQ(both.Figures({{0, 1}, {}}).timedEvents, both.AlarmFigures().timedEvents);
+    EXPECT_EQ(both.Figures({{0, 1}, {}, std::nullopt}).timedEvents, both.AlarmFigures().timedEvents);
 }
 
 // Console a: 200 alarms on 2026-12-18; console b: one alarm of OLD far

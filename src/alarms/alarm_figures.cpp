@@ -403,7 +403,7 @@ std::uint64_t AlarmFigures::Hours() const {
 
 AlarmFigures ComputeAlarmFigures(const TagTable& table, std::span<const TimedEvent> events, std::uint64_t untimed,
                                  const AlarmSettings& settings, unsigned threads) {
-    return ComputeAlarmFigures(FigureInput{events, table.size(), untimed, nullptr, &table}, settings, threads);
+    return ComputeAlarmFigures(FigureInput{events, table.size(), untimed, nullptr, &table, std::nullopt}, settings, threads);
 }
 
 AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& settings, unsigned threads) {
@@ -415,19 +415,37 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
     figures.timedEvents = events.size();
     figures.untimedEvents = input.untimed;
     if (input.counts != nullptr) figures.top10SharePercent = Top10SharePercent(*input.counts);
-    if (events.empty()) return figures;
+    if (events.empty() && !input.period) return figures;
 
     const TieOrder rank{input.order};
     const std::size_t tags = input.tags;
-    const EventTime firstTime = events.front().time;
-    const EventTime lastTime = events.back().time;
     figures.hasPeriod = true;
-    figures.periodStart = FloorTo(settings.range.from.value_or(firstTime), kIntervalSeconds);
-    figures.periodEnd = FloorTo(settings.range.to ? *settings.range.to - 1 : lastTime, kIntervalSeconds) + kIntervalSeconds;
+    if (input.period) {
+        const Period& period = *input.period;
+        if (period.end <= period.start || FloorTo(period.start, kIntervalSeconds) != period.start ||
+            FloorTo(period.end, kIntervalSeconds) != period.end) {
+            throw std::invalid_argument("a period that is not a run of whole intervals");
+        }
+        if (!events.empty() && (events.front().time < period.start || events.back().time >= period.end)) {
+            throw std::invalid_argument("a timed event outside the period of its figures");
+        }
+        figures.periodStart = period.start;
+        figures.periodEnd = period.end;
+    } else {
+        figures.periodStart = FloorTo(settings.range.from.value_or(events.front().time), kIntervalSeconds);
+        figures.periodEnd =
+            FloorTo(settings.range.to ? *settings.range.to - 1 : events.back().time, kIntervalSeconds) + kIntervalSeconds;
+    }
     figures.intervals = static_cast<std::uint64_t>((figures.periodEnd - figures.periodStart) / kIntervalSeconds);
     figures.peakStart = figures.periodStart;
     figures.firstHour = FloorTo(figures.periodStart, kHourSeconds);
     figures.lastHour = FloorTo(figures.periodEnd - 1, kHourSeconds);
+    if (events.empty()) {  // a source quiet over the whole report's period
+        figures.verdicts = Judge(figures);
+        return figures;
+    }
+    const EventTime firstTime = events.front().time;
+    const EventTime lastTime = events.back().time;
 
     // The tags' figures over the events grouped by tag, in parts of about
     // equal events on threads; the rates meanwhile, in chunks of whole hours

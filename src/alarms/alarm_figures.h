@@ -21,6 +21,15 @@ namespace tavrix::alarms {
 inline constexpr std::int64_t kIntervalSeconds = 600;
 inline constexpr std::int64_t kHourSeconds = 3600;
 
+/// A period of figures: [start, end), both aligned to an interval, end after start.
+/// It is given, not derived, so that the figures of one source can be those of
+/// the whole report's period.
+struct Period {
+    EventTime start = 0;
+    EventTime end = 0;
+    std::uint64_t Intervals() const { return static_cast<std::uint64_t>((end - start) / kIntervalSeconds); }
+};
+
 /// A number of hours with up to nine decimals: `whole` hours and
 /// `billionths` (below 10^9) of an hour.
 struct Hours {
@@ -175,9 +184,14 @@ struct FigureInput {
     const std::vector<std::uint32_t>* order = nullptr;
     /// The table whose top-10 share is judged; null: none.
     const TagTable* counts = nullptr;
+    /// The period of the figures (holding every event), the same for every
+    /// source of a report; nothing: the events' and the range's (see
+    /// ComputeAlarmFigures). With one and no event the rates are 0 over it.
+    std::optional<Period> period;
 };
 
-/// The figures of `input`. One pass over the events for the intervals and
+/// The figures of `input` over input.period, or else over the intervals from
+/// the range's start (or the first event's) to its end (or the last event's). One pass over the events for the intervals and
 /// floods; besides it, on up to `threads` threads (16 at most), each share of
 /// the tags walks the events for episodes and acknowledgements and groups its
 /// alarm times for chattering (4 bytes an alarm, 8 past 136 years). The

@@ -17,15 +17,6 @@ namespace tavrix::alarms {
 
 inline constexpr std::uint64_t kIntervalsPerDay = kSecondsPerDay / kIntervalSeconds;  // 144
 
-/// A period of figures: [start, end), both aligned to an interval, end after start.
-/// It is given, not derived, so that the figures of one source can be those of
-/// the whole report's period.
-struct Period {
-    EventTime start = 0;
-    EventTime end = 0;
-    std::uint64_t Intervals() const { return static_cast<std::uint64_t>((end - start) / kIntervalSeconds); }
-};
-
 /// The period that ComputeAlarmFigures gave `figures`; nothing without one.
 std::optional<Period> PeriodOf(const AlarmFigures& figures);
 

@@ -33,6 +33,54 @@ void ReportTimeline::AddSource(Timeline&& source, const std::vector<std::uint32_
     if (!events.empty()) m_Parts.push_back(std::move(events));
 }
 
+void ReportTimeline::AddSourceByFile(Timeline&& source, const std::vector<std::uint32_t>* toMerged,
+                                     std::uint16_t firstSource) {
+    std::size_t at = 0;
+    std::size_t number = firstSource;
+    for (const Timeline::File& file : source.files) {
+        if (file.timed > source.events.size() - at) throw std::logic_error("a file's events past the timeline's");
+        for (std::size_t i = at; i < at + file.timed; ++i) source.events[i].source = static_cast<std::uint16_t>(number);
+        at += file.timed;
+        ++number;
+    }
+    TimedEvents events = std::move(source.events);
+    source.events = {};
+    m_Untimed += source.untimed;
+    source.untimed = 0;
+    if (toMerged != nullptr) {
+        for (TimedEvent& event : events) event.tag = toMerged->at(event.tag);
+    }
+    if (!events.empty()) m_Parts.push_back(std::move(events));
+}
+
+std::vector<RangeTable> ReportTimeline::SourceTablesOfRange(const TimeRange& range, const TagTable& merged,
+                                                             std::size_t sources) {
+    Join();
+    std::vector<RangeTable> tables(sources);
+    std::vector<std::vector<std::uint32_t>> orders(sources);
+    std::vector<std::vector<std::array<std::int32_t, 3>>> counts(sources);
+    for (const TimedEvent& event : m_Events) {
+        if (!range.Holds(event.time)) continue;
+        RangeTable& table = tables.at(event.source);
+        if (table.rank.empty()) table.rank.assign(merged.size(), RangeTable::kNoRank);
+        std::uint32_t& rank = table.rank.at(event.tag);
+        if (rank == RangeTable::kNoRank) {
+            rank = static_cast<std::uint32_t>(orders[event.source].size());
+            orders[event.source].push_back(event.tag);
+            counts[event.source].push_back({0, 0, 0});
+        }
+        ++counts[event.source][rank][static_cast<std::size_t>(event.kind)];
+    }
+    for (std::size_t source = 0; source < sources; ++source) {
+        for (std::size_t i = 0; i < orders[source].size(); ++i) {
+            const auto& count = counts[source][i];
+            tables[source].table->AddTagCounts(merged.Records()[orders[source][i]].m_TagName, count[kInactive],
+                                               count[kActive], count[kAcknowledged]);
+        }
+    }
+    return tables;
+}
+
 // One source's array is kept as it is; several are copied into one array of
 // their total size, each freed once copied.
 void ReportTimeline::Join() {

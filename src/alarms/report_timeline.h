@@ -52,6 +52,14 @@ public:
     /// table's); without, the positions already are the merged table's.
     /// `events` is left empty.
     void AddSource(Timeline&& events, const std::vector<std::uint32_t>* toMerged, std::uint16_t source);
+    /// The same, each file of events.files a source of its own: the events
+    /// of the f-th numbered `firstSource` + f (all below kMostTimelineSources).
+    void AddSourceByFile(Timeline&& events, const std::vector<std::uint32_t>* toMerged, std::uint16_t firstSource);
+
+    /// For each source number below `sources`: the tags of its events in
+    /// `range`, in order of first appearance in scan order, with their counts
+    /// there (a RangeTable each). Before SortByTime.
+    std::vector<RangeTable> SourceTablesOfRange(const TimeRange& range, const TagTable& merged, std::size_t sources);
 
     /// The tags in `range` in order of first appearance in scan order, with
     /// their counts there (see RangeTable); `merged` is the table the

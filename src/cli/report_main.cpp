@@ -193,6 +193,10 @@ int Run(int argc, char* argv[]) {
     // together, to measure what they cost.
     bool withoutRelated = false;
     app.add_flag("--bench-without-related", withoutRelated)->group("");
+    bool perFile = false;
+    app.add_flag("--per-file", perFile,
+                 "Give each log of each folder SOURCE figures of its own (named FOLDER/FILE) in place of each folder: "
+                 "the kpi \"sources\" and the page's By console section; the merged table is unchanged.");
     commandLine.AddJobsOption();
     app.add_option("SOURCE", positional, "A folder to scan or a Result.skv file.");
 
@@ -261,6 +265,7 @@ int Run(int argc, char* argv[]) {
     run.top = static_cast<std::size_t>(top);
     run.listRows = tavrix::report::HtmlLimits{}.listRows;
     run.related = !withoutRelated;
+    run.perFile = perFile;
     std::optional<tavrix::report::Report> report;
     try {
         report.emplace(tavrix::report::RunReport(run, frontEnd));

@@ -5,6 +5,7 @@
 
 #include "alarms/alarm_figures.h"
 #include "alarms/baseline_comparison.h"
+#include "alarms/console_figures.h"
 #include "alarms/period_figures.h"
 #include "alarms/related_alarms.h"
 #include "alarms/report_timeline.h"
@@ -19,7 +20,8 @@ struct BaselinePeriod {
     alarms::TimeRange range;
     alarms::RangeTable table;
     alarms::AlarmFigures figures;
-    alarms::PeriodFigures period;   ///< its day-by-day and hand-out figures
+    alarms::PeriodFigures period;   ///< its hand-out figures
+    alarms::DayByDay days;          ///< its day-by-day figures
     alarms::RelatedAlarms related;  ///< the alarms that come together in the baseline period
     alarms::BaselineComparison change;
 };

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <optional>
+#include <span>
 
 #include "alarms/period_figures.h"
 #include "formats/table_text.h"
@@ -202,23 +203,17 @@ std::string FormatKpiJson(const TagTable& table, const alarms::AlarmFigures& fig
                           const formats::NameEncoding& encoding, const alarms::RelatedAlarms* related) {
     std::string out;
     StringSink sink(out);
-    alarms::RelatedAlarms none;
-    if (related == nullptr) {
-        none.windowSeconds = alarms::RelatedSettings{}.windowSeconds;
-        none.floods.resize(figures.floods.size());
-    }
-    WriteKpiJson(table, figures, related != nullptr ? *related : none, encoding, sink);
+    WriteKpiJson(table, {figures, nullptr, related, nullptr}, nullptr, encoding, sink);
     return out;
 }
 
 namespace {
 
-// The figures' object from its "{" to its last member: its caller closes it
-// (and may add members of its own first). `related` gives each flood its tag
-// set and the member "related"; with `period`, the hand-out's keys follow.
-void WriteFigureMembers(KpiWriter& w, std::string& out, const alarms::AlarmFigures& figures,
-                        const alarms::RelatedAlarms& related, const alarms::PeriodFigures* period) {
-    out += "{\"events\":{\"timed\":";
+// The keys of the alarm figures, "events" to "hourly", without the braces;
+// `related` gives each flood its tag set and like.
+void WriteFigureKeys(KpiWriter& w, std::string& out, const alarms::AlarmFigures& figures,
+                     const alarms::RelatedAlarms& related) {
+    out += "\"events\":{\"timed\":";
     w.Count(figures.timedEvents);
     out += ",\"untimed\":";
     w.Count(figures.untimedEvents);
@@ -368,9 +363,77 @@ void WriteFigureMembers(KpiWriter& w, std::string& out, const alarms::AlarmFigur
         out += '}';
         w.Flush(kFlushBytes);
     }
-    out += hours == 0 ? "],\n" : "\n],\n";
+    out += hours == 0 ? "]" : "\n]";
+}
+
+// The day-by-day keys, "daily" to "longest_silence", each after a comma.
+void WriteDayByDayKeys(KpiWriter& w, std::string& out, const alarms::DayByDay& days) {
+    out += ",\n";
+    w.Key("daily");
+    w.Array(days.daily, [&](const alarms::DayFigures& day) {
+        char text[kMostEventTimeText];
+        WriteEventTimeText(day.date, text);
+        out += "{\"date\":\"";
+        out.append(text, 10);
+        out += "\",\"intervals\":";
+        w.Count(day.intervals);
+        out += ",\"alarms\":";
+        w.Count(day.alarms);
+        out += ",\"average_per_10min\":";
+        w.Real(day.AveragePer10Min());
+        out += ",\"peak\":";
+        w.Count(day.peak);
+        out += '}';
+    });
+    out += ",\n";
+    w.Key("daily_average_per_10min");
+    w.Real(days.dailyAveragePer10Min);
+    out += ",\n";
+    w.Key("daily_peak_mean");
+    w.Real(days.dailyPeakMean);
+    out += ",\n";
+    w.Key("longest_silence");
+    if (const std::optional<alarms::Silence>& silence = days.longestSilence) {
+        out += "{\"start\":";
+        w.Time(silence->start);
+        out += ",\"end\":";
+        w.Time(silence->end);
+        out += ",\"seconds\":";
+        w.Count(static_cast<std::uint64_t>(silence->Seconds()));
+        out += '}';
+    } else {
+        out += "null";
+    }
+}
+
+// Every key of one kpi object, the whole report's or one source's alone: a
+// key added at the end of the object goes at the end of this, so that each
+// source's object has it too.
+void WriteObjectKeys(KpiWriter& w, std::string& out, const KpiFigures& figures) {
+    alarms::RelatedAlarms none;
+    if (figures.related == nullptr) {
+        none.windowSeconds = alarms::RelatedSettings{}.windowSeconds;
+        none.floods.resize(figures.figures.floods.size());
+    }
+    const alarms::RelatedAlarms& related = figures.related != nullptr ? *figures.related : none;
+    WriteFigureKeys(w, out, figures.figures, related);
+    out += ",\n";
     WriteRelated(w, out, related);
-    if (period != nullptr) WriteHandoutKeys(w, *period, out);
+    if (figures.period != nullptr) WriteHandoutKeys(w, *figures.period, out);
+    if (figures.days != nullptr) WriteDayByDayKeys(w, out, *figures.days);
+}
+
+// The "sources" key, after a comma: each source's name and object keys.
+void WriteSourcesKey(KpiWriter& w, std::string& out, std::span<const KpiSource> sources) {
+    out += ",\n";
+    w.Key("sources");
+    w.Array(sources, [&](const KpiSource& source) {
+        out += '{';
+        formats::AppendJsonName(out, "source", source.name, formats::NameEncoding{});
+        out += ",\n";
+        WriteObjectKeys(w, out, source.figures);
+        out += '}';
+    });
 }
 
 void PerDay(KpiWriter& w, std::string& out, std::string_view key, const alarms::PerDayPair& pair, bool last = false) {
@@ -388,7 +451,8 @@ void PerDay(KpiWriter& w, std::string& out, std::string_view key, const alarms::
 void WriteBaselineMembers(KpiWriter& w, std::string& out, const BaselinePeriod& baseline) {
     out += ",\n";
     w.Key("baseline");
-    WriteFigureMembers(w, out, baseline.figures, baseline.related, &baseline.period);
+    out += '{';
+    WriteObjectKeys(w, out, {baseline.figures, &baseline.days, &baseline.related, &baseline.period});
     out += "},\n";
     const alarms::BaselineComparison& change = baseline.change;
     w.Key("change");
@@ -432,13 +496,14 @@ void WriteBaselineMembers(KpiWriter& w, std::string& out, const BaselinePeriod& 
 
 }  // namespace
 
-void WriteKpiJson(const TagTable& table, const alarms::AlarmFigures& figures, const alarms::RelatedAlarms& related,
-                  const formats::NameEncoding& encoding, OutputSink& sink, const alarms::PeriodFigures* period,
-                  const BaselinePeriod* baseline) {
+void WriteKpiJson(const TagTable& table, const KpiFigures& figures, const std::vector<KpiSource>* sources,
+                  const formats::NameEncoding& encoding, OutputSink& sink, const BaselinePeriod* baseline) {
     std::string out;
     out.reserve(2 * kFlushBytes);
     KpiWriter w(table, encoding, out, sink);
-    WriteFigureMembers(w, out, figures, related, period);
+    out += '{';
+    WriteObjectKeys(w, out, figures);
+    if (sources != nullptr) WriteSourcesKey(w, out, *sources);
     if (baseline != nullptr) WriteBaselineMembers(w, out, *baseline);
     out += "}\n";
     w.Flush();

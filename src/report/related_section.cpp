@@ -71,6 +71,9 @@ public:
                  GroupedNumber(follows.size()) + " follows, " + GroupedNumber(related.size()) + " related), " +
                  GroupedNumber(m_Related.groups.size()) +
                  (m_Related.groups.size() == 1 ? " redundant group" : " redundant groups") + ".</p>\n";
+        // With no pair, the line above says all that print needs.
+        const bool none = m_Related.pairs.empty();
+        if (none) m_Out += "<div class=\"screen-only\">\n";
         Groups(redundant);
         m_Out += "<h3>Alarms that follow another</h3>\n<p>B follows A within its lag: a candidate for suppression "
                  "while A is active. <strong>" + GroupedNumber(follows.size()) +
@@ -87,6 +90,7 @@ public:
                      " related pairs, as listed; all of them: tavrix-report --format kpi.</p>\n";
         }
         Counted();
+        if (none) m_Out += "</div>\n";
         m_Out += "</section>\n";
         return std::move(m_Out);
     }

@@ -49,8 +49,8 @@ struct PagePart {
 /// How many rows of the page's own tables print (the screen shows HtmlLimits').
 struct PrintLimits {
     std::size_t topRows = 20;
-    std::size_t listRows = 10;
-    std::size_t fullTableRows = 20;
+    std::size_t listRows = 5;
+    std::size_t fullTableRows = 5;
     std::size_t sourceRows = 20;
 };
 

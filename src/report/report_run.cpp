@@ -4,6 +4,7 @@
 #include "report/report_run.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -105,11 +106,53 @@ void Report::CompareWithBaseline(bool related) {
                                       m_Threads, related);
     baseline.period = alarms::ComputePeriodFigures(alarms::PeriodOf(baseline.figures), events,
                                                    alarms::PeriodSettingsOf(m_Settings));
+    baseline.days = alarms::ComputeDayByDay(alarms::PeriodOf(baseline.figures), events);
     alarms::OrderFleeting(baseline.period.fleeting, &baseline.table.rank);
     const alarms::TimeRange& current = m_Settings.range;
     const std::vector<alarms::TagAlarmCounts> tags = alarms::RangeTagAlarms(baseline.table, *m_Range);
     baseline.change = alarms::CompareWithBaseline(*baseline.range.to - *baseline.range.from, *current.to - *current.from,
                                                   baseline.figures, m_Figures, tags);
+}
+
+std::vector<LogTable> LogTables(const Timeline& events, const TagTable& folder, const std::vector<std::uint32_t>& toMerged) {
+    std::vector<LogTable> logs;
+    std::vector<std::uint32_t> at(folder.size(), alarms::RangeTable::kNoRank);  // a folder position's in the log's table
+    std::vector<std::uint32_t> order;                                   // the log's, as folder positions
+    std::vector<std::array<std::int32_t, 3>> counts;
+    std::size_t timed = 0;
+    std::size_t untimed = 0;
+    const auto count = [&](std::uint32_t tag, EventKind kind) {
+        if (at[tag] == alarms::RangeTable::kNoRank) {
+            at[tag] = static_cast<std::uint32_t>(order.size());
+            order.push_back(tag);
+            counts.push_back({0, 0, 0});
+        }
+        ++counts[at[tag]][static_cast<std::size_t>(kind)];  // at most the folder's count, which fits
+    };
+    for (const Timeline::File& file : events.files) {
+        const std::size_t timedEnd = timed + file.timed;
+        const std::size_t untimedEnd = untimed + file.untimed;
+        for (; timed < timedEnd; ++timed) {
+            for (; untimed < untimedEnd && events.untimedEvents[untimed].before <= timed; ++untimed) {
+                count(events.untimedEvents[untimed].tag, events.untimedEvents[untimed].kind);
+            }
+            count(events.events[timed].tag, events.events[timed].kind);
+        }
+        for (; untimed < untimedEnd; ++untimed) count(events.untimedEvents[untimed].tag, events.untimedEvents[untimed].kind);
+        LogTable log;
+        log.table = std::make_unique<TagTable>();
+        log.toMerged = std::make_unique<std::vector<std::uint32_t>>();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            log.table->AddTagCounts(folder.Records()[order[i]].m_TagName, counts[i][kInactive], counts[i][kActive],
+                                    counts[i][kAcknowledged]);
+            log.toMerged->push_back(toMerged.empty() ? order[i] : toMerged[order[i]]);
+            at[order[i]] = alarms::RangeTable::kNoRank;
+        }
+        order.clear();
+        counts.clear();
+        logs.push_back(std::move(log));
+    }
+    return logs;
 }
 
 bool IsFolderSource(const std::string& path) {
@@ -138,6 +181,7 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
         }
         return *report.m_MergedOwn;
     };
+    std::size_t nextNumber = 0;  // of the next log's events, with perFile
     for (const std::string& path : options.sources) {
         SourceRecord source;
         ReportSource& summary = source.summary;
@@ -153,6 +197,7 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
             const std::unique_ptr<ScanFrontEnd> scanFrontEnd = frontEnd.WatchScan(path);
             source.table = std::make_unique<TagTable>();
             Timeline events;
+            events.keepUntimed = options.perFile && options.figures;
             const ScanSummary scanned =
                 RunScan(*scanFrontEnd, path, options.counting, {*source.table, timed ? &events : nullptr});
             if (scanned.outcome != ScanOutcome::Finished) {
@@ -170,11 +215,36 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
                 source.toMerged = AddTable(*source.table, ownMerged(), summary.path);
             }
             source.untimed = events.untimed;
-            if (timed) report.m_Timeline.AddSource(std::move(events), source.toMerged.empty() ? nullptr : &source.toMerged, index);
+            const std::vector<std::uint32_t>* const toMerged = source.toMerged.empty() ? nullptr : &source.toMerged;
+            if (!options.perFile) {
+                report.m_FigureSources.push_back({path, index, events.untimed, source.table.get(), nullptr});
+                if (timed) report.m_Timeline.AddSource(std::move(events), toMerged, index);
+            } else if (timed) {
+                if (events.files.size() > alarms::kMostTimelineSources - nextNumber) {
+                    throw std::length_error("more logs than a timeline can tell apart");
+                }
+                const std::string folder = path.empty() || path.back() != '/' ? path + '/' : path;
+                const auto firstNumber = static_cast<std::uint16_t>(nextNumber);
+                std::vector<LogTable> logs = LogTables(events, *source.table, source.toMerged);
+                for (std::size_t f = 0; f < events.files.size(); ++f) {
+                    report.m_FigureSources.push_back({folder + events.files[f].name,
+                                                      static_cast<std::uint16_t>(nextNumber++), events.files[f].untimed,
+                                                      logs[f].table.get(), logs[f].toMerged.get()});
+                    report.m_LogTables.push_back(std::move(logs[f]));
+                }
+                report.m_Timeline.AddSourceByFile(std::move(events), toMerged, firstNumber);
+            }
         }
         report.m_Summaries.push_back(summary);
         report.m_Sources.push_back(std::move(source));
     }
+    // Each folder's figure source names its own table once the tables stay put.
+    for (FigureSource& figureSource : report.m_FigureSources) {
+        if (figureSource.table == nullptr || options.perFile) continue;
+        const SourceRecord& record = report.m_Sources[figureSource.number];
+        figureSource.toMerged = &record.toMerged;
+    }
+    const std::size_t numbers = options.perFile ? nextNumber : report.m_Sources.size();
     if (!timed) return report;
 
     // With a range, every format counts the events in it alone.
@@ -186,6 +256,10 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
         report.m_Baseline.emplace();
         report.m_Baseline->range = baseline;
         report.m_Baseline->table = report.m_Timeline.TableOfRange(baseline, report.Merged());
+    }
+    // A source's ties and top-10 share go by its own events in the range.
+    if (options.figures && range.Limited()) {
+        report.m_SourceTables = report.m_Timeline.SourceTablesOfRange(range, report.Merged(), numbers);
     }
     report.m_Timeline.SortByTime(options.threads);
     if (range.Limited()) {
@@ -217,7 +291,7 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
 
     const alarms::TimedSpan events = report.CountedEvents(options.alarms, frontEnd);
     const TagTable& table = report.Table();
-    report.m_Figures = report.Figures({{}, range});
+    report.m_Figures = report.Figures({{}, range, std::nullopt});
     report.m_Kpis = ComputeKpis(table, options.top, options.listRows);
     report.m_PeriodFigures =
         alarms::ComputePeriodFigures(alarms::PeriodOf(report.m_Figures), events, alarms::PeriodSettingsOf(options.alarms));
@@ -231,6 +305,7 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
     }
     report.m_Related = RelatedOfRange(events, report.Merged().size(), report.m_Range ? &report.m_Range->rank : nullptr,
                                       report.m_Figures, report.m_Settings, options.threads, options.related);
+    report.ComputeSourceFigures(range, numbers, options.related);
     // The period of the range asked; else of the first and last timed
     // event; without one, the files' dates.
     if (range.Limited()) {
@@ -249,8 +324,101 @@ const TagTable& Report::EmptyTable() {
     return empty;
 }
 
+void Report::ComputeSourceFigures(const alarms::TimeRange& range, std::size_t numbers, bool related) {
+    std::optional<alarms::Period> period;
+    if (m_Figures.hasPeriod) period = alarms::Period{m_Figures.periodStart, m_Figures.periodEnd};
+    const bool drop = m_Settings.dropOutliers && m_Outliers.count > 0;  // as Figures() of the range
+    const alarms::TimedSpan events = drop ? m_Outliers.kept : Range(range);
+    m_DayByDay = alarms::ComputeDayByDay(period, events);
+    if (m_FigureSources.empty()) return;
+    // One folder alone, whose table is the merged one (or whose range's is
+    // the report's): its figures are the report's own, kept once.
+    const FigureSource& first = m_FigureSources.front();
+    if (m_FigureSources.size() == 1 && first.table != nullptr && (range.Limited() || m_Merged == first.table)) {
+        SourceFigures same;
+        same.sameAsAll = true;
+        m_PerSource.push_back(std::move(same));
+        return;
+    }
+    // Each source's events together, in one pass: 16 bytes an event more while the figures are made.
+    const alarms::EventsBySource bySource = alarms::GatherBySource(events, numbers, m_Threads);
+    std::vector<alarms::AlarmFigures> figures;
+    std::vector<alarms::DayByDay> days;
+    alarms::AlarmSettings settings = m_Settings;
+    settings.range = range;
+    alarms::ComputeEachSource(
+        m_FigureSources.size(),
+        [&](std::size_t s, std::vector<std::uint32_t>& order) {
+            return SourceInput(s, bySource.Of(m_FigureSources[s].number), range, period, order);
+        },
+        settings, m_Threads, figures, days);
+    m_PerSource.reserve(m_FigureSources.size());
+    const alarms::PeriodSettings periodSettings = alarms::PeriodSettingsOf(settings);
+    for (std::size_t s = 0; s < m_FigureSources.size(); ++s) {
+        SourceFigures source;
+        source.figures = std::move(figures[s]);
+        source.days = std::move(days[s]);
+        // The hand-out's figures and the alarms that come together of the
+        // source alone, over the same period, ties in its own order.
+        const alarms::TimedSpan own = bySource.Of(m_FigureSources[s].number);
+        std::vector<std::uint32_t> ownOrder;
+        const alarms::FigureInput input = SourceInput(s, own, range, period, ownOrder);
+        // A source without events in the range has no order of its own, nor ties.
+        const std::vector<std::uint32_t>* order =
+            input.order != nullptr && input.order->size() >= Merged().size() ? input.order : nullptr;
+        source.period = alarms::ComputePeriodFigures(period, own, periodSettings);
+        alarms::OrderFleeting(source.period.fleeting, order);
+        source.related = RelatedOfRange(own, Merged().size(), order, source.figures, m_Settings, m_Threads, related);
+        m_PerSource.push_back(std::move(source));
+    }
+}
+
+alarms::AlarmFigures Report::OneSourceFigures(std::size_t figureSource, alarms::TimedSpan events,
+                                              const alarms::TimeRange& range,
+                                              const std::optional<alarms::Period>& period) const {
+    alarms::AlarmSettings settings = m_Settings;
+    settings.range = range;
+    std::vector<std::uint32_t> order;
+    return alarms::ComputeAlarmFigures(SourceInput(figureSource, events, range, period, order), settings, m_Threads);
+}
+
+alarms::FigureInput Report::SourceInput(std::size_t figureSource, alarms::TimedSpan events, const alarms::TimeRange& range,
+                                        const std::optional<alarms::Period>& period,
+                                        std::vector<std::uint32_t>& ownOrder) const {
+    const FigureSource& source = m_FigureSources.at(figureSource);
+    alarms::FigureInput input{events, Merged().size(), range.Limited() ? 0 : source.untimed, nullptr, nullptr, period};
+    const bool ownRange = range.from == m_Settings.range.from && range.to == m_Settings.range.to;
+    if (!m_SourceTables.empty() && ownRange) {
+        const alarms::RangeTable& table = m_SourceTables.at(source.number);
+        input.order = &table.rank;
+        input.counts = table.table.get();
+    } else if (source.table != nullptr && !range.Limited()) {
+        ownOrder.assign(Merged().size(), alarms::RangeTable::kNoRank);
+        for (std::uint32_t own = 0; own < source.table->size(); ++own) {
+            ownOrder[source.toMerged == nullptr || source.toMerged->empty() ? own : (*source.toMerged)[own]] = own;
+        }
+        input.order = &ownOrder;
+        input.counts = source.table;
+    }
+    return input;
+}
+
 alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
-    std::vector<bool> wanted(m_Sources.size(), request.sources.empty());
+    if (request.sources.size() == 1) {
+        // One source of figures alone: its own order and top-10 share.
+        for (std::size_t s = 0; s < m_FigureSources.size(); ++s) {
+            if (m_FigureSources[s].number != request.sources.front()) continue;
+            // The report's own range without its outliers, as asked.
+            const bool sameRange = request.range.from == m_Settings.range.from && request.range.to == m_Settings.range.to;
+            const bool drop = sameRange && m_Settings.dropOutliers && m_Outliers.count > 0;
+            TimedEvents own;
+            for (const TimedEvent& event : drop ? m_Outliers.kept : Range(request.range)) {
+                if (event.source == request.sources.front()) own.push_back(event);
+            }
+            return OneSourceFigures(s, own, request.range, request.period);
+        }
+    }
+    std::vector<bool> wanted(std::max(m_Sources.size(), m_FigureSources.size()), request.sources.empty());
     for (const std::uint16_t source : request.sources) wanted.at(source) = true;
     const bool all = std::find(wanted.begin(), wanted.end(), false) == wanted.end();
     alarms::AlarmSettings settings = m_Settings;
@@ -267,7 +435,7 @@ alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
     const alarms::RangeTable* own = m_Range && sameRange ? &*m_Range
                                     : m_Baseline && is(m_Baseline->range) ? &m_Baseline->table
                                                                           : nullptr;
-    alarms::FigureInput input{events, Merged().size(), 0, nullptr, &Merged()};
+    alarms::FigureInput input{events, Merged().size(), 0, nullptr, &Merged(), request.period};
     if (!request.range.Limited()) input.untimed = Untimed();
     if (own != nullptr) {
         input.order = &own->rank;
@@ -281,8 +449,8 @@ alarms::AlarmFigures Report::Figures(const FigureRequest& request) const {
     input.events = gathered;
     input.untimed = 0;
     if (!request.range.Limited()) {
-        for (std::size_t source = 0; source < m_Sources.size(); ++source) {
-            if (wanted[source]) input.untimed += m_Sources[source].untimed;
+        for (const FigureSource& source : m_FigureSources) {
+            if (wanted[source.number]) input.untimed += source.untimed;
         }
     }
     input.counts = nullptr;

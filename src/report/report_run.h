@@ -15,6 +15,7 @@
 #include "alarms/alarm_figures.h"
 #include "alarms/outliers.h"
 #include "alarms/period_figures.h"
+#include "alarms/console_figures.h"
 #include "alarms/report_timeline.h"
 #include "report/baseline_period.h"
 #include "report/report_kpis.h"
@@ -40,6 +41,9 @@ struct ReportOptions {
     /// With `figures`, the alarms that come together too; left out only to
     /// measure what they cost (bench/run.sh).
     bool related = true;
+    /// Each log of each folder a source of figures of its own (see
+    /// Report::FigureSources), not each folder.
+    bool perFile = false;
 };
 
 /// What watches a report run: it makes the front end of each folder's scan,
@@ -89,9 +93,48 @@ struct RangeFinding {
 
 /// Which events a figure request takes.
 struct FigureRequest {
-    /// The sources (positions in Report::Sources()); empty: all of them.
+    /// The sources as the timeline numbers them (positions in
+    /// Report::Sources(); with ReportOptions::perFile, FigureSource::number);
+    /// empty: all of them.
     std::vector<std::uint16_t> sources;
     alarms::TimeRange range;  ///< the times that count (and that widen the period)
+    /// The period of the figures, holding every event of the range (the
+    /// whole report's, say); nothing: the events' and the range's.
+    std::optional<alarms::Period> period{};
+};
+
+/// A source of figures: a folder source, or with ReportOptions::perFile one
+/// log of one. Its events in the timeline are those numbered `number`.
+struct FigureSource {
+    std::string name;           ///< the folder argument as given; per file: "folder/" and the file's name
+    std::uint16_t number = 0;   ///< its events' TimedEvent::source
+    std::uint64_t untimed = 0;  ///< its events without a time
+    /// Its own table in its own order and its positions in the merged one
+    /// (toMerged empty: the same); a log's made from its events (LogTables).
+    const TagTable* table = nullptr;
+    const std::vector<std::uint32_t>* toMerged = nullptr;
+};
+
+/// One log's own table, in the order of its events (timed or not), and its
+/// positions in the merged table; made by LogTables.
+struct LogTable {
+    std::unique_ptr<TagTable> table;
+    std::unique_ptr<std::vector<std::uint32_t>> toMerged;
+};
+
+/// The table of each log of a folder's scan (`events` with keepUntimed; its
+/// positions those of `folder`, whose positions in the merged table are
+/// `toMerged`, empty: the same).
+std::vector<LogTable> LogTables(const Timeline& events, const TagTable& folder, const std::vector<std::uint32_t>& toMerged);
+
+/// The figures of one source of figures over the whole report's period: the
+/// kpi object of that source alone, but for its period.
+struct SourceFigures {
+    alarms::AlarmFigures figures;
+    alarms::DayByDay days;
+    alarms::PeriodFigures period;    ///< the hand-out's figures
+    alarms::RelatedAlarms related;   ///< the alarms that come together
+    bool sameAsAll = false;  ///< the only source, whose figures are the report's own (then these are empty)
 };
 
 /// Everything a report shows, made once by RunReport; the writers only format it.
@@ -122,10 +165,11 @@ public:
     /// report's thresholds. Ties go by the order of Table() for the report's
     /// own range and all sources (by the baseline's order of first appearance
     /// for the baseline range and all sources), by the merged order otherwise;
-    /// a request of some sources gathers their events first (16 bytes an
-    /// event). With dropOutliers, a request of the report's own range takes
-    /// only the events that stay (Outliers().kept); another range takes all
-    /// of its own.
+    /// a request of one source of figures has its own order and top-10 share
+    /// (as FigureSources() says); a request of some sources gathers their
+    /// events first (16 bytes an event). With dropOutliers, a request of the
+    /// report's own range takes only the events that stay (Outliers().kept);
+    /// another range takes all of its own.
     alarms::AlarmFigures Figures(const FigureRequest& request) const;
 
     /// What the run computed for the formats (with ReportOptions::figures).
@@ -157,6 +201,28 @@ public:
     /// With a range: what it found; nothing without one.
     const std::optional<RangeFinding>& Finding() const { return m_Finding; }
 
+    /// The sources of figures, in order (folder sources in the order given,
+    /// or each one's logs in listing order), and their figures over the
+    /// report's period, each alone (ties and the top-10 share of its own
+    /// events; an open episode up to its own last timed event).
+    const std::vector<FigureSource>& FigureSources() const { return m_FigureSources; }
+    /// The figures of FigureSources()[source], and its day-by-day figures.
+    const alarms::AlarmFigures& FiguresOfSource(std::size_t source) const {
+        return m_PerSource.at(source).sameAsAll ? m_Figures : m_PerSource[source].figures;
+    }
+    const alarms::DayByDay& DaysOfSource(std::size_t source) const {
+        return m_PerSource.at(source).sameAsAll ? m_DayByDay : m_PerSource[source].days;
+    }
+    /// The day-by-day figures of all sources together, over the same period.
+    const alarms::DayByDay& DayByDay() const { return m_DayByDay; }
+    /// The hand-out's figures and the alarms that come together of a source of figures.
+    const alarms::PeriodFigures& PeriodOfSource(std::size_t source) const {
+        return m_PerSource.at(source).sameAsAll ? m_PeriodFigures : m_PerSource[source].period;
+    }
+    const alarms::RelatedAlarms& RelatedOfSource(std::size_t source) const {
+        return m_PerSource.at(source).sameAsAll ? m_Related : m_PerSource[source].related;
+    }
+
 private:
     friend Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd);
     void CompareWithBaseline(bool related);
@@ -183,6 +249,20 @@ private:
     std::vector<alarms::MarkedFigure> m_Marks;
     std::optional<RangeFinding> m_Finding;
     alarms::HandoutOrders m_Orders;
+
+    // The sources of figures, and the tables and orders of their own events
+    // where these are not their own tables (a range, a log of --per-file).
+    void ComputeSourceFigures(const alarms::TimeRange& range, std::size_t numbers, bool related);
+    // The input of a source's figures; `ownOrder` holds its order of ties where it has no range table.
+    alarms::FigureInput SourceInput(std::size_t figureSource, alarms::TimedSpan events, const alarms::TimeRange& range,
+                                    const std::optional<alarms::Period>& period, std::vector<std::uint32_t>& ownOrder) const;
+    alarms::AlarmFigures OneSourceFigures(std::size_t figureSource, alarms::TimedSpan events,
+                                          const alarms::TimeRange& range, const std::optional<alarms::Period>& period) const;
+    std::vector<FigureSource> m_FigureSources;
+    std::vector<LogTable> m_LogTables;  // with perFile
+    std::vector<alarms::RangeTable> m_SourceTables;  // by FigureSource::number; empty: their own tables
+    std::vector<report::SourceFigures> m_PerSource;
+    alarms::DayByDay m_DayByDay;
 };
 
 /// The line that tells an empty range: "no event between 2025-11-01 00:00 and

@@ -7,6 +7,7 @@
 #include "formats/table_text.h"
 #include "report/alarm_section.h"
 #include "report/baseline_section.h"
+#include "report/console_section.h"
 #include "report/kpi_json.h"
 #include "report/related_section.h"
 #include "report/report_html.h"
@@ -39,6 +40,19 @@ std::vector<PagePart> PageOrder(std::string_view summary, std::string_view alarm
 
 bool ShowsFigures(ReportFormat format) { return format == ReportFormat::Html || format == ReportFormat::Kpi; }
 
+namespace {
+
+// The By console section of the report's sources of figures (nothing with fewer than two).
+std::string ConsoleSection(const Report& report, const formats::NameEncoding& encoding) {
+    std::vector<ConsoleColumn> sources;
+    for (std::size_t s = 0; s < report.FigureSources().size(); ++s) {
+        sources.push_back({report.FigureSources()[s].name, report.FiguresOfSource(s), report.DaysOfSource(s)});
+    }
+    return FormatConsoleSection(sources, {"", report.AlarmFigures(), report.DayByDay()}, &encoding);
+}
+
+}  // namespace
+
 void WriteReport(const Report& report, ReportFormat format, const WriterOptions& options, OutputSink& sink) {
     const formats::NameEncoding defaultEncoding;
     const formats::NameEncoding& encoding = options.encoding != nullptr ? *options.encoding : defaultEncoding;
@@ -50,9 +64,10 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
             const std::string alarmSection =
                 FormatAlarmSection(report.Merged(), report.AlarmFigures(), report.Settings(), details, {}, &encoding,
                                    &report.Outliers(), &report.Related().floods);
-            // The alarms that come together, then the comparison with a
-            // baseline, under the Alarm rate section.
-            std::string views =
+            // Each console's figures, the alarms that come together, then the
+            // comparison with a baseline.
+            std::string views = ConsoleSection(report, encoding);
+            views +=
                 FormatRelatedSection(report.Merged(), report.Related(), report.AlarmFigures(), report.Settings(), {},
                                      &encoding);
             if (report.Baseline()) {
@@ -73,8 +88,14 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
         case ReportFormat::Json: sink.Write(formats::FormatJson(report.Table(), encoding)); break;
         case ReportFormat::Kpi: {
             const BaselinePeriod* baseline = report.Baseline() ? &*report.Baseline() : nullptr;
-            WriteKpiJson(report.Merged(), report.AlarmFigures(), report.Related(), encoding, sink,
-                         &report.PeriodFigures(), baseline);
+            std::vector<KpiSource> sources;
+            for (std::size_t s = 0; s < report.FigureSources().size(); ++s) {
+                sources.push_back({report.FigureSources()[s].name,
+                                   {report.FiguresOfSource(s), &report.DaysOfSource(s), &report.RelatedOfSource(s),
+                                    &report.PeriodOfSource(s)}});
+            }
+            WriteKpiJson(report.Merged(), {report.AlarmFigures(), &report.DayByDay(), &report.Related(), &report.PeriodFigures()},
+                         &sources, encoding, sink, baseline);
             break;
         }
     }

@@ -61,6 +61,9 @@ public:
                         timeline->events.push_back(TimedEvent{*m_Times[i], positions[i], m_Events[i].kind});
                     } else {
                         ++timeline->untimed;
+                        if (timeline->keepUntimed) {
+                            timeline->untimedEvents.push_back({timeline->events.size(), positions[i], m_Events[i].kind});
+                        }
                     }
                 }
             } catch (const std::bad_alloc&) {

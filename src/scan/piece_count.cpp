@@ -171,7 +171,8 @@ private:
 // tags' shared ids.
 class PieceReader {
 public:
-    PieceReader(SharedWork& work, bool timed) : m_Work(work), m_Timed(timed) {}
+    PieceReader(SharedWork& work, bool timed, bool keepUntimed)
+        : m_Work(work), m_Timed(timed), m_KeepUntimed(keepUntimed) {}
 
     // Takes pieces in order until none is left or the run stops.
     void Run() {
@@ -180,7 +181,7 @@ public:
                 if (m_Work.stop.load(std::memory_order_relaxed)) return;
                 const std::size_t index = m_Work.next.fetch_add(1);
                 if (index >= m_Work.pieces.size()) return;
-                segments.push_back(Segment{index, firstSeen.size(), events.size()});
+                segments.push_back(Segment{index, firstSeen.size(), events.size(), untimed});
                 const bool done = m_Timed ? Read<true>(index) : Read<false>(index);
                 if (!done) return;
             }
@@ -195,6 +196,7 @@ public:
         std::size_t piece;
         std::size_t firstTag;
         std::size_t firstEvent;
+        std::uint64_t untimedBefore;
     };
 
     // By tag id: the events this thread counted, per kind.
@@ -204,6 +206,8 @@ public:
     // Its timed events, tagged by id, and how many events had no time.
     EventChunks events;
     std::uint64_t untimed = 0;
+    // With Timeline::keepUntimed, those events too: `before` counts this thread's timed events.
+    std::vector<Timeline::Untimed> untimedEvents;
     std::vector<Segment> segments;
 
 private:
@@ -319,6 +323,7 @@ private:
                     events.push_back(TimedEvent{*time, ids[i], kind});
                 } else {
                     ++untimed;
+                    if (m_KeepUntimed) untimedEvents.push_back({events.size(), ids[i], kind});
                 }
             }
         }
@@ -372,6 +377,7 @@ private:
 
     SharedWork& m_Work;
     bool m_Timed;
+    bool m_KeepUntimed;
     LogReader m_Reader;
 };
 
@@ -464,7 +470,8 @@ void MergeCounts(const std::vector<std::unique_ptr<PieceReader>>& readers, const
 // once copied: the events are not held twice over.
 void MergeTimelines(const std::vector<std::unique_ptr<PieceReader>>& readers,
                     const std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>& order,
-                    const std::vector<std::uint32_t>& ids, Timeline& timeline) {
+                    const std::vector<std::uint32_t>& ids, const LogListing& listing,
+                    const std::vector<Piece>& pieces, Timeline& timeline) {
     std::vector<std::uint32_t> positions(ids.size());
     for (std::size_t position = 0; position < ids.size(); ++position) {
         positions[ids[position]] = static_cast<std::uint32_t>(position);
@@ -486,6 +493,34 @@ void MergeTimelines(const std::vector<std::unique_ptr<PieceReader>>& readers,
         events += last - first;
     }
     for (const auto& reader : readers) timeline.untimed += reader->untimed;
+    // What each file gave: the sums of its pieces'.
+    timeline.files.resize(listing.files.size());
+    for (std::size_t file = 0; file < listing.files.size(); ++file) timeline.files[file].name = listing.files[file].name;
+    for (const auto& [piece, r, s] : order) {
+        const PieceReader& reader = *readers[r];
+        const bool lastSegment = s + 1 == reader.segments.size();
+        const std::size_t first = reader.segments[s].firstEvent;
+        const std::size_t last = lastSegment ? reader.events.size() : reader.segments[s + 1].firstEvent;
+        const std::uint64_t untimedAfter = lastSegment ? reader.untimed : reader.segments[s + 1].untimedBefore;
+        Timeline::File& file = timeline.files[pieces[piece].file];
+        file.timed += last - first;
+        file.untimed += untimedAfter - reader.segments[s].untimedBefore;
+    }
+    if (timeline.keepUntimed) {
+        std::size_t to = timeline.events.size();
+        for (const auto& [piece, r, s] : order) {
+            const PieceReader& reader = *readers[r];
+            const bool lastSegment = s + 1 == reader.segments.size();
+            const std::size_t first = reader.segments[s].firstEvent;
+            const std::size_t last = lastSegment ? reader.events.size() : reader.segments[s + 1].firstEvent;
+            const std::uint64_t untimedAfter = lastSegment ? reader.untimed : reader.segments[s + 1].untimedBefore;
+            for (std::uint64_t u = reader.segments[s].untimedBefore; u < untimedAfter; ++u) {
+                const Timeline::Untimed& event = reader.untimedEvents[u];
+                timeline.untimedEvents.push_back({to + (event.before - first), positions[event.tag], event.kind});
+            }
+            to += last - first;
+        }
+    }
     timeline.events.resize(events);
     TimedEvent* const out = timeline.events.data();
     const auto copy = [&](std::size_t r) {
@@ -539,7 +574,8 @@ Counted CountInPiecesOn(CountContext& context, unsigned threads, std::uint64_t c
     work->readers = count;
     work->folderBytes = listing.totalBytes;
     try {
-        for (unsigned i = 0; i < count; ++i) readers.push_back(std::make_unique<PieceReader>(*work, timed));
+        for (unsigned i = 0; i < count; ++i) readers.push_back(
+            std::make_unique<PieceReader>(*work, timed, timed && context.sinks.timeline->keepUntimed));
         for (unsigned i = 0; i < count; ++i) {
             running.emplace_back([&, reader = readers[i].get()] {
                 reader->Run();
@@ -579,7 +615,7 @@ Counted CountInPiecesOn(CountContext& context, unsigned threads, std::uint64_t c
         const std::vector<std::string_view> names = work->tags.Names();
         const std::vector<std::uint32_t> ids = TagOrder(readers, order, names.size());
         MergeCounts(readers, ids, names, context.sinks.table);
-        if (timed) MergeTimelines(readers, order, ids, *context.sinks.timeline);
+        if (timed) MergeTimelines(readers, order, ids, listing, work->pieces, *context.sinks.timeline);
     } catch (...) {
         // A sum that would pass 2,147,483,647, or no memory for the merge.
         return Counted::CountAgain;

@@ -34,7 +34,11 @@ namespace {
 
 void EmptySinks(EventSinks& sinks) {
     sinks.table.ClearTagNames();
-    if (sinks.timeline != nullptr) *sinks.timeline = Timeline{};
+    if (sinks.timeline != nullptr) {
+        const bool keepUntimed = sinks.timeline->keepUntimed;
+        *sinks.timeline = Timeline{};
+        sinks.timeline->keepUntimed = keepUntimed;
+    }
 }
 
 // The front end's summary of a count that is started over: nothing of the

@@ -119,6 +119,8 @@ Counted CountOneFileAfterTheOther(CountContext& context) {
     Scanner scanner(context);
     const bool timed = context.sinks.timeline != nullptr;
     const LineKernel kernel = ChosenLineKernel();
+    std::uint64_t timedBefore = 0;  // the timeline's events before this file
+    std::uint64_t untimedBefore = 0;
     for (std::size_t index = 0; index < context.listing.files.size(); ++index) {
         context.frontEnd.BeginLogFile(context.listing, index);
         const std::string& name = context.listing.files[index].name;
@@ -131,6 +133,11 @@ Counted CountOneFileAfterTheOther(CountContext& context) {
             // What the sinks need is reported by them; what else runs out is
             // the line being read (the tag of an event line: see CarryMode::EventOnly).
             throw ScanFailure(OtherError(ScanStep::ReadLog, path, "a line of it does not fit in memory"));
+        }
+        if (Timeline* const timeline = context.sinks.timeline) {
+            timeline->files.push_back({name, timeline->events.size() - timedBefore, timeline->untimed - untimedBefore});
+            timedBefore = timeline->events.size();
+            untimedBefore = timeline->untimed;
         }
         if (!goOn || !context.frontEnd.KeepResponsive(context.summary)) return Counted::Stopped;
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -76,6 +77,23 @@ using TimedEvents = std::vector<TimedEvent, UninitialisedAllocator<TimedEvent>>;
 struct Timeline {
     TimedEvents events;
     std::uint64_t untimed = 0;
+    /// What each file of the scan's listing gave, in listing order: its name,
+    /// its timed events (the next ones of `events`) and its untimed ones.
+    struct File {
+        std::string name;
+        std::uint64_t timed = 0;
+        std::uint64_t untimed = 0;
+    };
+    std::vector<File> files;
+    /// With keepUntimed, each event without a time too, in scan order: its
+    /// tag, its kind and the number of timed events before it (16 bytes an event).
+    struct Untimed {
+        std::uint64_t before = 0;
+        std::uint32_t tag = 0;
+        EventKind kind = kActive;
+    };
+    bool keepUntimed = false;
+    std::vector<Untimed> untimedEvents;
 };
 
 }  // namespace tavrix

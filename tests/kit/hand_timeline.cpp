@@ -56,7 +56,7 @@ std::unique_ptr<HandFigures> ComputeHandFigures(const std::vector<std::string>& 
     // On threads, as the report runs it: each share of the tags must give the same as one.
     timeline.SortByTime(4);
     alarms::FigureInput input{timeline.Range(settings.range), computed->merged.size(),
-                              computed->limited ? 0 : timeline.Untimed(), nullptr, &computed->table()};
+                              computed->limited ? 0 : timeline.Untimed(), nullptr, &computed->table(), std::nullopt};
     if (computed->limited) input.order = &computed->range.rank;
     computed->figures = alarms::ComputeAlarmFigures(input, settings, 4);
     return computed;

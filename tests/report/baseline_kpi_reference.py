@@ -164,10 +164,13 @@ def main():
             assert text.startswith(alone[:-2] + ",\n\"baseline\":"), "the current figures differ"
             base_alone = kpi(report, "-j", jobs, "--from", when(base[0]), "--to", when(base[1]), folder)
             start = text.index("\"baseline\":") + len("\"baseline\":")
-            assert text[start:start + len(base_alone) - 1] == base_alone[:-1], "the baseline object differs"
+            # The baseline's object is the one its range alone gives, but for
+            # "sources", which only the report's own range has.
+            base_object = base_alone[:base_alone.index(",\n\"sources\":[")] + "}"
+            assert text[start:start + len(base_object)] == base_object, "the baseline object differs"
             # The alarms that come together are checked against their own
             # model (related_kpi_reference.py); here each object without them.
-            current_object = {k: got[k] for k in list(got)[:-2]}
+            current_object = {k: got[k] for k in list(got)[:-2] if k != "sources"}
             baseline_object = dict(got["baseline"])
             for obj in (current_object, baseline_object):
                 assert "related" in obj, list(obj)

@@ -738,6 +738,126 @@ def check_related(dom, kpi):
         assert row[-1].decode() == want, (row[-1], like)
 
 
+def duration(seconds):
+    """A silence's length as the page shows it."""
+    if seconds < 60:
+        return f"{seconds} s"
+    days, rest = divmod(seconds, 86400)
+    if days:
+        return f"{days} d {rest // 3600:02d}:{rest // 60 % 60:02d}:{rest % 60:02d}"
+    return f"{rest // 3600}:{rest // 60 % 60:02d}:{rest % 60:02d}"
+
+
+def shown_figure(cell, key):
+    """The figure of a By console cell, without its mark."""
+    text = cell.decode()
+    return text if key == "longest_silence" else text.split(" ")[0]
+
+
+def console_cell(kpi, key):
+    """A figure of a kpi object as the By console table shows it, with its mark."""
+    real = lambda v: f"{v:.2f}"  # noqa: E731
+    if key == "average_per_10min":
+        return real(kpi[key]), None
+    if key == "average_per_hour":
+        return real(kpi[key]), kpi[key] <= 6
+    if key == "peak_10min":
+        return str(kpi[key]["alarms"]), kpi[key]["alarms"] <= 10
+    if key in ("percent_intervals_over_threshold", "percent_time_in_flood"):
+        return real(kpi[key]), kpi[key] < 1
+    if key == "chattering":
+        return str(len(kpi[key])), not kpi[key]
+    if key == "stale":
+        return str(len(kpi[key])), len(kpi[key]) < 5
+    if key == "top10_share_percent":
+        return ("\u2013", None) if kpi[key] is None else (real(kpi[key]), kpi[key] <= 5)
+    if key in ("daily_average_per_10min", "daily_peak_mean"):
+        return ("\u2013" if kpi[key] is None else real(kpi[key])), None
+    assert key == "longest_silence", key
+    return duration(kpi[key]["seconds"]), None
+
+
+def check_by_console(dom, kpi, page_text):
+    """The By console section shows each source's kpi object beside all of
+    them together; the scatter one mark a whole day and source, each source
+    with a mark and colour of its own; each long silence said plainly."""
+    sources = kpi["sources"]
+    ids = [attrs.get("id") for _, attrs in dom.elements]
+    assert ids.index("alarm-rate") < ids.index("by-console") < ids.index("summary"), "under the Alarm rate section"
+    rows = dom.tables["console-figures"]
+    objects = sources + [kpi]
+    if len(sources) <= 8:
+        figures = [a["data-figure"] for t, a in dom.elements if t == "tr" and "data-figure" in a]
+        assert len(figures) == len(rows) >= 10, (figures, len(rows))
+        for key, row in zip(figures, rows):
+            assert len(row) == 1 + len(objects), (key, row)
+            for cell, obj in zip(row[1:], objects):
+                value, within = console_cell(obj, key)
+                text = cell.decode()
+                assert shown_figure(cell, key) == value, (key, text, value)
+                if within is not None:
+                    assert text.endswith("within" if within else "above"), (key, text, within)
+    else:
+        assert "console-limit" in ids, "the page states the limit of columns"
+        figures = [a["data-figure"] for t, a in dom.elements if t == "th" and "data-figure" in a]
+        assert len(rows) == len(objects), (len(rows), len(objects))
+        for row, obj in zip(rows, objects):
+            assert len(row) == len(figures), (row, figures)
+            for key, cell in zip(figures, row):
+                value, within = console_cell(obj, key)
+                assert shown_figure(cell, key) == value, (key, cell, value)
+    # The scatter: a mark a whole day and source; one shape and colour a source, no two alike.
+    whole = [(i, d) for i, s in enumerate(sources) for d in s["daily"] if d["intervals"] == 144]
+    current, marks = None, []
+    for tag, attrs in dom.elements:
+        if tag == "svg":
+            current = attrs.get("id")
+        elif tag == "g" and attrs.get("class") == "mark" and current == "console-scatter":
+            marks.append((int(attrs["data-source"]), attrs["data-shape"], attrs["fill"]))
+    assert [m[0] for m in marks] == [i for i, _ in whole], "one mark a whole day, source by source"
+    look = {}
+    for source, shape, fill in marks:
+        look.setdefault(source, set()).add((shape, fill))
+    assert all(len(v) == 1 for v in look.values()), look
+    assert len({next(iter(v)) for v in look.values()}) == len(look), "two sources look alike"
+    numbers = dom.tables["console-scatter-numbers"]
+    assert len(numbers) == len(whole)
+    for row, (i, day) in zip(numbers, whole):
+        assert row[1:] == [day["date"].encode(), f"{day['alarms']:,}".encode(), f"{day['average_per_10min']:.4f}".encode(),
+                           f"{day['peak']:,}".encode()], (row, day)
+    legend = [a for t, a in dom.elements if t == "li" and "data-source" in a]
+    assert len(legend) == 2 * len(sources), "a silence and a legend entry a source"
+    for i, s in enumerate(sources):
+        silence = re.search(r'<li data-source="%d"><span class="nm">.*?</span>: (.*?)</li>' % i, page_text).group(1)
+        if s["longest_silence"]["seconds"] > 86400:
+            start = shown_time(s["longest_silence"]["start"])
+            end = shown_time(s["longest_silence"]["end"])
+            assert f"no event from {start} to {end}" in silence, (silence, s["longest_silence"])
+        else:
+            assert "no event from" not in silence, silence
+
+
+def write_consoles(folder, count, days, seed):
+    """`count` logs in one folder, each of its own `days` of November 2026,
+    its own load, and one of them quiet for two days."""
+    rng = random.Random(seed)
+    os.makedirs(folder, exist_ok=True)
+    for i in range(count):
+        lines = []
+        load = rng.choice((60, 300, 900))
+        for day in range(1, days + 1):
+            if i == 1 and day in (3, 4):
+                continue
+            t = rng.randrange(load)
+            while t < 86400:
+                stamp = "2026-11-%02d %02d:%02d:%02d" % (day, t // 3600, t // 60 % 60, t % 60)
+                lines.append("%s plc: %s 12:00:07 TAG_%02d_%d" % (stamp, rng.choice(("ACTIVE", "ACTIVE", "INACTIVE",
+                                                                                    "ACKNOWLEDGED")), i % 7, rng.randrange(9)))
+                t += rng.randrange(1, 2 * load)
+        with open(os.path.join(folder, "console-%02d.log" % i), "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+
 def main():
     report, sample, shots = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     browser = chromium()
@@ -876,6 +996,23 @@ def main():
         check_common(dom, records, 28)
 
         check_month(browser, profile, report, tmp, shots)
+        # Three consoles of a month, then 50 as logs of one folder (--per-file).
+        for count, days, arguments in ((3, 30, None), (50, 6, ["--per-file"])):
+            consoles = os.path.join(tmp, f"consoles-{count}")
+            if arguments is None:
+                for i in range(count):
+                    write_consoles(os.path.join(consoles, "console-%c" % (ord("a") + i)), 1, days, seed=i + 7)
+                arguments = [os.path.join(consoles, "console-%c" % (ord("a") + i)) for i in range(count)]
+            else:
+                write_consoles(consoles, count, days, seed=5)
+                arguments = arguments + [consoles]
+            page = os.path.join(tmp, f"consoles-{count}.html")
+            fx.run(report, *arguments, "-o", page)
+            kpi = json.loads(fx.run(report, "--format", "kpi", *arguments))
+            assert len(kpi["sources"]) == count
+            dom = render(browser, profile, page, shots, f"report-consoles-{count}")
+            with open(page, encoding="utf-8") as f:
+                check_by_console(dom, kpi, f.read())
     print(f"pages rendered by {browser}; screenshots in {shots}")
     return 0
 

@@ -108,9 +108,17 @@ def name_fields(tag):
         return {"tag": text, "tag_hex": tag.hex()}
 
 
-def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24, start=None, stop=None, fleeting=10):
-    order = sorted(files, key=lambda n: (n.lower(), n))
-    scan = [line for name in order for line in files[name]]  # scan order
+def listing(files):
+    return sorted(files, key=lambda n: (n.lower(), n))
+
+
+def reference(folders, flood_start=10, flood_end=5, chatter=3, stale_hours=24, start=None, stop=None, period=None,
+              fleeting=10):
+    """The kpi object of `folders` (one folder's files, or a list of them in
+    the order given) without "sources"; over `period` (start, end) when given."""
+    if isinstance(folders, dict):
+        folders = [folders]
+    scan = [line for files in folders for name in listing(files) for line in files[name]]  # scan order
     if start is not None or stop is not None:
         scan = [line for line in scan if line[3] is not None and (start is None or line[3] >= start)
                 and (stop is None or line[3] < stop)]
@@ -122,9 +130,13 @@ def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24, sta
     active = sorted((c["A"] for c in table.values()), reverse=True)
     out = {"events": {"timed": len(timeline), "untimed": len(scan) - len(timeline)},
            "top10_share_percent": sum(active[:10]) / sum(active) * 100 if sum(active) else None}
-    first, last = timeline[0][0], timeline[-1][0]
-    p0 = (first if start is None else start) // 600 * 600
-    p1 = (last if stop is None else stop - 1) // 600 * 600 + 600
+    if period is None:
+        first, last = timeline[0][0], timeline[-1][0]
+        p0 = (first if start is None else start) // 600 * 600
+        p1 = (last if stop is None else stop - 1) // 600 * 600 + 600
+    else:
+        p0, p1 = period
+        last = timeline[-1][0] if timeline else None
     n = (p1 - p0) // 600
     alarms = [e for e in timeline if e[2] == "A"]
     per = [0] * n
@@ -132,7 +144,7 @@ def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24, sta
     for t, _, _, tag in alarms:
         per[(t - p0) // 600] += 1
         tags_in[(t - p0) // 600].append(tag)
-    peak = max(per)
+    peak = max(per) if per else 0
     out["period"] = {"start": text(p0), "end": text(p1), "intervals": n}
     out["alarms"] = len(alarms)
     out["average_per_10min"] = len(alarms) / n
@@ -242,7 +254,63 @@ def reference(files, flood_start=10, flood_end=5, chatter=3, stale_hours=24, sta
                              if s + limit < day + 86400 and (last if e is None else e) >= day
                              and (last if e is None else e) > s + limit))
     out["stale_most_in_a_day"] = most
+    out.update(day_by_day([t for t, _, _, _ in timeline], [a[0] for a in alarms], p0, p1))
     return out
+
+
+def day_by_day(times, alarm_times, p0, p1):
+    """The day-by-day keys, straight from their definitions: every interval of
+    the period walked, every gap between two timed events measured."""
+    per = {}
+    for t in alarm_times:
+        per[t // 600 * 600] = per.get(t // 600 * 600, 0) + 1
+    days = []
+    for i in range(p0, p1, 600):
+        date = (EPOCH + datetime.timedelta(seconds=i)).strftime("%Y-%m-%d")
+        if not days or days[-1]["date"] != date:
+            days.append({"date": date, "intervals": 0, "alarms": 0, "peak": 0})
+        day = days[-1]
+        day["intervals"] += 1
+        day["alarms"] += per.get(i, 0)
+        day["peak"] = max(day["peak"], per.get(i, 0))
+    daily = [{"date": d["date"], "intervals": d["intervals"], "alarms": d["alarms"],
+              "average_per_10min": d["alarms"] / d["intervals"], "peak": d["peak"]} for d in days]
+    whole = [d for d in daily if d["intervals"] == 144]
+    edges = [p0] + sorted(times) + [p1]
+    gaps = [(edges[i + 1] - edges[i], -i) for i in range(len(edges) - 1)]
+    length, at = max(gaps)  # the longest, the earliest of equals
+    return {"daily": daily,
+            "daily_average_per_10min": sum(d["average_per_10min"] for d in whole) / len(whole) if whole else None,
+            "daily_peak_mean": sum(d["peak"] for d in whole) / len(whole) if whole else None,
+            "longest_silence": {"start": text(edges[-at]), "end": text(edges[-at + 1]), "seconds": length}}
+
+
+def without_related(document):
+    """The kpi object without "related", here and in each source's object: the
+    alarms that come together are held to their own model
+    (related_kpi_reference.py)."""
+    assert "related" in document, list(document)
+    out = {k: v for k, v in document.items() if k != "related"}
+    if "sources" in out:
+        out["sources"] = [without_related(source) for source in out["sources"]]
+    return out
+
+
+def with_sources(folders, names, **settings):
+    """The kpi object of `folders` together, with "sources": each folder's
+    own object (the model of it alone) over the period of all."""
+    out = reference(folders, **settings)
+    period = (seconds_of(out["period"]["start"]), seconds_of(out["period"]["end"]))
+    out["sources"] = []
+    for name, files in zip(names, folders):
+        source = {"source": name}
+        source.update(reference(files, period=period, **settings))
+        out["sources"].append(source)
+    return out
+
+
+def seconds_of(t):
+    return seconds(datetime.datetime.strptime(t, "%Y-%m-%dT%H:%M:%S"))
 
 
 def same(a, b, where="kpi"):
@@ -331,7 +399,8 @@ def hand_made(report, tmp):
         model = reference(files, **settings)
         for key, value in want.items():
             same(model[key], value, f"{what}: the model's {key}")
-        del got["related"]  # against its own model: related_kpi_reference.py
+        got = without_related(got)
+        del got["sources"]  # one source: the object again, checked by the generated months
         same(got, model, f"{what}: the whole kpi")
 
 
@@ -363,12 +432,32 @@ def main():
                 assert done.returncode == 0, done.stderr.decode(errors="replace")
                 document = json.loads(done.stdout)
                 kpi_schema.check(document, f"kpi {options}")
-                assert list(document)[-len(kpi_schema.HANDOUT_KEYS):] == kpi_schema.HANDOUT_KEYS
-                # The alarms that come together against their own model: related_kpi_reference.py.
-                assert "related" in document, list(document)
-                del document["related"]
-                same(document, reference(files, **settings), f"kpi {options}")
-    print("the kpi output of three generated months, with and without options, is the one the definitions give")
+                same(without_related(document), with_sources([files], [folder], **settings), f"kpi {options}")
+            # Three consoles of different periods, and a folder given twice;
+            # then each log of one console a source of its own.
+            names = sorted(files)
+            consoles = [{n: files[n] for n in names[:10]}, {n: files[n] for n in names[10:20]},
+                        {n: files[n] for n in names[20:]}]
+            paths = [os.path.join(tmp, "console-%d" % i) for i in range(3)]
+            for path, console in zip(paths, consoles):
+                write(path, console)
+            for options, settings in (([], {}), (["--from", "2026-02-05", "--stale-hours", "2"],
+                                                 {"start": feb + 4 * 86400, "stale_hours": 2})):
+                arguments = [*paths, paths[0] + "/"]
+                done = subprocess.run([report, "--format", "kpi", "-j", "3", *options, *arguments],
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+                assert done.returncode == 0, done.stderr.decode(errors="replace")
+                same(without_related(json.loads(done.stdout)), with_sources(consoles + consoles[:1], arguments, **settings),
+                     f"kpi of consoles {options}")
+            # Each log of console 1 a source of its own (two with events that have no time).
+            logs = [{n: consoles[1][n]} for n in listing(consoles[1])]
+            done = subprocess.run([report, "--format", "kpi", "--per-file", "-j", str(seed + 1), paths[1]],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+            assert done.returncode == 0, done.stderr.decode(errors="replace")
+            same(without_related(json.loads(done.stdout)), with_sources(logs, [paths[1] + "/" + n.decode() for n in listing(consoles[1])]),
+                 "kpi --per-file")
+    print("the kpi output of three generated months, with and without options, as one source, as three consoles "
+          "and per log, is the one the definitions give")
     return 0
 
 

@@ -53,6 +53,8 @@ def tag(obj, where):
 FIRST_KEYS = ["events", "top10_share_percent", "period", "alarms", "average_per_10min", "average_per_hour",
               "peak_10min", "intervals_over_threshold", "percent_intervals_over_threshold", "floods",
               "percent_time_in_flood", "chattering", "stale", "standing", "acknowledgement", "hourly"]
+# The day-by-day keys, after the hand-out's.
+DAY_BY_DAY_KEYS = ["daily", "daily_average_per_10min", "daily_peak_mean", "longest_silence"]
 # The hand-out's keys, which tavrix-report writes after the first ones.
 HANDOUT_KEYS = ["average_per_day", "hours_over_30", "percent_hours_over_30", "fleeting", "fleeting_episodes",
                 "stale_most_in_a_day"]
@@ -79,9 +81,25 @@ def check_handout(doc, where, timed):
 
 
 def check(doc, where):
-    # The first keys and "related" alone (the figures' own writer), or with the hand-out's after them (tavrix-report).
-    handout = list(doc)[len(FIRST_KEYS) + 1:] == HANDOUT_KEYS
-    keys(doc, FIRST_KEYS + ["related"] + (HANDOUT_KEYS if handout else []), where)
+    # The first keys and "related" alone (the figures' own writer), or with
+    # the hand-out's after them (tavrix-report), then the day-by-day keys and
+    # each source's object, then a comparison with a baseline; the objects of
+    # the sources and of the baseline are checked as this one is.
+    present = list(doc)
+    expected = FIRST_KEYS + ["related"]
+    handout = present[len(expected):len(expected) + len(HANDOUT_KEYS)] == HANDOUT_KEYS
+    if handout:
+        expected += HANDOUT_KEYS
+    for later in (DAY_BY_DAY_KEYS, ["sources"], ["baseline", "change"]):
+        if present[len(expected):len(expected) + len(later)] == later:
+            expected += later
+    keys(doc, expected, where)
+    for i, source in enumerate(doc.get("sources", [])):
+        name = {k: v for k, v in source.items() if k in ("source", "source_hex")}
+        assert "source" in name, f"{where}.sources[{i}]"
+        check({k: v for k, v in source.items() if k not in name}, f"{where}.sources[{i}]")
+    if "baseline" in doc:
+        check(doc["baseline"], where + ".baseline")
     keys(doc["events"], ["timed", "untimed"], where + ".events")
     count(doc["events"]["timed"], where + ".events.timed")
     count(doc["events"]["untimed"], where + ".events.untimed")

@@ -292,7 +292,10 @@ def main():
                     base_arguments = ["--format", "kpi"] + base + sources
                     alone = run(new_report, arguments, data)
                     base_alone = run(new_report, base_arguments, data)
-                    head = alone[1][:-2] + b',\n"baseline":' + base_alone[1][:-2]
+                    # The baseline's object is the one its range alone gives, but
+                    # for "sources", which only the report's own range has.
+                    base_object = base_alone[1][:base_alone[1].index(b',\n"sources":[')]
+                    head = alone[1][:-2] + b',\n"baseline":' + base_object
                     same = (same and new_as_landed(arguments, alone)[1] == old[1]
                             and new_as_landed(base_arguments, base_alone)[1] == base_old
                             and new[1].startswith(head) and new[1][len(head):].startswith(b'},\n"change":{'))

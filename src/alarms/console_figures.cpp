@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#include "alarms/console_figures.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+#include "threads/run_parts.h"
+
+namespace tavrix::alarms {
+
+DayByDay ComputeDayByDay(const std::optional<Period>& period, std::span<const TimedEvent> events) {
+    DayByDay result;
+    if (!period) return result;
+    result.daily = DailyFigures(*period, events);
+    result.longestSilence = LongestSilence(*period, events);
+    double averages = 0.0;
+    double peaks = 0.0;
+    std::uint64_t wholeDays = 0;
+    for (const DayFigures& day : result.daily) {
+        if (day.intervals != kIntervalsPerDay) continue;
+        averages += day.AveragePer10Min();
+        peaks += static_cast<double>(day.peak);
+        ++wholeDays;
+    }
+    if (wholeDays != 0) {
+        result.dailyAveragePer10Min = averages / static_cast<double>(wholeDays);
+        result.dailyPeakMean = peaks / static_cast<double>(wholeDays);
+    }
+    return result;
+}
+
+EventsBySource GatherBySource(std::span<const TimedEvent> events, std::size_t sources, unsigned threads) {
+    // A counting sort in slices on threads, each with counters of its own, so
+    // that the copy (and the first touch of its pages) is shared out too.
+    const std::size_t slices = threads::ThreadsFor(events.size(), threads, 16);
+    const auto sliceStart = [&](std::size_t slice) { return events.size() * slice / slices; };
+    std::vector<std::vector<std::size_t>> next(slices, std::vector<std::size_t>(sources, 0));
+    threads::RunParts(slices, [&](std::size_t slice) {
+        std::vector<std::size_t>& counts = next[slice];
+        for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) {
+            if (events[i].source >= sources) throw std::out_of_range("a timed event of no known source");
+            ++counts[events[i].source];
+        }
+    });
+    EventsBySource out;
+    out.starts.assign(sources + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t source = 0; source < sources; ++source) {
+        out.starts[source] = total;
+        for (std::vector<std::size_t>& counts : next) {
+            const std::size_t count = counts[source];
+            counts[source] = total;  // where this slice's events of the source go
+            total += count;
+        }
+    }
+    out.starts[sources] = total;
+    out.events.resize(events.size());
+    threads::RunParts(slices, [&](std::size_t slice) {
+        std::vector<std::size_t>& at = next[slice];
+        for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) out.events[at[events[i].source]++] = events[i];
+    });
+    return out;
+}
+
+void ComputeEachSource(std::size_t sources, const SourceInput& inputOf, const AlarmSettings& settings, unsigned threads,
+                       std::vector<AlarmFigures>& figures, std::vector<DayByDay>& days) {
+    figures.assign(sources, {});
+    days.assign(sources, {});
+    const std::size_t parts = std::clamp<std::size_t>(std::min<std::size_t>(threads, sources), 1, 16);
+    // The large sources first, each on all the threads.
+    std::vector<bool> large(sources, false);
+    std::vector<std::uint32_t> order;
+    if (parts > 1) {
+        std::vector<std::size_t> sizes(sources);
+        std::size_t total = 0;
+        for (std::size_t s = 0; s < sources; ++s) total += sizes[s] = inputOf(s, order).events.size();
+        for (std::size_t s = 0; s < sources; ++s) {
+            if (sizes[s] >= threads::kWorkForThreads && sizes[s] * parts >= 2 * total) large[s] = true;
+        }
+    }
+    for (std::size_t s = 0; s < sources; ++s) {
+        if (parts > 1 && !large[s]) continue;
+        const FigureInput input = inputOf(s, order);
+        figures[s] = ComputeAlarmFigures(input, settings, threads);
+        days[s] = ComputeDayByDay(input.period, input.events);
+    }
+    if (parts == 1) return;
+    std::atomic<std::size_t> next{0};
+    threads::RunParts(parts, [&](std::size_t) {
+        std::vector<std::uint32_t> mine;
+        for (std::size_t s = next++; s < sources; s = next++) {
+            if (large[s]) continue;
+            const FigureInput input = inputOf(s, mine);
+            figures[s] = ComputeAlarmFigures(input, settings, 1);
+            days[s] = ComputeDayByDay(input.period, input.events);
+        }
+    });
+}
+
+}  // namespace tavrix::alarms

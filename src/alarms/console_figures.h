@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: Apache-2.0
+// SPDX-FileCopyrightText: 2026 The Tavrix Event Statistics authors
+
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "alarms/alarm_figures.h"
+#include "alarms/period_figures.h"
+#include "statistics/timeline.h"
+
+namespace tavrix::alarms {
+
+/// The day-by-day figures of one timeline (all sources, or one) over a
+/// period: each day's, the means over the whole days, the longest silence.
+/// Nothing and empty without a period.
+struct DayByDay {
+    std::vector<DayFigures> daily;
+    std::optional<double> dailyAveragePer10Min;  ///< mean of the whole days' averages
+    std::optional<double> dailyPeakMean;         ///< mean of the whole days' peaks
+    std::optional<Silence> longestSilence;
+};
+
+/// The DayByDay of `events` (in time order, all within `period`).
+DayByDay ComputeDayByDay(const std::optional<Period>& period, std::span<const TimedEvent> events);
+
+/// Each source's events of `events` (in time order), gathered source by
+/// source, each source's still in time order: `starts[s]` to `starts[s + 1]`
+/// are those of source number s (below `sources`). A stable counting sort on
+/// up to `threads` threads: 16 bytes an event and 8 a source and thread.
+struct EventsBySource {
+    TimedEvents events;
+    std::vector<std::size_t> starts;
+    std::span<const TimedEvent> Of(std::size_t source) const {
+        return {events.data() + starts[source], starts[source + 1] - starts[source]};
+    }
+};
+EventsBySource GatherBySource(std::span<const TimedEvent> events, std::size_t sources, unsigned threads = 1);
+
+/// The input of source `source`'s figures; `order` is the calling thread's
+/// own, for an order of ties that the input may point to.
+using SourceInput = std::function<FigureInput(std::size_t source, std::vector<std::uint32_t>& order)>;
+
+/// The figures and day-by-day figures (over input.period) of each of
+/// `sources` sources, in order. A source of a large share of the events is
+/// computed on up to `threads` threads, one after the other; the rest are
+/// shared out on those threads, one source a thread at a time.
+void ComputeEachSource(std::size_t sources, const SourceInput& inputOf, const AlarmSettings& settings, unsigned threads,
+                       std::vector<AlarmFigures>& figures, std::vector<DayByDay>& days);
+
+}  // namespace tavrix::alarms
