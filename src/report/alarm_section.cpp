@@ -4,7 +4,6 @@
 #include "report/alarm_section.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <deque>
 #include <optional>
@@ -53,21 +52,6 @@ std::string When(EventTime time) {
     return text;
 }
 
-// 93784 s as "1 d 02:03:04"; under a minute as "45 s".
-std::string Duration(std::int64_t seconds) {
-    if (seconds < 60) return std::to_string(seconds) + " s";
-    char text[64];
-    const std::int64_t days = seconds / 86400;
-    const std::int64_t rest = seconds % 86400;
-    if (days > 0) {
-        std::snprintf(text, sizeof text, "%" PRId64 " d %02d:%02d:%02d", days, static_cast<int>(rest / 3600),
-                      static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
-    } else {
-        std::snprintf(text, sizeof text, "%d:%02d:%02d", static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                      static_cast<int>(rest % 60));
-    }
-    return text;
-}
 
 std::string Coordinate(double value) { return Fixed(value, 1); }
 
@@ -140,7 +124,7 @@ private:
     void Period() {
         m_Out += "<p id=\"alarm-period\">From <strong>" + When(m_Figures.periodStart) + "</strong> to <strong>" +
                  When(m_Figures.periodEnd) + "</strong>: " +
-                 Duration((m_Figures.periodEnd - m_Figures.periodStart)) + ", " +
+                 DurationText((m_Figures.periodEnd - m_Figures.periodStart)) + ", " +
                  CountOf(m_Figures.intervals, "interval", "intervals") + " of 10 minutes, " +
                  CountOf(m_Figures.alarms, "alarm", "alarms") + " (ACTIVE events) among " +
                  CountOf(m_Figures.timedEvents, "timed event", "timed events");
@@ -464,7 +448,7 @@ private:
                 m_Out += "<td>" + (episode.End() ? Moment(*episode.End()) : std::string("still open")) +
                          "</td><td class=\"num\">" + Fixed(static_cast<double>(episode.Seconds()) / 3600.0, 2) + "</td>";
             } else {
-                m_Out += "<td class=\"num\">" + Duration(episode.Seconds()) + "</td>";
+                m_Out += "<td class=\"num\">" + DurationText(episode.Seconds()) + "</td>";
             }
             m_Out += "</tr>\n";
         }
@@ -503,7 +487,7 @@ private:
     void Acknowledgement() {
         const auto seconds = [](const std::optional<std::int64_t>& value) {
             return value ? Grouped(static_cast<std::uint64_t>(*value)) + " s" +
-                               (*value >= 60 ? " (" + Duration(*value) + ")" : std::string())
+                               (*value >= 60 ? " (" + DurationText(*value) + ")" : std::string())
                          : std::string("\u2013");
         };
         m_Out += "<h3>Acknowledgement</h3>\n<table class=\"facts\" id=\"acknowledgement\">\n<caption>The alarms' "

@@ -4,7 +4,6 @@
 #include "report/console_section.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -39,21 +38,6 @@ std::string When(EventTime time) {
     return text;
 }
 
-// 93784 s as "1 d 02:03:04"; under a minute as "45 s".
-std::string Duration(std::int64_t seconds) {
-    if (seconds < 60) return std::to_string(seconds) + " s";
-    char text[64];
-    const std::int64_t days = seconds / 86400;
-    const std::int64_t rest = seconds % 86400;
-    if (days > 0) {
-        std::snprintf(text, sizeof text, "%" PRId64 " d %02d:%02d:%02d", days, static_cast<int>(rest / 3600),
-                      static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
-    } else {
-        std::snprintf(text, sizeof text, "%d:%02d:%02d", static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                      static_cast<int>(rest % 60));
-    }
-    return text;
-}
 
 // The figures of the Alarm rate section's benchmark table, in its order.
 struct FigureRow {
@@ -168,7 +152,7 @@ private:
         real(days.dailyPeakMean);
         if (days.longestSilence) {
             m_Out += "<td class=\"num\" data-value=\"" + std::to_string(days.longestSilence->Seconds()) + "\">" +
-                     Duration(days.longestSilence->Seconds()) + "</td>";
+                     DurationText(days.longestSilence->Seconds()) + "</td>";
         } else {
             m_Out += "<td class=\"num\">\u2013</td>";
         }
@@ -293,10 +277,10 @@ private:
             }
             const std::string span = When(silence->start) + " to " + When(silence->end);
             if (silence->Seconds() > kSecondsPerDay) {
-                m_Out += "<strong>no event from " + span + "</strong> (" + Duration(silence->Seconds()) +
+                m_Out += "<strong>no event from " + span + "</strong> (" + DurationText(silence->Seconds()) +
                          "): a station that was off or a logger that stopped looks like a quiet time</li>\n";
             } else {
-                m_Out += "at most " + Duration(silence->Seconds()) + " without an event (" + span + ")</li>\n";
+                m_Out += "at most " + DurationText(silence->Seconds()) + " without an event (" + span + ")</li>\n";
             }
         }
         m_Out += "</ul>\n<p class=\"note\">A silence: a stretch of the period without a timed event of the source, "

@@ -3,6 +3,7 @@
 
 #include "report/number_text.h"
 
+#include <cinttypes>
 #include <cstddef>
 #include <cstdio>
 
@@ -24,6 +25,21 @@ std::string PercentText(double share) {
 
 std::string CountOf(std::uint64_t count, std::string_view one, std::string_view many) {
     return GroupedNumber(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string DurationText(std::int64_t seconds) {
+    if (seconds < 60) return std::to_string(seconds) + " s";
+    char text[64];
+    const std::int64_t days = seconds / 86400;
+    const std::int64_t rest = seconds % 86400;
+    if (days > 0) {
+        std::snprintf(text, sizeof text, "%" PRId64 " d %02d:%02d:%02d", days, static_cast<int>(rest / 3600),
+                      static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+    } else {
+        std::snprintf(text, sizeof text, "%d:%02d:%02d", static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                      static_cast<int>(rest % 60));
+    }
+    return text;
 }
 
 }  // namespace tavrix::report

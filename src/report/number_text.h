@@ -19,4 +19,8 @@ std::string PercentText(double share);
 /// `count` grouped with its noun agreeing: "1 interval", "2,016 intervals".
 std::string CountOf(std::uint64_t count, std::string_view one, std::string_view many);
 
+/// A length of time: 93784 s as "1 d 02:03:04", 4000 s as "1:06:40", under
+/// a minute as "45 s".
+std::string DurationText(std::int64_t seconds);
+
 }  // namespace tavrix::report
