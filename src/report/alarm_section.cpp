@@ -22,42 +22,12 @@ namespace {
 using alarms::AlarmFigures;
 using alarms::AlarmSettings;
 
-// Numbers and times as the page shows them. (The page's own number helpers
-// are private to report_html.cpp.)
-std::string Grouped(std::uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3) {
-        digits.insert(static_cast<std::size_t>(i), 1, ',');
-    }
-    return digits;
-}
-
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-// An event's time as "2026-01-05 10:00:00": every row of a column alike.
-std::string Moment(EventTime time) {
-    std::string text = EventTimeText(time);
-    text[text.size() - 9] = ' ';  // the year may have five digits
-    return text;
-}
-
-// The start or end of an interval as "2026-01-05 10:00" (seconds when not zero).
-std::string When(EventTime time) {
-    std::string text = Moment(time);
-    if (text.compare(text.size() - 3, 3, ":00") == 0) text.resize(text.size() - 3);
-    return text;
-}
-
-
-std::string Coordinate(double value) { return Fixed(value, 1); }
+// Numbers and times as the page shows them are number_text's.
+std::string Coordinate(double value) { return FixedText(value, 1); }
 
 // 24 as "24", 23.5 as "23.5": the hours as given, without trailing zeros.
 std::string HoursText(const alarms::Hours& hours) {
-    std::string text = Grouped(hours.whole);
+    std::string text = GroupedNumber(hours.whole);
     if (hours.billionths == 0) return text;
     std::string fraction = std::to_string(hours.billionths);
     fraction.insert(0, 9 - fraction.size(), '0');
@@ -122,8 +92,8 @@ public:
 
 private:
     void Period() {
-        m_Out += "<p id=\"alarm-period\">From <strong>" + When(m_Figures.periodStart) + "</strong> to <strong>" +
-                 When(m_Figures.periodEnd) + "</strong>: " +
+        m_Out += "<p id=\"alarm-period\">From <strong>" + WhenText(m_Figures.periodStart) + "</strong> to <strong>" +
+                 WhenText(m_Figures.periodEnd) + "</strong>: " +
                  DurationText((m_Figures.periodEnd - m_Figures.periodStart)) + ", " +
                  CountOf(m_Figures.intervals, "interval", "intervals") + " of 10 minutes, " +
                  CountOf(m_Figures.alarms, "alarm", "alarms") + " (ACTIVE events) among " +
@@ -167,7 +137,7 @@ private:
         m_Out += label;
         m_Out += "</title>\n<desc id=\"" + desc + "\">Bars: the alarms of each ";
         m_Out += what;
-        m_Out += ", " + CountOf(counts.size(), "bar", "bars") + ", on an axis from 0 to " + Grouped(steps.back()) +
+        m_Out += ", " + CountOf(counts.size(), "bar", "bars") + ", on an axis from 0 to " + GroupedNumber(steps.back()) +
                  "; the highest bar holds " + CountOf(highest, "alarm", "alarms") + ".";
         for (const auto& ref : refs) m_Out += " Dashed line: " + ref.second + ".";
         m_Out += " The numbers of every bar are in the table below the chart (id " + table + ").</desc>\n";
@@ -175,7 +145,7 @@ private:
             const std::string yText = Coordinate(y(static_cast<double>(step)));
             m_Out += "<line class=\"grid\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
                      yText + "\" y2=\"" + yText + "\"/><text x=\"" + Coordinate(kLeft - 6) + "\" y=\"" +
-                     Coordinate(y(static_cast<double>(step)) + 3.5) + "\" text-anchor=\"end\">" + Grouped(step) +
+                     Coordinate(y(static_cast<double>(step)) + 3.5) + "\" text-anchor=\"end\">" + GroupedNumber(step) +
                      "</text>\n";
         }
         for (std::size_t i = 0; i < counts.size(); ++i) {
@@ -215,7 +185,7 @@ private:
         m_Out += what;
         m_Out += "</th><th scope=\"col\" class=\"num\">Alarms</th></tr></thead>\n<tbody>\n";
         for (std::size_t i = 0; i < counts.size(); ++i) {
-            m_Out += "<tr><td>" + titles[i] + "</td><td class=\"num\">" + Grouped(counts[i]) + "</td></tr>\n";
+            m_Out += "<tr><td>" + titles[i] + "</td><td class=\"num\">" + GroupedNumber(counts[i]) + "</td></tr>\n";
         }
         m_Out += "</tbody>\n</table>\n</details>\n";
     }
@@ -230,7 +200,7 @@ private:
             // A bar a day would make the page as long as the period: a
             // period of years (asked for with --long-period) gets no chart.
             m_Out += "<p class=\"note\">The period holds " + CountOf(days.size(), "day", "days") +
-                     ", more than the " + Grouped(m_Limits.chartBars) + " bars a chart shows: the page draws no chart "
+                     ", more than the " + GroupedNumber(m_Limits.chartBars) + " bars a chart shows: the page draws no chart "
                      "of each day; the counts of every hour are in the kpi output (tavrix-report --format kpi).</p>\n";
         } else if (days.size() > 1) {
             std::vector<std::uint64_t> counts;
@@ -240,7 +210,7 @@ private:
             const std::size_t every = std::max<std::size_t>(1, (days.size() * 40 + 675) / 676);
             for (std::size_t i = 0; i < days.size(); ++i) {
                 counts.push_back(days[i].alarms);
-                const std::string date = When(days[i].date).substr(0, 10);
+                const std::string date = WhenText(days[i].date).substr(0, 10);
                 titles.push_back(days[i].intervals == alarms::kIntervalsPerDay
                                      ? date
                                      : date + " (" + CountOf(days[i].intervals, "interval", "intervals") + " of 144)");
@@ -268,13 +238,13 @@ private:
         const bool quarters = bars <= 48;
         for (std::size_t i = 0; i < bars; ++i) {
             const EventTime start = m_Figures.firstHour + static_cast<EventTime>(i) * alarms::kHourSeconds;
-            const std::string end = When(start + alarms::kHourSeconds);
-            titles.push_back(When(start) + " to " + end.substr(end.find(' ') + 1));
+            const std::string end = WhenText(start + alarms::kHourSeconds);
+            titles.push_back(WhenText(start) + " to " + end.substr(end.find(' ') + 1));
             const std::int64_t hourOfDay = (start - FloorTo(start, kSecondsPerDay)) / alarms::kHourSeconds;
             if (hourOfDay == 0) {
-                ticks.emplace_back(i, When(start).substr(5, 5));
+                ticks.emplace_back(i, WhenText(start).substr(5, 5));
             } else if (hourOfDay % 6 == 0) {
-                ticks.emplace_back(i, quarters ? When(start).substr(11, 5) : std::string());
+                ticks.emplace_back(i, quarters ? WhenText(start).substr(11, 5) : std::string());
             }
         }
         BarChart("alarm-rate-chart", "Alarms in each hour of the period", "hour", counts, titles, ticks,
@@ -310,10 +280,10 @@ private:
                  "<th scope=\"col\" class=\"when\">Hour</th><th scope=\"col\" class=\"num\">Alarms</th></tr></thead>\n"
                  "<tbody>\n";
         for (std::size_t i = 0; i < busiest.size(); ++i) {
-            const std::string end = When(busiest[i].start + alarms::kHourSeconds);
+            const std::string end = WhenText(busiest[i].start + alarms::kHourSeconds);
             m_Out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td><td class=\"when\">" +
-                     When(busiest[i].start) + " to " + end.substr(end.find(' ') + 1) + "</td><td class=\"num\">" +
-                     Grouped(busiest[i].alarms) + "</td></tr>\n";
+                     WhenText(busiest[i].start) + " to " + end.substr(end.find(' ') + 1) + "</td><td class=\"num\">" +
+                     GroupedNumber(busiest[i].alarms) + "</td></tr>\n";
         }
         m_Out += "</tbody>\n</table>\n";
     }
@@ -327,21 +297,21 @@ private:
     // Where a table is cut: on screen at `shown` of `count`, in print at `printed`.
     void Cut(std::size_t shown, std::size_t printed, std::size_t count, std::string_view what) {
         if (shown != count) {
-            m_Out += "<p class=\"note\">The first " + Grouped(shown) + " of " + Grouped(count) + " ";
+            m_Out += "<p class=\"note\">The first " + GroupedNumber(shown) + " of " + GroupedNumber(count) + " ";
             m_Out += what;
             m_Out += "; all of them: tavrix-report --format kpi.</p>\n";
         }
         if (printed < shown) {
-            m_Out += "<p class=\"note print-note\">Printed: the first " + Grouped(printed) + " of the " +
-                     Grouped(shown) + " on screen; all of them: tavrix-report --format kpi.</p>\n";
+            m_Out += "<p class=\"note print-note\">Printed: the first " + GroupedNumber(printed) + " of the " +
+                     GroupedNumber(shown) + " on screen; all of them: tavrix-report --format kpi.</p>\n";
         }
     }
 
     void Floods() {
         const auto& floods = m_Figures.floods;
         m_Out += "<h3>Floods</h3>\n<p>A flood starts at a 10-minute interval with more than " +
-                 Grouped(m_Settings.floodStart) + " alarms and ends at the first interval with fewer than " +
-                 Grouped(m_Settings.floodEnd) + ": <strong>" + CountOf(floods.size(), "flood", "floods") +
+                 GroupedNumber(m_Settings.floodStart) + " alarms and ends at the first interval with fewer than " +
+                 GroupedNumber(m_Settings.floodEnd) + ": <strong>" + CountOf(floods.size(), "flood", "floods") +
                  "</strong>, " + CountOf(m_Figures.floodIntervals, "interval", "intervals") + " in flood.</p>\n";
         if (floods.empty()) return;
         const std::vector<std::size_t>& bySize = m_Details.orders.floodsBySize;
@@ -358,13 +328,13 @@ private:
             const alarms::Flood& flood = floods[bySize[i]];
             OpenRow(i, printed);
             m_Out += "<td class=\"rank\">" + std::to_string(bySize[i] + 1) + "</td><td class=\"when\">" +
-                     When(flood.start) + "</td><td class=\"num\">" +
-                     Grouped(static_cast<std::uint64_t>((flood.end - flood.start) / 60)) + "</td><td class=\"num\">" +
-                     Grouped(flood.alarms) + "</td><td class=\"num\">" + Grouped(flood.peak) + "</td><td class=\"name\">";
+                     WhenText(flood.start) + "</td><td class=\"num\">" +
+                     GroupedNumber(static_cast<std::uint64_t>((flood.end - flood.start) / 60)) + "</td><td class=\"num\">" +
+                     GroupedNumber(flood.alarms) + "</td><td class=\"num\">" + GroupedNumber(flood.peak) + "</td><td class=\"name\">";
             for (const alarms::TagAlarms& tag : flood.top) {
                 m_Out += "<div class=\"nm\">";
                 AppendHtmlName(m_Out, m_Table.Records()[tag.tag].m_TagName, m_Encoding);
-                m_Out += " (" + Grouped(tag.alarms) + ")</div>";
+                m_Out += " (" + GroupedNumber(tag.alarms) + ")</div>";
             }
             m_Out += "</td>";
             if (m_FloodLike != nullptr) FloodLikeCell(bySize[i]);  // in time order, as the # column
@@ -378,8 +348,8 @@ private:
                  "<th scope=\"col\" class=\"num\">Floods</th><th scope=\"col\" class=\"num\">Alarms</th></tr></thead>\n"
                  "<tbody>\n";
         for (const alarms::FloodDay& day : m_Details.orders.floodsPerDay) {
-            m_Out += "<tr><td class=\"when\">" + When(day.date).substr(0, 10) + "</td><td class=\"num\">" +
-                     Grouped(day.floods) + "</td><td class=\"num\">" + Grouped(day.alarms) + "</td></tr>\n";
+            m_Out += "<tr><td class=\"when\">" + WhenText(day.date).substr(0, 10) + "</td><td class=\"num\">" +
+                     GroupedNumber(day.floods) + "</td><td class=\"num\">" + GroupedNumber(day.alarms) + "</td></tr>\n";
         }
         m_Out += "</tbody>\n</table>\n</div>\n</div>\n";
     }
@@ -389,14 +359,14 @@ private:
         const std::optional<alarms::FloodLike>& like =
             flood < m_FloodLike->size() ? (*m_FloodLike)[flood].like : std::optional<alarms::FloodLike>();
         m_Out += "<td class=\"like\">";
-        m_Out += like ? "like flood " + std::to_string(like->flood + 1) + " (Jaccard " + Fixed(like->jaccard, 2) + ")"
+        m_Out += like ? "like flood " + std::to_string(like->flood + 1) + " (Jaccard " + FixedText(like->jaccard, 2) + ")"
                       : std::string("\u2013");
         m_Out += "</td>";
     }
 
     void Chattering() {
         const auto& tags = m_Figures.chattering;
-        m_Out += "<h3>Chattering tags</h3>\n<p>Tags with at least " + Grouped(m_Settings.chatter) +
+        m_Out += "<h3>Chattering tags</h3>\n<p>Tags with at least " + GroupedNumber(m_Settings.chatter) +
                  " alarms within 60 seconds: <strong>" + CountOf(tags.size(), "tag", "tags") + "</strong>.</p>\n";
         if (tags.empty()) return;
         m_Out += "<table id=\"chattering-tags\">\n<caption>Chattering tags, most alarms within 60 seconds first"
@@ -409,8 +379,8 @@ private:
             OpenRow(i, printed);
             m_Out += "<td class=\"rank\">" + std::to_string(i + 1) + "</td>";
             NameCell(tags[i].tag);
-            m_Out += "<td class=\"num\">" + Grouped(tags[i].mostIn60s) + "</td><td class=\"num\">" +
-                     Grouped(tags[i].alarms) + "</td></tr>\n";
+            m_Out += "<td class=\"num\">" + GroupedNumber(tags[i].mostIn60s) + "</td><td class=\"num\">" +
+                     GroupedNumber(tags[i].alarms) + "</td></tr>\n";
         }
         m_Out += "</tbody>\n</table>\n";
         Cut(shown, printed, tags.size(), "chattering tags, most alarms within 60 seconds first");
@@ -420,7 +390,7 @@ private:
                   const std::deque<alarms::Episode>& episodes, bool withEnd) {
         m_Out += "<h3>";
         m_Out += title;
-        m_Out += "</h3>\n<p>" + explanation + " <strong>" + Grouped(episodes.size()) + "</strong>";
+        m_Out += "</h3>\n<p>" + explanation + " <strong>" + GroupedNumber(episodes.size()) + "</strong>";
         if (withEnd && m_Details.period.staleMostInADay) {
             m_Out += "; on the day with the most, " + CountOf(*m_Details.period.staleMostInADay, "episode", "episodes") +
                      " stale at some moment of it";
@@ -443,10 +413,10 @@ private:
             OpenRow(i, printed);
             m_Out += "<td class=\"rank\">" + std::to_string(i + 1) + "</td>";
             NameCell(episode.tag);
-            m_Out += "<td>" + Moment(episode.start) + "</td>";
+            m_Out += "<td>" + MomentText(episode.start) + "</td>";
             if (withEnd) {
-                m_Out += "<td>" + (episode.End() ? Moment(*episode.End()) : std::string("still open")) +
-                         "</td><td class=\"num\">" + Fixed(static_cast<double>(episode.Seconds()) / 3600.0, 2) + "</td>";
+                m_Out += "<td>" + (episode.End() ? MomentText(*episode.End()) : std::string("still open")) +
+                         "</td><td class=\"num\">" + FixedText(static_cast<double>(episode.Seconds()) / 3600.0, 2) + "</td>";
             } else {
                 m_Out += "<td class=\"num\">" + DurationText(episode.Seconds()) + "</td>";
             }
@@ -472,7 +442,7 @@ private:
             OpenRow(i, printed);
             m_Out += "<td class=\"rank\">" + std::to_string(i + 1) + "</td>";
             NameCell(period.fleeting[i].tag);
-            m_Out += "<td class=\"num\">" + Grouped(period.fleeting[i].episodes) + "</td></tr>\n";
+            m_Out += "<td class=\"num\">" + GroupedNumber(period.fleeting[i].episodes) + "</td></tr>\n";
         }
         m_Out += "</tbody>\n</table>\n";
         Cut(shown, printed, period.fleeting.size(), "tags with fleeting alarms, most first");
@@ -486,15 +456,15 @@ private:
 
     void Acknowledgement() {
         const auto seconds = [](const std::optional<std::int64_t>& value) {
-            return value ? Grouped(static_cast<std::uint64_t>(*value)) + " s" +
+            return value ? GroupedNumber(static_cast<std::uint64_t>(*value)) + " s" +
                                (*value >= 60 ? " (" + DurationText(*value) + ")" : std::string())
                          : std::string("\u2013");
         };
         m_Out += "<h3>Acknowledgement</h3>\n<table class=\"facts\" id=\"acknowledgement\">\n<caption>The alarms' "
                  "acknowledgement and its delay</caption>\n";
-        Fact("Alarms", Grouped(m_Figures.alarms));
-        Fact("Acknowledged", Grouped(m_Figures.acknowledged));
-        Fact("Not acknowledged", Grouped(m_Figures.unacknowledged));
+        Fact("Alarms", GroupedNumber(m_Figures.alarms));
+        Fact("Acknowledged", GroupedNumber(m_Figures.acknowledged));
+        Fact("Not acknowledged", GroupedNumber(m_Figures.unacknowledged));
         Fact("Median delay", seconds(m_Figures.medianAckSeconds));
         Fact("90th percentile of the delay", seconds(m_Figures.p90AckSeconds));
         m_Out += "</table>\n";
@@ -509,10 +479,10 @@ private:
                  "read; result files bring no times. The period runs from the start of the 10-minute interval "
                  "(aligned to minute 00, 10, ... 50) of the first timed event, or of --from, to the end of the one "
                  "of the last, or of the second before --to, empty intervals included. A flood starts at an "
-                 "interval with more than " + Grouped(m_Settings.floodStart) +
-                 " alarms and ends at the first later one with fewer than " + Grouped(m_Settings.floodEnd) +
+                 "interval with more than " + GroupedNumber(m_Settings.floodStart) +
+                 " alarms and ends at the first later one with fewer than " + GroupedNumber(m_Settings.floodEnd) +
                  ", which is not part of it, or at the end of the period; its top tags are the 5 with the most "
-                 "alarms in it. A tag chatters when " + Grouped(m_Settings.chatter) +
+                 "alarms in it. A tag chatters when " + GroupedNumber(m_Settings.chatter) +
                  " or more of its alarms lie within [t, t + 60 s) for one of its alarm times t. An episode of a tag "
                  "begins with an alarm while it is not in alarm and ends at its next INACTIVE; it is stale when "
                  "longer than " + HoursText(m_Settings.staleHours) +
@@ -523,7 +493,7 @@ private:
                  "of the clock hours from the one holding the period's start to the one holding its last second, "
                  "those with 31 or more; an hour of exactly 30 is not one. An episode is fleeting when it ended at "
                  "most " + CountOf(m_Settings.fleetingSeconds, "second", "seconds") +
-                 " after its alarm (end \u2212 start \u2264 " + Grouped(m_Settings.fleetingSeconds) +
+                 " after its alarm (end \u2212 start \u2264 " + GroupedNumber(m_Settings.fleetingSeconds) +
                  ") with no acknowledgement of its tag between the two; an open one never is. An episode is stale "
                  "at a moment t when t \u2212 its start is more than " + HoursText(m_Settings.staleHours) +
                  " hours and t is not after its end (an open one's end is the last timed event); stale on the day "
@@ -531,7 +501,7 @@ private:
                  "one day, the figure that the benchmark of fewer than 5 stale alarms on any day judges. A mark "
                  "judges only a figure counted at its benchmark's own threshold (floods from 10 to 5, chattering "
                  "at 3, stale after 24 hours); another one is said beside the figure. The tables above show at "
-                 "most " + Grouped(m_Limits.listRows) + " rows each on screen and fewer in print, as each says.</p>\n";
+                 "most " + GroupedNumber(m_Limits.listRows) + " rows each on screen and fewer in print, as each says.</p>\n";
     }
 
     const TagTable& m_Table;

@@ -24,29 +24,15 @@ using alarms::Benchmark;
 using alarms::TagChange;
 using alarms::TagComparison;
 
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 // 31 as "31", 27.5 as "27.5": up to four decimals, without trailing zeros.
 std::string Short(double value) {
-    std::string text = Fixed(value, 4);
+    std::string text = FixedText(value, 4);
     text.erase(text.find_last_not_of('0') + 1);
     if (text.back() == '.') text.pop_back();
     return text;
 }
 
-// A time as "2026-01-05 10:00" (seconds when not zero).
-std::string When(EventTime time) {
-    std::string text = EventTimeText(time);
-    text[text.size() - 9] = ' ';
-    if (text.compare(text.size() - 3, 3, ":00") == 0) text.resize(text.size() - 3);
-    return text;
-}
-
-std::string Coordinate(double value) { return Fixed(value, 1); }
+std::string Coordinate(double value) { return FixedText(value, 1); }
 
 // The verdict of `benchmark` among a period's, if it was judged.
 const alarms::Verdict* VerdictOf(const AlarmFigures& figures, Benchmark benchmark) {
@@ -94,8 +80,8 @@ private:
             m_Out += id;
             m_Out += "\"><strong>";
             m_Out += id == "baseline-range" ? "Baseline" : "Current";
-            m_Out += ":</strong> <span class=\"from\">" + When(*r.from) + "</span> to <span class=\"to\">" +
-                     When(*r.to) + "</span> (<span class=\"days\">" + Short(days) + "</span> " +
+            m_Out += ":</strong> <span class=\"from\">" + WhenText(*r.from) + "</span> to <span class=\"to\">" +
+                     WhenText(*r.to) + "</span> (<span class=\"days\">" + Short(days) + "</span> " +
                      (days == 1 ? "day" : "days") + ")</li>\n";
         };
         m_Out += "<ul class=\"meta\">\n";
@@ -134,8 +120,8 @@ private:
     }
 
     void Figures() {
-        const auto fixed2 = [](double x) { return Fixed(x, 2); };
-        const auto percent = [](double x) { return Fixed(x, 2) + "\u00A0%"; };
+        const auto fixed2 = [](double x) { return FixedText(x, 2); };
+        const auto percent = [](double x) { return FixedText(x, 2) + "\u00A0%"; };
         const auto whole = [](double x) { return GroupedNumber(static_cast<std::uint64_t>(x)); };
         const auto seconds = [](double x) { return GroupedNumber(static_cast<std::uint64_t>(x)) + " s"; };
         const auto count = [](std::uint64_t n) { return " (" + GroupedNumber(n) + ")"; };
@@ -197,7 +183,7 @@ private:
         m_Out += "</div></td>";
     }
 
-    static std::string PValue(double p) { return p < 0.0001 ? "&lt; 0.0001" : Fixed(p, 4); }
+    static std::string PValue(double p) { return p < 0.0001 ? "&lt; 0.0001" : FixedText(p, 4); }
 
     // The tags of `shown`, with both periods' alarms, their rates per day and their test.
     void TagTableOf(std::string_view id, std::string_view caption, const std::vector<const TagComparison*>& shown) {
@@ -215,9 +201,9 @@ private:
             m_Out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td>";
             NameCell(tag.tag);
             m_Out += "<td class=\"num\">" + GroupedNumber(tag.baseline) + "</td><td class=\"num\">" +
-                     GroupedNumber(tag.current) + "</td><td class=\"num\">" + Fixed(tag.baselinePerDay, 2) +
-                     "</td><td class=\"num\">" + Fixed(tag.currentPerDay, 2) + "</td><td class=\"num\">" +
-                     (tag.changePerDay < 0 ? "-" : "+") + Fixed(std::fabs(tag.changePerDay), 2) +
+                     GroupedNumber(tag.current) + "</td><td class=\"num\">" + FixedText(tag.baselinePerDay, 2) +
+                     "</td><td class=\"num\">" + FixedText(tag.currentPerDay, 2) + "</td><td class=\"num\">" +
+                     (tag.changePerDay < 0 ? "-" : "+") + FixedText(std::fabs(tag.changePerDay), 2) +
                      "</td><td class=\"num\">" + PValue(tag.pValue) + "</td>" +
                      (tag.significant ? "<td class=\"kind\"><strong>yes</strong></td>" : "<td class=\"kind\">no</td>") +
                      "</tr>\n";
@@ -314,14 +300,14 @@ private:
             const EventTime start = first + static_cast<EventTime>(i) * bucket;
             m_Out += "<rect class=\"bar\" x=\"" + Coordinate(kLeft + slot * static_cast<double>(i) + slot * 0.1) +
                      "\" y=\"" + Coordinate(barTop) + "\" width=\"" + Coordinate(std::max(slot * 0.8, 0.3)) +
-                     "\" height=\"" + Coordinate(kBottom - barTop) + "\"><title>" + When(start) + ": " +
+                     "\" height=\"" + Coordinate(kBottom - barTop) + "\"><title>" + WhenText(start) + ": " +
                      GroupedNumber(counts[i]) + (counts[i] == 1 ? " alarm" : " alarms") + "</title></rect>\n";
         }
         const std::size_t tickCount = std::min<std::size_t>(counts.size(), 5);
         for (std::size_t t = 0; t < tickCount; ++t) {
             const std::size_t at = tickCount == 1 ? 0 : t * (counts.size() - 1) / (tickCount - 1);
             const std::string x = Coordinate(kLeft + slot * (static_cast<double>(at) + 0.5));
-            const std::string when = When(first + static_cast<EventTime>(at) * bucket);
+            const std::string when = WhenText(first + static_cast<EventTime>(at) * bucket);
             const char* anchor = tickCount == 1 ? "middle" : t == 0 ? "start" : t + 1 == tickCount ? "end" : "middle";
             m_Out += "<line class=\"axis\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + Coordinate(kBottom) + "\" y2=\"" +
                      Coordinate(kBottom + 4) + "\"/><text x=\"" + x + "\" y=\"" + Coordinate(kBottom + 16) +

@@ -22,21 +22,7 @@ using alarms::AlarmFigures;
 using alarms::Benchmark;
 using alarms::Verdict;
 
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-std::string Coordinate(double value) { return Fixed(value, 1); }
-
-// An interval's start as "2026-01-05 10:00" (seconds when not zero).
-std::string When(EventTime time) {
-    std::string text = EventTimeText(time);
-    text[text.size() - 9] = ' ';
-    if (text.compare(text.size() - 3, 3, ":00") == 0) text.resize(text.size() - 3);
-    return text;
-}
+std::string Coordinate(double value) { return FixedText(value, 1); }
 
 
 // The figures of the Alarm rate section's benchmark table, in its order.
@@ -72,7 +58,7 @@ std::string FigureText(const Verdict& verdict) {
         case Benchmark::Peak10Min:
         case Benchmark::Chattering:
         case Benchmark::Stale: return GroupedNumber(static_cast<std::uint64_t>(verdict.figure));
-        default: return Fixed(verdict.figure, 2);
+        default: return FixedText(verdict.figure, 2);
     }
 }
 
@@ -145,7 +131,7 @@ private:
 
     void DailyCells(const alarms::DayByDay& days) {
         const auto real = [&](const std::optional<double>& value) {
-            m_Out += value ? "<td class=\"num\" data-value=\"" + Fixed(*value, 2) + "\">" + Fixed(*value, 2) + "</td>"
+            m_Out += value ? "<td class=\"num\" data-value=\"" + FixedText(*value, 2) + "\">" + FixedText(*value, 2) + "</td>"
                            : std::string("<td class=\"num\">\u2013</td>");
         };
         real(days.dailyAveragePer10Min);
@@ -275,7 +261,7 @@ private:
                 m_Out += "no period</li>\n";
                 continue;
             }
-            const std::string span = When(silence->start) + " to " + When(silence->end);
+            const std::string span = WhenText(silence->start) + " to " + WhenText(silence->end);
             if (silence->Seconds() > kSecondsPerDay) {
                 m_Out += "<strong>no event from " + span + "</strong> (" + DurationText(silence->Seconds()) +
                          "): a station that was off or a logger that stopped looks like a quiet time</li>\n";
@@ -358,7 +344,7 @@ private:
             for (const alarms::DayFigures& day : m_Sources[s].days.daily) {
                 if (day.intervals != alarms::kIntervalsPerDay) continue;
                 AppendMark(m_Out, s, x(day.AveragePer10Min()), y(static_cast<double>(day.peak)),
-                           label + ", " + When(day.date).substr(0, 10) + ": " + Fixed(day.AveragePer10Min(), 2) +
+                           label + ", " + WhenText(day.date).substr(0, 10) + ": " + FixedText(day.AveragePer10Min(), 2) +
                                " per 10 minutes, busiest " + GroupedNumber(day.peak));
             }
             m_Out += '\n';
@@ -388,8 +374,8 @@ private:
                 if (day.intervals != alarms::kIntervalsPerDay) continue;
                 m_Out += "<tr data-source=\"" + std::to_string(s) + "\"><td class=\"nm\">";
                 Name(m_Sources[s].name);
-                m_Out += "</td><td class=\"when\">" + When(day.date).substr(0, 10) + "</td><td class=\"num\">" +
-                         GroupedNumber(day.alarms) + "</td><td class=\"num\">" + Fixed(day.AveragePer10Min(), 4) +
+                m_Out += "</td><td class=\"when\">" + WhenText(day.date).substr(0, 10) + "</td><td class=\"num\">" +
+                         GroupedNumber(day.alarms) + "</td><td class=\"num\">" + FixedText(day.AveragePer10Min(), 4) +
                          "</td><td class=\"num\">" + GroupedNumber(day.peak) + "</td></tr>\n";
             }
         }

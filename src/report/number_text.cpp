@@ -27,6 +27,24 @@ std::string CountOf(std::uint64_t count, std::string_view one, std::string_view 
     return GroupedNumber(count) + " " + std::string(count == 1 ? one : many);
 }
 
+std::string FixedText(double value, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string MomentText(EventTime time) {
+    std::string text = EventTimeText(time);
+    text[text.size() - 9] = ' ';  // the year may have five digits
+    return text;
+}
+
+std::string WhenText(EventTime time) {
+    std::string text = MomentText(time);
+    if (text.compare(text.size() - 3, 3, ":00") == 0) text.resize(text.size() - 3);
+    return text;
+}
+
 std::string DurationText(std::int64_t seconds) {
     if (seconds < 60) return std::to_string(seconds) + " s";
     char text[64];

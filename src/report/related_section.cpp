@@ -17,12 +17,6 @@ namespace {
 using alarms::RelatedPair;
 using alarms::RelationKind;
 
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 // A p_value as "3.2e-07", or "< 1e-300" where the double holds none.
 std::string Probability(double value) {
     if (value < 1e-300) return "&lt; 1e-300";
@@ -128,8 +122,8 @@ private:
                 AppendHtmlName(m_Out, m_Table.Records()[pair->first].m_TagName, m_Encoding);
                 m_Out += " \u2192 ";
                 AppendHtmlName(m_Out, m_Table.Records()[pair->then].m_TagName, m_Encoding);
-                m_Out += ": " + GroupedNumber(pair->together) + ", " + Fixed(pair->confidence, 2) + " / " +
-                         Fixed(pair->reverseConfidence, 2) + ", " + Lag(pair->medianLagSeconds) + "</div>";
+                m_Out += ": " + GroupedNumber(pair->together) + ", " + FixedText(pair->confidence, 2) + " / " +
+                         FixedText(pair->reverseConfidence, 2) + ", " + Lag(pair->medianLagSeconds) + "</div>";
             }
             m_Out += "</td></tr>\n";
         }
@@ -166,8 +160,8 @@ private:
             m_Out += "</td><td class=\"name\">";
             Name(pair.then);
             m_Out += "</td><td class=\"num\">" + GroupedNumber(pair.together) + "</td><td class=\"num\">" +
-                     Fixed(pair.confidence, 2) + "</td><td class=\"num\">" + Fixed(pair.reverseConfidence, 2) +
-                     "</td><td class=\"num\">" + Fixed(pair.lift, 1) + "</td><td class=\"num\">" +
+                     FixedText(pair.confidence, 2) + "</td><td class=\"num\">" + FixedText(pair.reverseConfidence, 2) +
+                     "</td><td class=\"num\">" + FixedText(pair.lift, 1) + "</td><td class=\"num\">" +
                      Probability(pair.pValue) + "</td><td class=\"num\">" + Lag(pair.medianLagSeconds) +
                      "</td></tr>\n";
         }

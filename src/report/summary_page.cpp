@@ -24,13 +24,7 @@ constexpr std::size_t kSummaryFloodTags = 3;
 constexpr std::size_t kNameCharacters = 40;
 constexpr std::size_t kFloodTagCharacters = 22;
 
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-std::string Percent(double value) { return Fixed(value, 2) + "\u00A0%"; }
+std::string Percent(double value) { return FixedText(value, 2) + "\u00A0%"; }
 
 // 24 as "24", 23.5 as "23.5".
 std::string HoursText(const alarms::Hours& hours) {
@@ -128,15 +122,15 @@ private:
         for (const alarms::MarkedFigure& row : m_Report.Marks()) {
             switch (row.benchmark) {
                 case Benchmark::AveragePerDay:
-                    Row("per-day", "Alarms a day (average)", Fixed(row.figure, 1),
+                    Row("per-day", "Alarms a day (average)", FixedText(row.figure, 1),
                         "about 150: very likely acceptable; about 300: the most manageable", row.mark);
                     break;
                 case Benchmark::AveragePer10MinAcceptable:
-                    Row("per-10min", "Alarms per 10 minutes (average)", Fixed(row.figure, 2),
+                    Row("per-10min", "Alarms per 10 minutes (average)", FixedText(row.figure, 2),
                         "about 1: very likely acceptable; about 2: the most manageable", row.mark);
                     break;
                 case Benchmark::AveragePerHour:
-                    Row("per-hour", "Alarms per hour (average)", Fixed(row.figure, 2),
+                    Row("per-hour", "Alarms per hour (average)", FixedText(row.figure, 2),
                         "about 6: very likely acceptable; 12: the most manageable", row.mark);
                     break;
                 case Benchmark::Peak10Min:
