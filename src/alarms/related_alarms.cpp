@@ -4,10 +4,12 @@
 #include "alarms/related_alarms.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "alarms/binomial.h"
@@ -49,24 +51,35 @@ struct Window {
     std::uint32_t high;
 };
 
-// An uncrowded activation in its tag's list of sources: its time and its window.
-struct Source {
-    EventTime time;
-    Window window;
-};
-
 // The arrays of one element an activation: left unset when made, on huge pages.
 template <class T>
 using PerActivation = std::vector<T, UninitialisedAllocator<T>>;
 
+// An uncrowded activation as its group scans it: its window and its tag.
+struct Scan {
+    Window window;
+    std::uint32_t tag;
+};
+
 struct Activations {
     PerActivation<EventTime> time;     // in timeline order
     PerActivation<std::uint32_t> tag;  // in timeline order
+    // 1 + the place of the same tag's kept activation before (0 for its
+    // first), in timeline order: the first of a tag in a window [low, high)
+    // is the one whose `before` is at most low.
+    PerActivation<std::uint32_t> before;
     std::vector<std::uint32_t> start;  // n(t) = start[t + 1] - start[t]
-    // Tag t's uncrowded activations are sources[sourceStart[t]] to
-    // sources[sourceStart[t + 1]], in time order: what scans its windows.
+    // Tag t's uncrowded activations' times are sources[sourceStart[t]] to
+    // sources[sourceStart[t + 1]], in time order.
     std::vector<std::uint32_t> sourceStart;
-    PerActivation<Source> sources;
+    PerActivation<EventTime> sources;
+    // The tags in groups of `groupTags` (tag t in group t / groupTags), and
+    // group g's uncrowded activations in timeline order: byGroup[groupStart[g]]
+    // to byGroup[groupStart[g + 1]].
+    std::uint32_t groupTags = 1;
+    std::vector<std::uint32_t> groupStart;
+    PerActivation<Scan> byGroup;
+    std::uint64_t meanWindow = 0;  // the uncrowded activations' windows' mean length, rounded down
     // Tag t's kept activations' times, times[start[t]] to times[start[t + 1]],
     // made only when a pair needs them.
     PerActivation<EventTime> times;
@@ -76,11 +89,12 @@ struct Activations {
 };
 
 void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activations& kept) {
-    std::size_t alarms = 0;
-    for (const TimedEvent& event : events) alarms += event.kind == kActive ? 1 : 0;
-    kept.time.resize(alarms);
-    kept.tag.resize(alarms);
+    // Room for every event: only the pages written are ever taken.
+    kept.time.resize(events.size());
+    kept.tag.resize(events.size());
+    kept.before.resize(events.size());
     std::vector<EventTime> last(tags, kNoTime);
+    std::vector<std::uint32_t> lastPlace(tags, 0);  // 1 + the place of the tag's last kept activation
     EventTime previous = kNoTime;
     std::size_t n = 0;
     for (const TimedEvent& event : events) {
@@ -93,50 +107,94 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
         lastKept = event.time;
         kept.time[n] = event.time;
         kept.tag[n] = event.tag;
+        kept.before[n] = std::exchange(lastPlace[event.tag], static_cast<std::uint32_t>(n + 1));
         ++n;
     }
     kept.time.resize(n);
     kept.tag.resize(n);
-    if (kept.time.size() >= kCrowded) throw std::length_error("more alarms than the related figures can take");
+    kept.before.resize(n);
+    if (n >= kCrowded) throw std::length_error("more alarms than the related figures can take");
     kept.start.assign(tags + 1, 0);
     for (const std::uint32_t t : kept.tag) ++kept.start[t + 1];
     std::partial_sum(kept.start.begin(), kept.start.end(), kept.start.begin());
 }
 
-// One sweep in time order: each activation's window [low, high) and the
-// activations of each tag within it (counted as they enter and leave), and so
-// which are crowded: more than K activations of other tags in the window.
-// Then the uncrowded ones, grouped by tag, become the sources. Returns the
-// number crowded.
-std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t most) {
+// Each activation's window [low, high) and the activations of each tag within
+// it (counted as they enter and leave), and so which are crowded: more than K
+// activations of other tags in the window. In parts of the timeline, one a
+// thread, each starting from its first activation's window counted whole.
+// Then the uncrowded ones go to their tag's sources and their group's scans.
+// Returns the number crowded.
+std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t most, unsigned threads) {
     const std::size_t n = kept.time.size();
     const std::size_t tags = kept.start.size() - 1;
+    const std::size_t parts = tavrix::threads::ThreadsFor(n * 4, threads, 16);
     PerActivation<Window> windows(n);
-    std::vector<std::uint32_t> inWindow(tags, 0);
-    kept.sourceStart.assign(tags + 1, 0);
-    std::uint64_t crowded = 0;
-    std::size_t low = 0;
-    std::size_t high = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const EventTime time = kept.time[i];
-        while (kept.time[low] < time - window) --inWindow[kept.tag[low++]];
-        while (high < n && kept.time[high] <= time + window) ++inWindow[kept.tag[high++]];
-        const std::uint32_t t = kept.tag[i];
-        if (high - low - inWindow[t] > most) {
-            windows[i] = Window{kCrowded, kCrowded};
-            ++crowded;
-        } else {
-            windows[i] = Window{static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high)};
-            ++kept.sourceStart[t + 1];
+    // perTag[p][t]: part p's uncrowded activations of tag t, then where they go.
+    std::vector<std::vector<std::uint32_t>> perTag(parts);
+    std::vector<std::uint64_t> crowded(parts, 0);
+    std::vector<std::uint64_t> windowed(parts, 0);  // the uncrowded windows' lengths
+    const auto partStart = [&](std::size_t p) { return n * p / parts; };
+    tavrix::threads::RunParts(parts, [&](std::size_t p) {
+        const std::size_t first = partStart(p);
+        const std::size_t last = partStart(p + 1);
+        std::vector<std::uint32_t>& own = perTag[p];
+        own.assign(tags, 0);
+        if (first == last) return;
+        std::vector<std::uint32_t> inWindow(tags, 0);
+        const EventTime* const time = kept.time.data();
+        const std::uint32_t* const tagOf = kept.tag.data();
+        std::size_t low = static_cast<std::size_t>(std::lower_bound(time, time + n, time[first] - window) - time);
+        std::size_t high = low;
+        for (std::size_t i = first; i < last; ++i) {
+            const EventTime at = time[i];
+            while (time[low] < at - window) --inWindow[tagOf[low++]];
+            while (high < n && time[high] <= at + window) ++inWindow[tagOf[high++]];
+            const std::uint32_t t = tagOf[i];
+            if (high - low - inWindow[t] > most) {
+                windows[i] = Window{kCrowded, kCrowded};
+                ++crowded[p];
+            } else {
+                windows[i] = Window{static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high)};
+                ++own[t];
+                windowed[p] += high - low;
+            }
         }
+    });
+    // Where each part's activations go: by tag among the sources, and by group.
+    const std::uint32_t group = kept.groupTags;
+    const std::size_t groups = tags == 0 ? 0 : (tags - 1) / group + 1;
+    std::vector<std::vector<std::uint32_t>> perGroup(parts, std::vector<std::uint32_t>(groups, 0));
+    kept.sourceStart.assign(tags + 1, 0);
+    kept.groupStart.assign(groups + 1, 0);
+    for (std::size_t t = 0; t < tags; ++t) {
+        std::uint32_t at = kept.sourceStart[t];
+        for (std::size_t p = 0; p < parts; ++p) {
+            perGroup[p][t / group] += perTag[p][t];
+            at += std::exchange(perTag[p][t], at);
+        }
+        kept.sourceStart[t + 1] = at;
     }
-    std::partial_sum(kept.sourceStart.begin(), kept.sourceStart.end(), kept.sourceStart.begin());
+    for (std::size_t g = 0; g < groups; ++g) {
+        std::uint32_t at = kept.groupStart[g];
+        for (std::size_t p = 0; p < parts; ++p) at += std::exchange(perGroup[p][g], at);
+        kept.groupStart[g + 1] = at;
+    }
     kept.sources.resize(kept.sourceStart[tags]);
-    std::vector<std::uint32_t> at(kept.sourceStart.begin(), kept.sourceStart.end() - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (windows[i].low != kCrowded) kept.sources[at[kept.tag[i]]++] = Source{kept.time[i], windows[i]};
-    }
-    return crowded;
+    kept.byGroup.resize(kept.sourceStart[tags]);
+    tavrix::threads::RunParts(parts, [&](std::size_t p) {
+        std::vector<std::uint32_t>& at = perTag[p];
+        std::vector<std::uint32_t>& groupAt = perGroup[p];
+        for (std::size_t i = partStart(p); i < partStart(p + 1); ++i) {
+            if (windows[i].low == kCrowded) continue;
+            const std::uint32_t t = kept.tag[i];
+            kept.sources[at[t]++] = kept.time[i];
+            kept.byGroup[groupAt[t / group]++] = Scan{windows[i], t};
+        }
+    });
+    const std::uint64_t uncrowded = kept.sourceStart[tags];
+    if (uncrowded != 0) kept.meanWindow = std::accumulate(windowed.begin(), windowed.end(), std::uint64_t{0}) / uncrowded;
+    return std::accumulate(crowded.begin(), crowded.end(), std::uint64_t{0});
 }
 
 // Each tag's kept activations' times, in time order.
@@ -156,9 +214,9 @@ std::uint64_t TogetherWithLags(const Activations& kept, std::uint32_t a, std::ui
     const EventTime* const thenEnd = kept.times.data() + kept.start[b + 1];
     const EventTime* next = then;  // B's first activation at or after the current one of A
     std::uint64_t together = 0;
-    const Source* const sources = kept.sources.data();
-    for (const Source* s = sources + kept.sourceStart[a]; s != sources + kept.sourceStart[a + 1]; ++s) {
-        const EventTime time = s->time;
+    const EventTime* const sources = kept.sources.data();
+    for (const EventTime* s = sources + kept.sourceStart[a]; s != sources + kept.sourceStart[a + 1]; ++s) {
+        const EventTime time = *s;
         next = std::lower_bound(next, thenEnd, time);
         std::int64_t best = std::numeric_limits<std::int64_t>::max();
         std::int64_t offset = 0;
@@ -189,53 +247,109 @@ struct Candidate {
     double pValue;
 };
 
-// The ordered pairs A->B, for the tags A of [first, last), that pass M, the
-// confidence of 0.5, the lift of 2 and the p_value of 0.001: each uncrowded
-// activation of A scans its window once, each other tag met counted once per
-// activation (a stamp per tag: the activation that last met it).
-void FindCandidates(const Activations& kept, const std::vector<double>& chance, const RelatedSettings& settings,
-                    std::uint32_t first, std::uint32_t last, std::vector<Candidate>& out) {
-    struct Meeting {
-        std::uint32_t stamp = 0;  // 1 + the slot that last met the tag
-        std::uint32_t count = 0;  // activations of A that met it
-    };
+// The bytes of counts that the tags of a group share: each pair (A, B) of
+// its A has one, so that they stay in the thread's own cache.
+constexpr std::size_t kGroupCountBytes = 1024 * 1024;
+
+// B as the sparse count of A->B sees it.
+struct Meeting {
+    std::uint32_t stamp = 0;  // 1 + the scan that last met B
+    std::uint32_t count = 0;  // A's activations that met B
+};
+
+// Group g's counts of together(A->B) for its A, from each uncrowded
+// activation of A scanning its window, in time order. Dense (the group's
+// windows well above its rows' length): `counts` holds a row of `tags`
+// counts each A, and the first kept activation of each other tag B in a
+// window counts (as its `before` says), the windows of one activation near
+// those of the next. Sparse: `meetings` holds a row of `tags` each A, each B
+// met stamped with the activation that last met it, and `touched` each A's B
+// met, so that the rows need not be read whole.
+template <bool kSparse>
+void CountGroup(const Activations& kept, std::uint32_t g, std::uint64_t minTogether, std::uint32_t* counts,
+                Meeting* meetings, std::vector<std::vector<std::uint32_t>>& touched) {
     const std::size_t tags = kept.start.size() - 1;
-    std::vector<Meeting> met(tags);
-    std::vector<std::uint32_t> touched;
+    const std::uint32_t firstTag = g * kept.groupTags;
     const std::uint32_t* const tagOf = kept.tag.data();
+    const std::uint32_t* const before = kept.before.data();
+    const std::uint32_t begin = kept.groupStart[g];
+    const std::uint32_t end = kept.groupStart[g + 1];
     constexpr std::uint32_t kAhead = 4;
-    for (std::uint32_t a = first; a < last; ++a) {
-        const std::uint64_t sources = kept.Uncrowded(a);
-        if (sources < settings.minTogether) continue;
-        const std::uint32_t end = kept.sourceStart[a + 1];
-        for (std::uint32_t r = kept.sourceStart[a]; r < end; ++r) {
-            // The windows lie anywhere in time order: the one a few sources on
-            // is asked for now, so that its cache lines are there when it comes.
+    for (std::uint32_t r = begin; r < end; ++r) {
+        const Scan scan = kept.byGroup[r];
+        const std::uint32_t a = scan.tag;
+        if (kept.Uncrowded(a) < minTogether) continue;
+        const std::uint32_t own = a - firstTag;
+        const Window window = scan.window;
+        if constexpr (kSparse) {
+            // The windows lie far apart: the one a few activations on is asked
+            // for now, so that its cache lines are there when it comes.
             if (r + kAhead < end) {
-                const Window ahead = kept.sources[r + kAhead].window;
+                const Window ahead = kept.byGroup[r + kAhead].window;
                 for (std::uint32_t j = ahead.low; j < ahead.high; j += 16) __builtin_prefetch(tagOf + j);
                 if (ahead.high > ahead.low) __builtin_prefetch(tagOf + ahead.high - 1);
             }
-            const Window window = kept.sources[r].window;
+            Meeting* const row = meetings + std::size_t{own} * tags;
             for (std::uint32_t j = window.low; j < window.high; ++j) {
                 const std::uint32_t b = tagOf[j];
-                Meeting& m = met[b];
+                Meeting& m = row[b];
                 if (m.stamp == r + 1 || b == a) continue;
                 m.stamp = r + 1;
-                if (m.count++ == 0) touched.push_back(b);
+                if (m.count++ == 0) touched[own].push_back(b);
+            }
+        } else {
+            std::uint32_t* const row = counts + std::size_t{own} * tags;
+            for (std::uint32_t j = window.low; j < window.high; ++j) {
+                const std::uint32_t b = tagOf[j];
+                row[b] += static_cast<std::uint32_t>((before[j] <= window.low) & (b != a));
             }
         }
-        for (const std::uint32_t b : touched) {
-            const std::uint64_t together = met[b].count;
-            met[b].count = 0;
-            if (together < settings.minTogether || 2 * together < sources) continue;
-            const double lift = static_cast<double>(together) / static_cast<double>(sources) / chance[b];
-            if (!(lift >= 2)) continue;
-            const double pValue = BinomialUpperTail(sources, together, chance[b]);
-            if (!(pValue < 0.001)) continue;
-            out.push_back(Candidate{a, b, together, sources, lift, pValue});
+    }
+}
+
+// The ordered pairs A->B, for the tags A of the groups taken from
+// `nextGroup` until none is left, that pass M, the confidence of 0.5, the lift of 2 and the p_value of 0.001.
+void FindCandidates(const Activations& kept, const std::vector<double>& chance, const RelatedSettings& settings,
+                    std::atomic<std::uint32_t>& nextGroup, std::vector<Candidate>& out) {
+    const auto groups = static_cast<std::uint32_t>(kept.groupStart.size() - 1);
+    const std::size_t tags = kept.start.size() - 1;
+    const std::uint32_t group = kept.groupTags;
+    std::vector<std::uint32_t> counts;  // made as the first group of each kind needs them
+    std::vector<Meeting> meetings;
+    std::vector<std::vector<std::uint32_t>> touched(group);  // each A's B met, in order
+    const auto consider = [&](std::uint32_t a, std::uint32_t b, std::uint64_t together) {
+        const std::uint64_t sources = kept.Uncrowded(a);
+        if (together < settings.minTogether || 2 * together < sources) return;
+        const double lift = static_cast<double>(together) / static_cast<double>(sources) / chance[b];
+        if (!(lift >= 2)) return;
+        const double pValue = BinomialUpperTail(sources, together, chance[b]);
+        if (!(pValue < 0.001)) return;
+        out.push_back(Candidate{a, b, together, sources, lift, pValue});
+    };
+    for (std::uint32_t g = nextGroup++; g < groups; g = nextGroup++) {
+        const std::uint32_t firstTag = g * group;
+        const std::uint32_t rows = std::min<std::uint32_t>(group, static_cast<std::uint32_t>(tags) - firstTag);
+        // The rows read whole where the windows' work is well above their
+        // length; else only the B each A met.
+        const std::uint64_t work = std::uint64_t{kept.groupStart[g + 1] - kept.groupStart[g]} * kept.meanWindow;
+        if (work >= 4 * std::uint64_t{rows} * tags) {
+            counts.resize(std::size_t{group} * tags, 0);
+            CountGroup<false>(kept, g, settings.minTogether, counts.data(), meetings.data(), touched);
+            for (std::uint32_t own = 0; own < rows; ++own) {
+                std::uint32_t* const row = counts.data() + std::size_t{own} * tags;
+                for (std::uint32_t b = 0; b < tags; ++b) {
+                    if (row[b] != 0) consider(firstTag + own, b, std::exchange(row[b], 0));
+                }
+            }
+        } else {
+            meetings.resize(std::size_t{group} * tags);
+            CountGroup<true>(kept, g, settings.minTogether, counts.data(), meetings.data(), touched);
+            for (std::uint32_t own = 0; own < rows; ++own) {
+                Meeting* const row = meetings.data() + std::size_t{own} * tags;
+                for (const std::uint32_t b : touched[own]) consider(firstTag + own, b, std::exchange(row[b].count, 0));
+                touched[own].clear();
+            }
         }
-        touched.clear();
     }
 }
 
@@ -389,22 +503,20 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
 
     const auto window = static_cast<std::int64_t>(settings.windowSeconds);
     out.keptActivations = kept.time.size();
-    out.crowdedActivations = MarkCrowded(kept, window, settings.maxWindow);
+    // Groups as large as the counts' cache allows, and, on threads, small
+    // enough that each thread takes a few of them: the threads take the
+    // next group left until none is.
+    const std::size_t parts = tavrix::threads::ThreadsFor(kept.time.size(), threads, 16);
+    std::size_t groupTags = std::max<std::size_t>(1, kGroupCountBytes / sizeof(Meeting) / std::max<std::size_t>(tags, 1));
+    if (parts > 1) groupTags = std::min(groupTags, std::max<std::size_t>(1, tags / (3 * parts)));
+    kept.groupTags = static_cast<std::uint32_t>(groupTags);
+    out.crowdedActivations = MarkCrowded(kept, window, settings.maxWindow, threads);
     std::vector<double> chance(tags);
     for (std::uint32_t t = 0; t < tags; ++t) chance[t] = ChanceNear(kept.Count(t), settings.windowSeconds, periodSeconds);
 
-    // The tags in parts of about equal activations, one a thread (each with
-    // 8 bytes a tag of its own), their pairs in table order of A.
-    const std::size_t parts = tavrix::threads::ThreadsFor(kept.sources.size(), threads, 16);
-    std::vector<std::uint32_t> firstTag{0};
-    for (std::size_t w = 1; w < parts; ++w) {
-        const std::uint64_t wanted = kept.sources.size() * w / parts;
-        const auto at = std::lower_bound(kept.sourceStart.begin(), kept.sourceStart.end() - 1, wanted);
-        firstTag.push_back(std::max(firstTag.back(), static_cast<std::uint32_t>(at - kept.sourceStart.begin())));
-    }
-    firstTag.push_back(static_cast<std::uint32_t>(tags));
+    std::atomic<std::uint32_t> nextGroup{0};
     std::vector<std::vector<Candidate>> found(parts);
-    tavrix::threads::RunParts(parts, [&](std::size_t w) { FindCandidates(kept, chance, settings, firstTag[w], firstTag[w + 1], found[w]); });
+    tavrix::threads::RunParts(parts, [&](std::size_t w) { FindCandidates(kept, chance, settings, nextGroup, found[w]); });
     std::vector<Candidate> candidates;
     for (std::vector<Candidate>& part : found) candidates.insert(candidates.end(), part.begin(), part.end());
     found.clear();
