@@ -66,7 +66,7 @@ EventsBySource GatherBySource(std::span<const TimedEvent> events, std::size_t so
 }
 
 void ComputeEachSource(std::size_t sources, const SourceInput& inputOf, const AlarmSettings& settings, unsigned threads,
-                       std::vector<AlarmFigures>& figures, std::vector<DayByDay>& days) {
+                       std::vector<AlarmFigures>& figures, std::vector<DayByDay>& days, const EachSource& more) {
     figures.assign(sources, {});
     days.assign(sources, {});
     const std::size_t parts = std::clamp<std::size_t>(std::min<std::size_t>(threads, sources), 1, 16);
@@ -86,6 +86,7 @@ void ComputeEachSource(std::size_t sources, const SourceInput& inputOf, const Al
         const FigureInput input = inputOf(s, order);
         figures[s] = ComputeAlarmFigures(input, settings, threads);
         days[s] = ComputeDayByDay(input.period, input.events);
+        if (more) more(s, input, figures[s], threads);
     }
     if (parts == 1) return;
     std::atomic<std::size_t> next{0};
@@ -96,6 +97,7 @@ void ComputeEachSource(std::size_t sources, const SourceInput& inputOf, const Al
             const FigureInput input = inputOf(s, mine);
             figures[s] = ComputeAlarmFigures(input, settings, 1);
             days[s] = ComputeDayByDay(input.period, input.events);
+            if (more) more(s, input, figures[s], 1);
         }
     });
 }

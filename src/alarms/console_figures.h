@@ -45,11 +45,17 @@ EventsBySource GatherBySource(std::span<const TimedEvent> events, std::size_t so
 /// own, for an order of ties that the input may point to.
 using SourceInput = std::function<FigureInput(std::size_t source, std::vector<std::uint32_t>& order)>;
 
+/// What a caller adds to each source's figures, on the thread that made
+/// them and with as many threads to use as they had.
+using EachSource = std::function<void(std::size_t source, const FigureInput& input, const AlarmFigures& figures,
+                                      unsigned threads)>;
+
 /// The figures and day-by-day figures (over input.period) of each of
-/// `sources` sources, in order. A source of a large share of the events is
-/// computed on up to `threads` threads, one after the other; the rest are
-/// shared out on those threads, one source a thread at a time.
+/// `sources` sources, in order, each followed by `more` (where given). A
+/// source of a large share of the events is computed on up to `threads`
+/// threads, one after the other; the rest are shared out on those threads,
+/// one source a thread at a time.
 void ComputeEachSource(std::size_t sources, const SourceInput& inputOf, const AlarmSettings& settings, unsigned threads,
-                       std::vector<AlarmFigures>& figures, std::vector<DayByDay>& days);
+                       std::vector<AlarmFigures>& figures, std::vector<DayByDay>& days, const EachSource& more = {});
 
 }  // namespace tavrix::alarms

@@ -346,30 +346,30 @@ void Report::ComputeSourceFigures(const alarms::TimeRange& range, std::size_t nu
     std::vector<alarms::DayByDay> days;
     alarms::AlarmSettings settings = m_Settings;
     settings.range = range;
+    const alarms::PeriodSettings periodSettings = alarms::PeriodSettingsOf(settings);
+    m_PerSource.resize(m_FigureSources.size());
+    // The hand-out's figures and the alarms that come together of each source
+    // alone, over the same period, ties in its own order: made beside its
+    // figures, on the threads they had.
+    const auto more = [&](std::size_t s, const alarms::FigureInput& input, const alarms::AlarmFigures& own,
+                          unsigned threads) {
+        SourceFigures& source = m_PerSource[s];
+        // A source without events in the range has no order of its own, nor ties.
+        const std::vector<std::uint32_t>* order =
+            input.order != nullptr && input.order->size() >= Merged().size() ? input.order : nullptr;
+        source.period = alarms::ComputePeriodFigures(period, input.events, periodSettings);
+        alarms::OrderFleeting(source.period.fleeting, order);
+        source.related = RelatedOfRange(input.events, Merged().size(), order, own, m_Settings, threads, related);
+    };
     alarms::ComputeEachSource(
         m_FigureSources.size(),
         [&](std::size_t s, std::vector<std::uint32_t>& order) {
             return SourceInput(s, bySource.Of(m_FigureSources[s].number), range, period, order);
         },
-        settings, m_Threads, figures, days);
-    m_PerSource.reserve(m_FigureSources.size());
-    const alarms::PeriodSettings periodSettings = alarms::PeriodSettingsOf(settings);
+        settings, m_Threads, figures, days, more);
     for (std::size_t s = 0; s < m_FigureSources.size(); ++s) {
-        SourceFigures source;
-        source.figures = std::move(figures[s]);
-        source.days = std::move(days[s]);
-        // The hand-out's figures and the alarms that come together of the
-        // source alone, over the same period, ties in its own order.
-        const alarms::TimedSpan own = bySource.Of(m_FigureSources[s].number);
-        std::vector<std::uint32_t> ownOrder;
-        const alarms::FigureInput input = SourceInput(s, own, range, period, ownOrder);
-        // A source without events in the range has no order of its own, nor ties.
-        const std::vector<std::uint32_t>* order =
-            input.order != nullptr && input.order->size() >= Merged().size() ? input.order : nullptr;
-        source.period = alarms::ComputePeriodFigures(period, own, periodSettings);
-        alarms::OrderFleeting(source.period.fleeting, order);
-        source.related = RelatedOfRange(own, Merged().size(), order, source.figures, m_Settings, m_Threads, related);
-        m_PerSource.push_back(std::move(source));
+        m_PerSource[s].figures = std::move(figures[s]);
+        m_PerSource[s].days = std::move(days[s]);
     }
 }
 
