@@ -36,11 +36,10 @@ struct ScatterText {
     std::string_view note;       ///< the paragraph under the legend
 };
 
-/// Appends the EEMUA 191 daily scatter of `series`: a mark for each whole
-/// day (all 144 intervals in the period) of each series at (its average
-/// alarms per 10 minutes, its busiest 10 minutes), a shape and colour a
-/// series (distinct for the first 64), the benchmark lines, a legend, and
-/// its numbers in a table; `text.none` where no series has a whole day.
+/// Appends the EEMUA 191 daily scatter of `series`: a mark a whole day (all
+/// 144 intervals in the period) at (its average per 10 minutes, its busiest
+/// 10 minutes), a shape and colour a series (distinct for the first 64), the
+/// benchmark lines, a legend and its numbers; `text.none` without a whole day.
 void AppendDailyScatter(std::string& out, std::span<const ScatterSeries> series, const ScatterText& text,
                         const formats::NameEncoding* encoding = nullptr);
 
