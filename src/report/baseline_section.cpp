@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "line/event_time.h"
+#include "report/daily_scatter.h"
 #include "report/html_chart.h"
 #include "report/html_text.h"
 #include "report/number_text.h"
@@ -57,9 +58,10 @@ struct FigureRow {
 class Section {
 public:
     Section(const TagTable& table, const AlarmFigures& current, const alarms::TimeRange& currentRange,
-            const BaselinePeriod& baseline, const BaselineSectionLimits& limits,
+            const alarms::DayByDay& currentDays, const BaselinePeriod& baseline, const BaselineSectionLimits& limits,
             const formats::NameEncoding* encoding)
-        : m_Table(table), m_Current(current), m_CurrentRange(currentRange), m_Baseline(baseline),
+        : m_Table(table), m_Current(current), m_CurrentRange(currentRange), m_CurrentDays(currentDays),
+          m_Baseline(baseline),
           m_Base(baseline.figures), m_Change(baseline.change), m_Limits(limits), m_Encoding(encoding) {}
 
     std::string Build() {
@@ -68,6 +70,7 @@ public:
         Figures();
         Tags();
         Charts();
+        Scatter();
         Meaning();
         m_Out += "</section>\n";
         return std::move(m_Out);
@@ -355,6 +358,27 @@ private:
                  "The counts of every hour are in the kpi output (tavrix-report --format kpi).</p>\n";
     }
 
+    // The EEMUA 191 scatter of both periods' whole days, the baseline first.
+    void Scatter() {
+        const ScatterSeries series[] = {{"Baseline", m_Baseline.days.daily}, {"Current", m_CurrentDays.daily}};
+        const ScatterText text{
+            .id = "baseline",
+            .attribute = "data-period",
+            .series = "period",
+            .column = "Period",
+            .heading = "Day by day, both periods (EEMUA 191)",
+            .title = "Each whole day of the baseline and of the current range: its average alarms per 10 minutes "
+                     "against its busiest 10 minutes",
+            .caption = "Each whole day of the baseline, then of the current range",
+            .none = "Neither range holds a whole day (144 intervals of 10 minutes), so there is no daily scatter.",
+            .note = "One mark a whole day of each range (all 144 of its intervals in the range's period), as in the "
+                    "daily means; a first or last day cut by the range is left out. EEMUA 191 reads a day's average "
+                    "as its steady load and its busiest 10 minutes as its upset load: the days of a calmer period "
+                    "lie lower and further left.",
+        };
+        AppendDailyScatter(m_Out, series, text, m_Encoding);
+    }
+
     void Meaning() {
         m_Out += "<p id=\"baseline-significant\"><strong>Significant</strong> means that a change this large would "
                  "happen by chance less than once in 20 times if the tag's alarm rate had stayed the same; a tag with "
@@ -371,6 +395,7 @@ private:
     const TagTable& m_Table;
     const AlarmFigures& m_Current;
     const alarms::TimeRange& m_CurrentRange;
+    const alarms::DayByDay& m_CurrentDays;
     const BaselinePeriod& m_Baseline;
     const AlarmFigures& m_Base;
     const alarms::BaselineComparison& m_Change;
@@ -382,9 +407,10 @@ private:
 }  // namespace
 
 std::string FormatBaselineSection(const TagTable& table, const AlarmFigures& current,
-                                  const alarms::TimeRange& currentRange, const BaselinePeriod& baseline,
-                                  const BaselineSectionLimits& limits, const formats::NameEncoding* encoding) {
-    return Section(table, current, currentRange, baseline, limits, encoding).Build();
+                                  const alarms::TimeRange& currentRange, const alarms::DayByDay& currentDays,
+                                  const BaselinePeriod& baseline, const BaselineSectionLimits& limits,
+                                  const formats::NameEncoding* encoding) {
+    return Section(table, current, currentRange, currentDays, baseline, limits, encoding).Build();
 }
 
 }  // namespace tavrix::report

@@ -28,10 +28,13 @@ struct BaselineSectionLimits {
 /// `current` (the report's range), with each period's benchmark mark and the
 /// change, better or worse said in words and arrows; the tags that improved
 /// and worsened most (significant ones marked), the new and the gone tags;
-/// both periods' charts on one scale; what "significant" means. `table`
-/// names the positions; names are escaped as AppendHtmlName does.
+/// both periods' charts on one scale; the whole days of both periods
+/// (`baseline.days` and `currentDays`, the report's) in one daily scatter;
+/// what "significant" means. `table` names the positions; names are escaped
+/// as AppendHtmlName does.
 std::string FormatBaselineSection(const TagTable& table, const alarms::AlarmFigures& current,
-                                  const alarms::TimeRange& currentRange, const BaselinePeriod& baseline,
+                                  const alarms::TimeRange& currentRange, const alarms::DayByDay& currentDays,
+                                  const BaselinePeriod& baseline,
                                   const BaselineSectionLimits& limits = {},
                                   const formats::NameEncoding* encoding = nullptr);
 

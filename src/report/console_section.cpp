@@ -4,13 +4,12 @@
 #include "report/console_section.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "line/event_time.h"
-#include "report/html_chart.h"
+#include "report/daily_scatter.h"
 #include "report/html_text.h"
 #include "report/number_text.h"
 
@@ -21,9 +20,6 @@ namespace {
 using alarms::AlarmFigures;
 using alarms::Benchmark;
 using alarms::Verdict;
-
-std::string Coordinate(double value) { return FixedText(value, 1); }
-
 
 // The figures of the Alarm rate section's benchmark table, in its order.
 struct FigureRow {
@@ -60,37 +56,6 @@ std::string FigureText(const Verdict& verdict) {
         case Benchmark::Stale: return GroupedNumber(static_cast<std::uint64_t>(verdict.figure));
         default: return FixedText(verdict.figure, 2);
     }
-}
-
-// The marks of the scatter: a shape and a colour each, distinct for the first 64 sources.
-constexpr const char* kColours[] = {"#1f5f99", "#c05f00", "#2e7d32", "#b3261e", "#6a3d9a", "#8c564b", "#007c80", "#5b5b5b"};
-constexpr const char* kShapes[] = {"circle", "square", "triangle", "diamond", "cross", "plus", "down", "bar"};
-
-void AppendMark(std::string& out, std::size_t source, double x, double y, std::string_view title) {
-    const char* colour = kColours[(source + source / 8) % 8];
-    const std::size_t shape = source % 8;
-    const std::string cx = Coordinate(x);
-    const std::string cy = Coordinate(y);
-    const auto at = [&](double dx, double dy) { return Coordinate(x + dx) + "," + Coordinate(y + dy); };
-    out += "<g class=\"mark\" data-source=\"" + std::to_string(source) + "\" data-shape=\"" + kShapes[shape] +
-           "\" fill=\"" + colour + "\" stroke=\"" + colour + "\">";
-    switch (shape) {
-        case 0: out += "<circle cx=\"" + cx + "\" cy=\"" + cy + "\" r=\"4\"/>"; break;
-        case 1: out += "<rect x=\"" + Coordinate(x - 3.5) + "\" y=\"" + Coordinate(y - 3.5) + "\" width=\"7\" height=\"7\"/>"; break;
-        case 2: out += "<polygon points=\"" + at(0, -4.5) + " " + at(4.5, 3.5) + " " + at(-4.5, 3.5) + "\"/>"; break;
-        case 3: out += "<polygon points=\"" + at(0, -5) + " " + at(5, 0) + " " + at(0, 5) + " " + at(-5, 0) + "\"/>"; break;
-        case 4:
-            out += "<path stroke-width=\"2\" d=\"M" + at(-4, -4) + "L" + at(4, 4) + "M" + at(-4, 4) + "L" + at(4, -4) + "\"/>";
-            break;
-        case 5:
-            out += "<path stroke-width=\"2\" d=\"M" + at(-5, 0) + "L" + at(5, 0) + "M" + at(0, -5) + "L" + at(0, 5) + "\"/>";
-            break;
-        case 6: out += "<polygon points=\"" + at(0, 4.5) + " " + at(4.5, -3.5) + " " + at(-4.5, -3.5) + "\"/>"; break;
-        default: out += "<rect x=\"" + Coordinate(x - 1.5) + "\" y=\"" + Coordinate(y - 5) + "\" width=\"3\" height=\"10\"/>"; break;
-    }
-    out += "<title>";
-    out += title;
-    out += "</title></g>";
 }
 
 class Section {
@@ -273,113 +238,24 @@ private:
                  "from the period's start, between two events, or to the period's end.</p>\n</div>\n";
     }
 
-    // The EEMUA 191 scatter: a mark a whole day and source at (the day's
-    // average per 10 minutes, its busiest 10 minutes).
+    // The EEMUA 191 scatter: a mark a whole day and source.
     void Scatter() {
-        constexpr double kLeft = 56, kRight = 740, kTop = 12, kBottom = 280, kWidth = 760, kHeight = 316;
-        double mostAverage = 2.0;
-        std::uint64_t mostPeak = 10;
-        std::size_t marks = 0;
-        for (const ConsoleColumn& source : m_Sources) {
-            for (const alarms::DayFigures& day : source.days.daily) {
-                if (day.intervals != alarms::kIntervalsPerDay) continue;
-                mostAverage = std::max(mostAverage, day.AveragePer10Min());
-                mostPeak = std::max(mostPeak, day.peak);
-                ++marks;
-            }
-        }
-        m_Out += "<h3>Day by day (EEMUA 191)</h3>\n";
-        if (marks == 0) {
-            m_Out += "<p id=\"console-scatter-none\">The period holds no whole day (144 intervals of 10 minutes), so "
-                     "there is no daily scatter.</p>\n";
-            return;
-        }
-        const std::vector<std::uint64_t> xTicks = AxisTicks(static_cast<std::uint64_t>(std::ceil(mostAverage)));
-        const std::vector<std::uint64_t> yTicks = AxisTicks(mostPeak);
-        const double xMost = static_cast<double>(xTicks.back());
-        const double yMost = static_cast<double>(yTicks.back());
-        const auto x = [&](double v) { return kLeft + v / xMost * (kRight - kLeft); };
-        const auto y = [&](double v) { return kBottom - v / yMost * (kBottom - kTop); };
-        m_Out += "<div class=\"chart\"><svg class=\"pareto\" id=\"console-scatter\" xmlns=\"http://www.w3.org/2000/svg\" "
-                 "viewBox=\"0 0 " + Coordinate(kWidth) + " " + Coordinate(kHeight) +
-                 "\" role=\"img\" aria-labelledby=\"console-scatter-title\" aria-describedby=\"console-scatter-desc\">\n"
-                 "<title id=\"console-scatter-title\">Each whole day of each source: its average alarms per 10 minutes "
-                 "against its busiest 10 minutes</title>\n<desc id=\"console-scatter-desc\">" +
-                 GroupedNumber(marks) + " marks, one a whole day and source, " + GroupedNumber(m_Sources.size()) +
-                 " sources each with its own mark and colour (see the legend). Across: the day's average alarms per "
-                 "10 minutes, 0 to " + GroupedNumber(xTicks.back()) + "; up: the most alarms in one of its 10-minute "
-                 "intervals, 0 to " + GroupedNumber(yTicks.back()) +
-                 ". Dashed lines: the benchmarks, an average of 1 (very likely acceptable) and 2 (manageable), a "
-                 "busiest interval of 10. The numbers of every mark are in the table below the chart (id "
-                 "console-scatter-numbers).</desc>\n";
-        for (const std::uint64_t tick : yTicks) {
-            const std::string at = Coordinate(y(static_cast<double>(tick)));
-            m_Out += "<line class=\"grid\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" + at +
-                     "\" y2=\"" + at + "\"/><text x=\"" + Coordinate(kLeft - 6) + "\" y=\"" +
-                     Coordinate(y(static_cast<double>(tick)) + 3.5) + "\" text-anchor=\"end\">" + GroupedNumber(tick) +
-                     "</text>\n";
-        }
-        for (const std::uint64_t tick : xTicks) {
-            const std::string at = Coordinate(x(static_cast<double>(tick)));
-            m_Out += "<line class=\"axis\" x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + Coordinate(kBottom) + "\" y2=\"" +
-                     Coordinate(kBottom + 4) + "\"/><text x=\"" + at + "\" y=\"" + Coordinate(kBottom + 16) +
-                     "\" text-anchor=\"middle\">" + GroupedNumber(tick) + "</text>\n";
-        }
-        const auto reference = [&](double x1, double y1, double x2, double y2, const std::string& label, const char* id) {
-            m_Out += "<line class=\"ref\" id=\"";
-            m_Out += id;
-            m_Out += "\" x1=\"" + Coordinate(x1) + "\" x2=\"" + Coordinate(x2) + "\" y1=\"" + Coordinate(y1) + "\" y2=\"" +
-                     Coordinate(y2) + "\"><title>" + label + "</title></line>\n";
+        std::vector<ScatterSeries> series;
+        for (const ConsoleColumn& source : m_Sources) series.push_back({source.name, source.days.daily});
+        const ScatterText text{
+            .id = "console",
+            .attribute = "data-source",
+            .series = "source",
+            .column = "Source",
+            .heading = "Day by day (EEMUA 191)",
+            .title = "Each whole day of each source: its average alarms per 10 minutes against its busiest 10 minutes",
+            .caption = "Each whole day of each source",
+            .none = "The period holds no whole day (144 intervals of 10 minutes), so there is no daily scatter.",
+            .note = "One mark a whole day (all 144 of its intervals in the period) and source; a first or last day cut "
+                    "by the period is left out, as in the daily means. EEMUA 191 reads a day's average as its steady "
+                    "load and its busiest 10 minutes as its upset load.",
         };
-        reference(x(1), kTop, x(1), kBottom, "Benchmark: an average of 1 alarm per 10 minutes", "console-ref-1");
-        reference(x(2), kTop, x(2), kBottom, "Benchmark: an average of 2 alarms per 10 minutes", "console-ref-2");
-        reference(kLeft, y(10), kRight, y(10), "Benchmark: 10 alarms in the busiest 10 minutes", "console-ref-peak");
-        m_Out += "<text x=\"" + Coordinate((kLeft + kRight) / 2) + "\" y=\"" + Coordinate(kHeight - 4) +
-                 "\" text-anchor=\"middle\">Average alarms per 10 minutes of the day</text>\n"
-                 "<text transform=\"rotate(-90)\" x=\"" + Coordinate(-(kTop + kBottom) / 2) +
-                 "\" y=\"14\" text-anchor=\"middle\">Busiest 10 minutes</text>\n";
-        for (std::size_t s = 0; s < m_Sources.size(); ++s) {
-            std::string label;
-            AppendHtmlLabel(label, m_Sources[s].name, 40, m_Encoding);
-            for (const alarms::DayFigures& day : m_Sources[s].days.daily) {
-                if (day.intervals != alarms::kIntervalsPerDay) continue;
-                AppendMark(m_Out, s, x(day.AveragePer10Min()), y(static_cast<double>(day.peak)),
-                           label + ", " + WhenText(day.date).substr(0, 10) + ": " + FixedText(day.AveragePer10Min(), 2) +
-                               " per 10 minutes, busiest " + GroupedNumber(day.peak));
-            }
-            m_Out += '\n';
-        }
-        m_Out += "<line class=\"axis\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
-                 Coordinate(kBottom) + "\" y2=\"" + Coordinate(kBottom) + "\"/>\n</svg></div>\n";
-        // The legend, as text that wraps on a narrow screen.
-        m_Out += "<ul id=\"console-legend\" class=\"meta\" style=\"display:flex;flex-wrap:wrap;gap:.2em 1.2em\">\n";
-        for (std::size_t s = 0; s < m_Sources.size(); ++s) {
-            m_Out += "<li data-source=\"" + std::to_string(s) + "\"><svg width=\"14\" height=\"14\" viewBox=\"0 0 14 14\" "
-                     "aria-hidden=\"true\">";
-            AppendMark(m_Out, s, 7, 7, "");
-            m_Out += "</svg> <span class=\"nm\">";
-            Name(m_Sources[s].name);
-            m_Out += "</span></li>\n";
-        }
-        m_Out += "</ul>\n<p class=\"note\">One mark a whole day (all 144 of its intervals in the period) and source; a "
-                 "first or last day cut by the period is left out, as in the daily means. EEMUA 191 reads a day's "
-                 "average as its steady load and its busiest 10 minutes as its upset load.</p>\n";
-        m_Out += "<details><summary>The numbers of the chart</summary>\n<div class=\"scroll\"><table "
-                 "id=\"console-scatter-numbers\">\n<caption>Each whole day of each source</caption>\n<thead><tr><th "
-                 "scope=\"col\">Source</th><th scope=\"col\" class=\"when\">Day</th><th scope=\"col\" "
-                 "class=\"num\">Alarms</th><th scope=\"col\" class=\"num\">Average per 10 minutes</th><th scope=\"col\" "
-                 "class=\"num\">Busiest 10 minutes</th></tr></thead>\n<tbody>\n";
-        for (std::size_t s = 0; s < m_Sources.size(); ++s) {
-            for (const alarms::DayFigures& day : m_Sources[s].days.daily) {
-                if (day.intervals != alarms::kIntervalsPerDay) continue;
-                m_Out += "<tr data-source=\"" + std::to_string(s) + "\"><td class=\"nm\">";
-                Name(m_Sources[s].name);
-                m_Out += "</td><td class=\"when\">" + WhenText(day.date).substr(0, 10) + "</td><td class=\"num\">" +
-                         GroupedNumber(day.alarms) + "</td><td class=\"num\">" + FixedText(day.AveragePer10Min(), 4) +
-                         "</td><td class=\"num\">" + GroupedNumber(day.peak) + "</td></tr>\n";
-            }
-        }
-        m_Out += "</tbody>\n</table></div>\n</details>\n";
+        AppendDailyScatter(m_Out, series, text, m_Encoding);
     }
 
     std::span<const ConsoleColumn> m_Sources;

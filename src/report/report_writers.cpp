@@ -72,7 +72,7 @@ void WriteReport(const Report& report, ReportFormat format, const WriterOptions&
                                      &encoding);
             if (report.Baseline()) {
                 views += FormatBaselineSection(report.Merged(), report.AlarmFigures(), report.Settings().range,
-                                               *report.Baseline(), {}, &encoding);
+                                               report.DayByDay(), *report.Baseline(), {}, &encoding);
             }
             HtmlPageOptions page;
             page.title = options.title;

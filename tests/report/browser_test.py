@@ -41,6 +41,8 @@ WIDTHS = (1280, 390)
 SMALLEST_LABEL = 11
 # The printed hand-out of a month: at most so many A4 pages.
 MOST_PRINTED_PAGES = 8
+# The page of two generated months, the second compared with the first.
+BASELINE_PRINTED_PAGES = 10
 # A name's box is at least this wide: some eight characters, never collapsed.
 NARROWEST_NAME = 60
 TEXT_CONTRAST = 4.5
@@ -688,6 +690,53 @@ def check_baseline(dom, kpi):
     for chart, figures in (("baseline-chart-before", base), ("baseline-chart-now", kpi)):
         assert bars_in(dom, chart) == sum(1 for h in figures["hourly"] if h["alarms"] > 0), chart
     assert "baseline-significant" in ids
+
+    # The daily scatter: a mark a whole day of each period, the baseline's
+    # first, each period with one shape and colour of its own, a legend
+    # entry each, its numbers those of the kpi's daily entries.
+    whole = [(period, day) for period, figures in enumerate((base, kpi)) for day in figures["daily"]
+             if day["intervals"] == 144]
+    assert {p for p, _ in whole} == {0, 1}, "both periods hold whole days"
+    current, marks, legend = None, [], []
+    for tag, attrs in dom.elements:
+        if tag == "svg":
+            current = attrs.get("id")
+        if tag == "svg" and current == "baseline-scatter":
+            assert attrs["role"] == "img", attrs
+            assert attrs["aria-labelledby"] in ids and attrs["aria-describedby"] in ids, attrs
+        elif tag == "g" and attrs.get("class") == "mark" and current == "baseline-scatter":
+            marks.append((int(attrs["data-period"]), attrs["data-shape"], attrs["fill"]))
+        elif tag == "li" and "data-period" in attrs:
+            legend.append(int(attrs["data-period"]))
+    assert [m[0] for m in marks] == [p for p, _ in whole], "one mark a whole day, the baseline's first"
+    look = [{(shape, fill) for p, shape, fill in marks if p == period} for period in (0, 1)]
+    assert len(look[0]) == len(look[1]) == 1 and look[0] != look[1], look
+    assert look[0].pop()[1] != look[1].pop()[1], "the periods differ in colour, not only in shape"
+    assert legend == [0, 1], legend
+    for ref in ("baseline-ref-1", "baseline-ref-2", "baseline-ref-peak"):
+        assert ref in ids, ref
+    numbers = dom.tables["baseline-scatter-numbers"]
+    assert len(numbers) == len(whole), (len(numbers), len(whole))
+    for row, (period, day) in zip(numbers, whole):
+        assert row == [(b"Baseline", b"Current")[period], day["date"].encode(), f"{day['alarms']:,}".encode(),
+                       f"{day['average_per_10min']:.4f}".encode(), f"{day['peak']:,}".encode()], (row, day)
+
+
+def check_baseline_print(dom):
+    """The page of two months compared prints on at most BASELINE_PRINTED_PAGES
+    pages, the daily scatter on the page of its heading."""
+    if shutil.which("pdftotext") is None:
+        print("note: pdftotext (poppler-utils) is not installed: the printed pages are not read")
+        return
+    pages = int(re.search(r"Pages:\s+(\d+)", subprocess.run(["pdfinfo", dom.pdf], capture_output=True, text=True,
+                                                             check=True).stdout).group(1))
+    assert pages <= BASELINE_PRINTED_PAGES, f"the two months compared print on {pages} pages"
+    heading = [p for p in range(1, pages + 1) if "Day by day, both periods" in page_text(dom.pdf, p)]
+    assert len(heading) == 1, heading
+    assert "Average alarms per 10 minutes of the day" in page_text(dom.pdf, heading[0]), "the scatter left its heading"
+    print(f"the two months compared print on {pages} A4 pages, the daily scatter on page {heading[0]}")
+
+
 def kpi_name(item):
     return bytes.fromhex(item["tag_hex"]) if "tag_hex" in item else item["tag"].encode()
 
@@ -934,9 +983,11 @@ def main():
         february = fx.parse_skv(fx.run(report, "--format", "skv", "--from", "2026-02-01", "--to", "2026-03-01", months))
         dom = render(browser, profile, page, shots, "report-baseline")
         kpi = json.loads(fx.run(report, "--format", "kpi", *ranges, months))
-        check_common(dom, february, 20, charts=expected_charts(kpi) + 2)  # and the two periods' charts
+        # and the two periods' charts, their scatter and its legend's two marks
+        check_common(dom, february, 20, charts=expected_charts(kpi) + 5)
         check_alarm_rate(dom, kpi)
         check_baseline(dom, kpi)
+        check_baseline_print(dom)
 
         # Logs without a time: the section says so in one line, the rest is as before.
         untimed = os.path.join(tmp, "untimed")

@@ -13,12 +13,13 @@ set(writers
   src/report/report_html.cpp src/report/report_html.h
   src/report/report_writers.cpp src/report/report_writers.h
   src/report/baseline_section.cpp src/report/baseline_section.h
+  src/report/daily_scatter.cpp src/report/daily_scatter.h
   src/report/summary_page.cpp src/report/summary_page.h
   src/formats/table_text.cpp src/formats/result_file.cpp)
 set(computing ComputeAlarmFigures ComputeRelatedAlarms ComputeKpis RunReport TableOfRange SortByTime SourceFileDates Top10SharePercent
               ".Range(" ".Figures(" "Judge(" FindOutliers PeriodOfEvents IsLongPeriod
               CompareWithBaseline PoissonRatesPValue RangeTagAlarms
-              "MarkFigures(" "ComputePeriodFigures" "OrderForHandout(" "OrderFleeting(")
+              "MarkFigures(" "ComputePeriodFigures" "OrderForHandout(" "OrderFleeting(" ComputeDayByDay)
 set(found "")
 foreach(writer IN LISTS writers)
   file(READ ${SOURCE_DIR}/${writer} text)
