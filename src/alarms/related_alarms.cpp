@@ -265,9 +265,19 @@ struct Meeting {
 // those of the next. Sparse: `meetings` holds a row of `tags` each A, each B
 // met stamped with the activation that last met it, and `touched` each A's B
 // met, so that the rows need not be read whole.
+// A dense count of A gives up once no B can reach what a listed pair needs
+// (M, and half of A's uncrowded activations) with the activations of A left:
+// `scanned` holds, for each A of the group, the activations it has scanned
+// (kGaveUp once it gave up), and `checkAt` when next to look.
+constexpr std::uint32_t kGaveUp = std::numeric_limits<std::uint32_t>::max();
+struct DenseProgress {
+    std::vector<std::uint32_t> scanned;
+    std::vector<std::uint32_t> checkAt;
+};
+
 template <bool kSparse>
 void CountGroup(const Activations& kept, std::uint32_t g, std::uint64_t minTogether, std::uint32_t* counts,
-                Meeting* meetings, std::vector<std::vector<std::uint32_t>>& touched) {
+                Meeting* meetings, std::vector<std::vector<std::uint32_t>>& touched, DenseProgress& progress) {
     const std::size_t tags = kept.start.size() - 1;
     const std::uint32_t firstTag = g * kept.groupTags;
     const std::uint32_t* const tagOf = kept.tag.data();
@@ -298,10 +308,24 @@ void CountGroup(const Activations& kept, std::uint32_t g, std::uint64_t minToget
                 if (m.count++ == 0) touched[own].push_back(b);
             }
         } else {
+            std::uint32_t& scanned = progress.scanned[own];
+            if (scanned == kGaveUp) continue;
             std::uint32_t* const row = counts + std::size_t{own} * tags;
             for (std::uint32_t j = window.low; j < window.high; ++j) {
                 const std::uint32_t b = tagOf[j];
                 row[b] += static_cast<std::uint32_t>((before[j] <= window.low) & (b != a));
+            }
+            // Each activation adds at most 1 to a count and 1 to what it
+            // needs: none can pass before the need passes the best count.
+            if (++scanned == progress.checkAt[own]) {
+                const std::uint64_t sources = kept.Uncrowded(a);
+                const std::uint64_t need = std::max(minTogether, (sources + 1) / 2) - (sources - scanned);
+                const std::uint32_t best = *std::max_element(row, row + tags);
+                if (best < need) {
+                    scanned = kGaveUp;
+                } else {
+                    progress.checkAt[own] = static_cast<std::uint32_t>(scanned + (best - need) + 1);
+                }
             }
         }
     }
@@ -317,6 +341,7 @@ void FindCandidates(const Activations& kept, const std::vector<double>& chance, 
     std::vector<std::uint32_t> counts;  // made as the first group of each kind needs them
     std::vector<Meeting> meetings;
     std::vector<std::vector<std::uint32_t>> touched(group);  // each A's B met, in order
+    DenseProgress progress;
     const auto consider = [&](std::uint32_t a, std::uint32_t b, std::uint64_t together) {
         const std::uint64_t sources = kept.Uncrowded(a);
         if (together < settings.minTogether || 2 * together < sources) return;
@@ -334,16 +359,28 @@ void FindCandidates(const Activations& kept, const std::vector<double>& chance, 
         const std::uint64_t work = std::uint64_t{kept.groupStart[g + 1] - kept.groupStart[g]} * kept.meanWindow;
         if (work >= 4 * std::uint64_t{rows} * tags) {
             counts.resize(std::size_t{group} * tags, 0);
-            CountGroup<false>(kept, g, settings.minTogether, counts.data(), meetings.data(), touched);
+            progress.scanned.assign(rows, 0);
+            progress.checkAt.resize(rows);
+            for (std::uint32_t own = 0; own < rows; ++own) {
+                // The first activation after which a count could fall short.
+                const std::uint64_t sources = kept.Uncrowded(firstTag + own);
+                const std::uint64_t need = std::max(settings.minTogether, (sources + 1) / 2);
+                progress.checkAt[own] = need <= sources ? static_cast<std::uint32_t>(sources - need + 1) : 0;
+            }
+            CountGroup<false>(kept, g, settings.minTogether, counts.data(), meetings.data(), touched, progress);
             for (std::uint32_t own = 0; own < rows; ++own) {
                 std::uint32_t* const row = counts.data() + std::size_t{own} * tags;
+                if (progress.scanned[own] == kGaveUp) {
+                    std::fill(row, row + tags, 0);
+                    continue;
+                }
                 for (std::uint32_t b = 0; b < tags; ++b) {
                     if (row[b] != 0) consider(firstTag + own, b, std::exchange(row[b], 0));
                 }
             }
         } else {
             meetings.resize(std::size_t{group} * tags);
-            CountGroup<true>(kept, g, settings.minTogether, counts.data(), meetings.data(), touched);
+            CountGroup<true>(kept, g, settings.minTogether, counts.data(), meetings.data(), touched, progress);
             for (std::uint32_t own = 0; own < rows; ++own) {
                 Meeting* const row = meetings.data() + std::size_t{own} * tags;
                 for (const std::uint32_t b : touched[own]) consider(firstTag + own, b, std::exchange(row[b].count, 0));

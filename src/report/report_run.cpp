@@ -18,6 +18,7 @@
 #include "report/source_dates.h"
 #include "scan/log_folder.h"
 #include "scan/scan_error.h"
+#include "threads/run_parts.h"
 
 namespace tavrix::report {
 
@@ -292,19 +293,28 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
     const alarms::TimedSpan events = report.CountedEvents(options.alarms, frontEnd);
     const TagTable& table = report.Table();
     report.m_Figures = report.Figures({{}, range, std::nullopt});
-    report.m_Kpis = ComputeKpis(table, options.top, options.listRows);
-    report.m_PeriodFigures =
-        alarms::ComputePeriodFigures(alarms::PeriodOf(report.m_Figures), events, alarms::PeriodSettingsOf(options.alarms));
-    if (report.m_Range) alarms::OrderFleeting(report.m_PeriodFigures.fleeting, &report.m_Range->rank);
-    report.m_Marks = alarms::MarkFigures(report.m_Figures, report.m_PeriodFigures, options.alarms);
-    report.m_Orders = alarms::OrderForHandout(report.m_Figures);
+    // The alarms that come together beside the table's and the hand-out's
+    // figures, which leave most threads idle: they need only the events
+    // and the figures' floods.
+    tavrix::threads::RunParts(2, [&](std::size_t part) {
+        if (part == 1) {
+            report.m_Related = RelatedOfRange(events, report.Merged().size(),
+                                              report.m_Range ? &report.m_Range->rank : nullptr, report.m_Figures,
+                                              report.m_Settings, options.threads, options.related);
+            return;
+        }
+        report.m_Kpis = ComputeKpis(table, options.top, options.listRows);
+        report.m_PeriodFigures = alarms::ComputePeriodFigures(alarms::PeriodOf(report.m_Figures), events,
+                                                              alarms::PeriodSettingsOf(options.alarms));
+        if (report.m_Range) alarms::OrderFleeting(report.m_PeriodFigures.fleeting, &report.m_Range->rank);
+        report.m_Marks = alarms::MarkFigures(report.m_Figures, report.m_PeriodFigures, options.alarms);
+        report.m_Orders = alarms::OrderForHandout(report.m_Figures);
+    });
     if (report.m_Finding) {
         for (std::size_t i = 0; i < report.m_Summaries.size(); ++i) {
             report.m_Summaries[i].inRange = RangeCounts{report.m_Finding->sourceEvents[i], report.m_Finding->sourceTags[i]};
         }
     }
-    report.m_Related = RelatedOfRange(events, report.Merged().size(), report.m_Range ? &report.m_Range->rank : nullptr,
-                                      report.m_Figures, report.m_Settings, options.threads, options.related);
     report.ComputeSourceFigures(range, numbers, options.related);
     // The period of the range asked; else of the first and last timed
     // event; without one, the files' dates.
