@@ -181,6 +181,24 @@ def timeline(rng):
     return events, tags, period, w, m, k, floods
 
 
+def dense_timeline(rng):
+    """A case whose windows hold many activations of few tags: the count that
+    reads its rows whole, and gives up on a tag that no other can follow."""
+    tags = rng.randrange(4, 8)
+    w = rng.choice([5, 10, 20])
+    period = rng.randrange(3, 9) * 600
+    start = 63900000000 + rng.randrange(10**6)
+    events = []
+    for tag in range(tags):  # tag 1 follows tag 0 within 2 s, now and then missing
+        for _ in range(rng.randrange(10, 40) if tag != 1 else 0):
+            t = start + rng.randrange(period)
+            events.append((t, tag, ACTIVE))
+            if tag == 0 and rng.random() < 0.9 and t + 2 < start + period:
+                events.append((t + rng.randrange(3), 1, ACTIVE))
+    events.sort(key=lambda e: e[0])
+    return events, tags, period, w, rng.choice([1, 3, 5]), 1000, []
+
+
 def close(x, y, relative):
     return x == y or abs(x - y) <= relative * max(abs(x), abs(y))
 
@@ -189,7 +207,7 @@ def main():
     driver = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 300
     rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 26)
-    cases = [timeline(rng) for _ in range(count)]
+    cases = [timeline(rng) for _ in range(count)] + [dense_timeline(rng) for _ in range(count // 5)]
     tails = []
     for n in [1, 2, 5, 10, 50, 100, 1000, 10**4, 10**5, 10**6]:
         for p in [1e-9, 1e-6, 1e-4, 0.001, 0.01, 0.1, 0.3, 0.5, 0.9, 1 - 1e-6]:
@@ -264,7 +282,7 @@ def main():
             failures.append(f"tail n {n} k {k} p {p!r}: {got!r} != scipy's {exact!r}")
     for f in failures[:30]:
         print(f)
-    print(f"{count} timelines, {listed} pairs listed ({', '.join(sorted(seen_kinds))}), {kinds} redundant groups, "
+    print(f"{len(cases)} timelines, {listed} pairs listed ({', '.join(sorted(seen_kinds))}), {kinds} redundant groups, "
           f"{crowded} crowded activations, {alike} floods like an earlier one; {len(tails)} tails, worst relative error {worst:.3g}; {len(failures)} differences")
     # The random timelines must reach every kind, or they test less than they seem to.
     if seen_kinds != {"redundant", "follows", "related"} or not kinds or not crowded or not alike:
