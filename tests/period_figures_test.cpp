@@ -23,6 +23,7 @@
 #include "line/event_time.h"
 #include "statistics/tag_table.h"
 #include "statistics/timeline.h"
+#include "threads/run_parts.h"
 
 namespace tavrix::alarms {
 namespace {
@@ -353,6 +354,156 @@ TEST(PeriodFigures, StaleDaysAgreeWithTheStaleEpisodes) {
         ASSERT_TRUE(c->figures.staleMostInADay.has_value());
         EXPECT_LE(*c->figures.staleMostInADay, all->figures.stale.size()) << hours;
         EXPECT_EQ(*c->figures.staleMostInADay != 0, !all->figures.stale.empty()) << hours;
+    }
+}
+
+// Every figure of PeriodFigures and of the days and silence alone.
+void ExpectSameFigures(const PeriodFigures& a, const PeriodFigures& b, unsigned threads) {
+    ASSERT_EQ(a.daily.size(), b.daily.size()) << threads;
+    for (std::size_t d = 0; d < a.daily.size(); ++d) {
+        EXPECT_TRUE(a.daily[d].date == b.daily[d].date && a.daily[d].intervals == b.daily[d].intervals &&
+                    a.daily[d].alarms == b.daily[d].alarms && a.daily[d].peak == b.daily[d].peak)
+            << threads << " threads, day " << d;
+    }
+    EXPECT_EQ(a.dailyAveragePer10Min, b.dailyAveragePer10Min) << threads;
+    EXPECT_EQ(a.dailyPeakMean, b.dailyPeakMean) << threads;
+    ASSERT_TRUE(a.longestSilence && b.longestSilence);
+    EXPECT_EQ(a.longestSilence->start, b.longestSilence->start) << threads;
+    EXPECT_EQ(a.longestSilence->end, b.longestSilence->end) << threads;
+    EXPECT_EQ(a.averagePerDay, b.averagePerDay) << threads;
+    EXPECT_EQ(a.hoursOver30, b.hoursOver30) << threads;
+    EXPECT_EQ(a.percentHoursOver30, b.percentHoursOver30) << threads;
+    ASSERT_EQ(a.fleeting.size(), b.fleeting.size()) << threads;
+    for (std::size_t i = 0; i < a.fleeting.size(); ++i) {
+        EXPECT_TRUE(a.fleeting[i].tag == b.fleeting[i].tag && a.fleeting[i].episodes == b.fleeting[i].episodes)
+            << threads << " threads, fleeting " << i;
+    }
+    EXPECT_EQ(a.fleetingEpisodes, b.fleetingEpisodes) << threads;
+    EXPECT_EQ(a.staleMostInADay, b.staleMostInADay) << threads;
+}
+
+// Two and a half days of bursts (10,000 events in an interval) among quiet
+// intervals (up to 12), past the work below which one thread does it all:
+// the slices on threads give the figures of one. The slices' edges fall
+// within bursts, so intervals, hours and episodes (fleeting within 10 s,
+// stale past 2 hours) go on across them; some tags have events on one side
+// of the middle only. Three silences: one of `early` intervals and a second
+// early on, then two of 12 and a second, the first across the middle of the
+// events (the edge of two slices): the longest is the earliest of equals.
+TEST(PeriodFigures, ThreadsGiveTheFiguresOfOneThread) {
+    constexpr EventTime kStart = 20000 * kSecondsPerDay + 5 * kHourSeconds + 10 * 60;
+    constexpr std::int64_t kIntervals = 345;
+    const auto at = [](std::int64_t interval) { return kStart + interval * kIntervalSeconds; };
+    for (const std::int64_t early : {12, 11}) {
+        std::uint64_t state = 11;
+        const auto next = [&](std::uint64_t below) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            return (state >> 33) % below;
+        };
+        const auto kindOf = [&](std::uint32_t tag) {
+            const std::uint64_t roll = next(100);
+            const std::uint64_t inactive = tag % 5 == 0 ? 2 : 40;  // a fifth of the tags mostly stay active
+            return roll < inactive ? kInactive : roll < inactive + 15 ? kAcknowledged : kActive;
+        };
+        // The intervals [from, to) of one side, of the tags below 60 and, one
+        // event in 20, of the side's `own`.
+        const auto side = [&](std::int64_t from, std::int64_t to, std::uint32_t own, TimedEvents& out) {
+            for (std::int64_t interval = from; interval < to; ++interval) {
+                const std::uint64_t count = next(10) < 3 ? 10000 : next(13);
+                const std::size_t first = out.size();
+                for (std::uint64_t i = 0; i < count; ++i) {
+                    const auto tag = static_cast<std::uint32_t>(next(20) == 0 ? own : next(60));
+                    out.push_back(TimedEvent{at(interval) + static_cast<EventTime>(next(kIntervalSeconds)), tag, kindOf(tag)});
+                }
+                std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                          [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+            }
+        };
+        // A silence from the last second of interval `from` - 1 to the start of `to`.
+        const auto silence = [&](std::int64_t from, std::int64_t to, TimedEvents& out) {
+            out.push_back(TimedEvent{at(from) - 1, 1, kActive});
+            out.push_back(TimedEvent{at(to), 2, kActive});
+        };
+        TimedEvents first;
+        side(0, 60, 60, first);
+        silence(60, 60 + early, first);
+        side(60 + early + 1, 150, 60, first);
+        silence(150, 162, first);
+        TimedEvents second{first.back()};
+        first.pop_back();
+        side(162, 250, 61, second);
+        silence(250, 262, second);
+        side(262, kIntervals, 61, second);
+        // The sides made equal, so that the middle silence is between two slices of two.
+        while (first.size() < second.size()) first.insert(first.end() - 1, TimedEvent{at(150) - 1, 7, kAcknowledged});
+        while (second.size() < first.size()) second.insert(second.begin() + 1, TimedEvent{at(162), 7, kAcknowledged});
+        TimedEvents events = first;
+        events.insert(events.end(), second.begin(), second.end());
+        ASSERT_GT(events.size(), tavrix::threads::kWorkForThreads);
+
+        const Period period{kStart, at(kIntervals)};
+        const PeriodSettings settings{2 * kHourSeconds, 10};
+        const PeriodFigures one = ComputePeriodFigures(period, events, settings, 1);
+        // The figures are not empty ones that any split would give.
+        ASSERT_EQ(one.daily.size(), 3u);  // a whole day between two parts of days
+        ASSERT_TRUE(one.longestSilence && one.hoursOver30 && one.staleMostInADay);
+        EXPECT_EQ(one.longestSilence->start, early == 12 ? at(60) - 1 : at(150) - 1) << early;
+        EXPECT_GT(*one.hoursOver30, 5u);
+        EXPECT_LT(*one.hoursOver30, 50u);
+        EXPECT_GT(one.fleeting.size(), 40u);
+        EXPECT_GT(*one.staleMostInADay, 5u);
+        for (const unsigned threads : {2U, 5U, 16U}) {
+            ExpectSameFigures(one, ComputePeriodFigures(period, events, settings, threads), threads);
+            const DaysAndSilence walked = DailyFiguresAndSilence(period, events, threads);
+            PeriodFigures days = one;
+            days.daily = walked.daily;
+            days.longestSilence = walked.longestSilence;
+            ExpectSameFigures(one, days, threads);
+        }
+        // The same faults fail on threads as on one.
+        TimedEvents unknown = events;
+        unknown[events.size() * 3 / 4].kind = 3;
+        EXPECT_THROW(ComputePeriodFigures(period, unknown, settings, 4), std::invalid_argument);
+        EXPECT_THROW(ComputePeriodFigures(Period{kStart, at(kIntervals - 6)}, events, settings, 4), std::invalid_argument);
+    }
+}
+
+// A million events within 8 seconds, so that one episode spans many slices:
+// tag 0's is acknowledged in a slice where it has no other event (not
+// fleeting), tag 1's is not (fleeting), tag 2's begins in one slice and ends
+// in another. Every episode of more than 0 seconds is stale.
+TEST(PeriodFigures, ThreadsJoinEpisodesAcrossSlices) {
+    constexpr EventTime kStart = 20000 * kSecondsPerDay;
+    const std::size_t n = tavrix::threads::kWorkForThreads + 4096;
+    std::uint64_t state = 5;
+    TimedEvents events(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const auto roll = static_cast<std::uint32_t>(state >> 33);
+        events[i] = TimedEvent{kStart + static_cast<EventTime>(i * 8 / n), 3 + roll % 50, static_cast<EventKind>(roll / 50 % 3)};
+    }
+    events.front() = TimedEvent{kStart, 0, kActive};
+    events[1] = TimedEvent{kStart, 1, kActive};
+    events[n / 3] = TimedEvent{events[n / 3].time, 2, kActive};
+    events[n / 2] = TimedEvent{events[n / 2].time, 0, kAcknowledged};
+    events[n * 2 / 3] = TimedEvent{events[n * 2 / 3].time, 2, kInactive};
+    events[n - 2] = TimedEvent{events[n - 2].time, 1, kInactive};
+    events.back() = TimedEvent{events.back().time, 0, kInactive};
+    const Period period{kStart, kStart + kIntervalSeconds};
+    const PeriodSettings settings{0, 10};
+    const PeriodFigures one = ComputePeriodFigures(period, events, settings, 1);
+    const auto fleetingOf = [&](std::uint32_t tag) {
+        for (const FleetingTag& t : one.fleeting) {
+            if (t.tag == tag) return t.episodes;
+        }
+        return std::uint64_t{0};
+    };
+    EXPECT_EQ(fleetingOf(0), 0u);
+    EXPECT_EQ(fleetingOf(1), 1u);
+    EXPECT_EQ(fleetingOf(2), 1u);
+    EXPECT_GT(one.staleMostInADay.value_or(0), 100u);
+    for (const unsigned threads : {3U, 16U}) {
+        ExpectSameFigures(one, ComputePeriodFigures(period, events, settings, threads), threads);
     }
 }
 

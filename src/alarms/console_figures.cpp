@@ -6,16 +6,18 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 #include "threads/run_parts.h"
 
 namespace tavrix::alarms {
 
-DayByDay ComputeDayByDay(const std::optional<Period>& period, std::span<const TimedEvent> events) {
+DayByDay ComputeDayByDay(const std::optional<Period>& period, std::span<const TimedEvent> events, unsigned threads) {
     DayByDay result;
     if (!period) return result;
-    result.daily = DailyFigures(*period, events);
-    result.longestSilence = LongestSilence(*period, events);
+    DaysAndSilence walked = DailyFiguresAndSilence(*period, events, threads);
+    result.daily = std::move(walked.daily);
+    result.longestSilence = walked.longestSilence;
     double averages = 0.0;
     double peaks = 0.0;
     std::uint64_t wholeDays = 0;
@@ -85,7 +87,7 @@ void ComputeEachSource(std::size_t sources, const SourceInput& inputOf, const Al
         if (parts > 1 && !large[s]) continue;
         const FigureInput input = inputOf(s, order);
         figures[s] = ComputeAlarmFigures(input, settings, threads);
-        days[s] = ComputeDayByDay(input.period, input.events);
+        days[s] = ComputeDayByDay(input.period, input.events, threads);
         if (more) more(s, input, figures[s], threads);
     }
     if (parts == 1) return;

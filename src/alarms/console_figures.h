@@ -25,8 +25,10 @@ struct DayByDay {
     std::optional<Silence> longestSilence;
 };
 
-/// The DayByDay of `events` (in time order, all within `period`).
-DayByDay ComputeDayByDay(const std::optional<Period>& period, std::span<const TimedEvent> events);
+/// The DayByDay of `events` (in time order, all within `period`), in one
+/// walk on up to `threads` threads (DailyFiguresAndSilence).
+DayByDay ComputeDayByDay(const std::optional<Period>& period, std::span<const TimedEvent> events,
+                         unsigned threads = 1);
 
 /// Each source's events of `events` (in time order), gathered source by
 /// source, each source's still in time order: `starts[s]` to `starts[s + 1]`

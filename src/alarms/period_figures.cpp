@@ -8,6 +8,9 @@
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
+
+#include "threads/run_parts.h"
 
 namespace tavrix::alarms {
 
@@ -25,84 +28,319 @@ void CheckWithin(const Period& period, std::span<const TimedEvent> events) {
     }
 }
 
-// Per tag while walking the timeline: the start of its open episode, whether
-// an acknowledgement of the tag came after that episode's alarm, and its
-// fleeting episodes so far (fewer than its events, which are fewer than 2^32).
-struct TagState {
-    EventTime since = std::numeric_limits<EventTime>::min();
-    std::uint32_t fleeting = 0;
-    bool acknowledged = false;
-    bool Open() const { return since != std::numeric_limits<EventTime>::min(); }
+constexpr EventTime kNone = std::numeric_limits<EventTime>::min();
+
+// The counts of a key that never goes down (an interval's or a clock hour's
+// start) over one slice of the timeline. The first and the last key may go on
+// in the slices before and after: they are kept open; every other is folded
+// as it ends.
+struct Runs {
+    struct Run {
+        EventTime key = kNone;
+        std::uint64_t count = 0;
+    };
+    Run first;    // the slice's first key, once a second one has begun
+    Run current;  // the key being counted
+    template <class Fold>
+    void Begin(EventTime key, const Fold& fold) {
+        if (current.key != kNone) {
+            if (first.key == kNone) {
+                first = current;
+            } else {
+                fold(current);
+            }
+        }
+        current = Run{key, 0};
+    }
+    void AppendOpen(std::vector<Run>& open) const {
+        if (first.key != kNone) open.push_back(first);
+        if (current.key != kNone) open.push_back(current);
+    }
 };
-static_assert(sizeof(TagState) == 16);
 
-// The episodes of `events` for the fleeting tags and the stale days: one walk
-// in timeline order. A stale episode (end - start > S) is stale at the
-// moments of (start + S, end], that is on each day from the one holding
-// start + S to the one holding its end; `staleDays` counts, per day of the
-// period from `firstDay`, the episodes whose stale days begin there minus
-// those whose stale days ended the day before.
-void WalkEpisodes(const Period& period, std::span<const TimedEvent> events, const PeriodSettings& settings,
-                  PeriodFigures& out) {
-    std::size_t tags = 0;
-    for (const TimedEvent& event : events) tags = std::max<std::size_t>(tags, std::size_t{event.tag} + 1);
-    std::vector<TagState> state(tags);
+// The open runs of all the slices in order, equal keys added up, each folded once.
+template <class Fold>
+void FoldOpen(const std::vector<Runs::Run>& open, const Fold& fold) {
+    for (std::size_t i = 0; i < open.size();) {
+        Runs::Run run = open[i];
+        for (++i; i < open.size() && open[i].key == run.key; ++i) run.count += open[i].count;
+        fold(run);
+    }
+}
 
-    const EventTime firstDay = FloorTo(period.start, kSecondsPerDay);
-    const auto days = static_cast<std::size_t>((FloorTo(period.end - 1, kSecondsPerDay) - firstDay) / kSecondsPerDay + 1);
-    std::vector<std::int64_t> staleDays(days + 1, 0);
-    const auto dayOf = [&](EventTime time) {
+// Per tag, a slice's events walked as if the tag had no open episode where
+// the slice begins; what the walk would change if one were open is kept
+// apart: the episode that the slice's first inactive event ends and whether
+// an acknowledgement came before that event. Stale and fleeting counts of
+// the episodes after it are the slice's own.
+struct SliceTag {
+    EventTime since = kNone;       // the open episode's start where the slice ends
+    EventTime firstEnd = kNone;    // the time of the slice's first inactive event of the tag
+    EventTime firstSince = kNone;  // the start of the episode that firstEnd ended, if one was open
+    std::uint32_t fleeting = 0;    // fleeting episodes ended after firstEnd (fewer than the events)
+    bool acknowledged = false;     // since's episode has been acknowledged
+    bool ackedBeforeEnd = false;   // an acknowledgement before firstEnd (or in the slice, without one)
+    bool firstFleeting = false;    // firstSince's episode was fleeting
+    bool Open() const { return since != kNone; }
+};
+static_assert(sizeof(SliceTag) == 32);
+
+// The days of `period` and the counting of a stale episode into them: one
+// counts, per day from `firstDay`, the episodes whose stale days (those of
+// (start + S, end]) begin there minus those whose stale days ended the day before.
+struct PeriodDays {
+    EventTime firstDay = 0;
+    std::size_t days = 0;
+    explicit PeriodDays(const Period& period)
+        : firstDay(FloorTo(period.start, kSecondsPerDay)),
+          days(static_cast<std::size_t>((FloorTo(period.end - 1, kSecondsPerDay) - firstDay) / kSecondsPerDay + 1)) {}
+    std::size_t DayOf(EventTime time) const {
         return static_cast<std::size_t>((FloorTo(time, kSecondsPerDay) - firstDay) / kSecondsPerDay);
-    };
-    const auto episodeEnds = [&](EventTime start, EventTime end) {
-        if (end - start <= settings.staleSeconds) return;
-        ++staleDays[dayOf(start + settings.staleSeconds)];
-        --staleDays[dayOf(end) + 1];
-    };
+    }
+    void EpisodeEnds(EventTime start, EventTime end, std::int64_t staleSeconds, std::vector<std::int64_t>& stale) const {
+        if (end - start <= staleSeconds) return;
+        ++stale[DayOf(start + staleSeconds)];
+        --stale[DayOf(end) + 1];
+    }
+};
 
+struct DayCount {
+    std::uint64_t alarms = 0;
+    std::uint64_t peak = 0;
+};
+
+// What one slice of the timeline gives: its days' alarms and peaks of the
+// intervals within it, its hours over 30, its longest silence and, with the
+// episodes, its tags and stale days.
+struct Slice {
+    std::vector<DayCount> days;
+    Runs intervals;
+    Runs hours;
+    std::uint64_t busyHours = 0;
+    EventTime firstTime = kNone;
+    EventTime lastTime = kNone;
+    Silence longest;  // the earliest longest gap between two of its events
+    std::vector<SliceTag> tags;
+    std::vector<std::int64_t> staleDays;
+};
+
+// One walk over `events` (a slice of the period's timeline in time order).
+template <bool kEpisodes>
+void WalkSlice(const PeriodDays& calendar, std::span<const TimedEvent> events, const PeriodSettings& settings,
+               Slice& out) {
+    out.days.assign(calendar.days, DayCount{});
+    if constexpr (kEpisodes) out.staleDays.assign(calendar.days + 1, 0);
+    if (events.empty()) return;
+    out.firstTime = events.front().time;
+    out.lastTime = events.back().time;
+    out.longest = Silence{out.firstTime, out.firstTime};
+    const auto foldInterval = [&](const Runs::Run& run) {
+        DayCount& day = out.days[calendar.DayOf(run.key)];
+        day.alarms += run.count;
+        day.peak = std::max(day.peak, run.count);
+    };
+    const auto foldHour = [&](const Runs::Run& run) {
+        if (run.count > kBusyHour) ++out.busyHours;
+    };
+    EventTime intervalEnd = kNone;
+    EventTime hourEnd = kNone;
+    EventTime previous = out.firstTime;
+    std::int64_t longest = 0;
+    const std::uint64_t fleetingSeconds = settings.fleetingSeconds;
     for (const TimedEvent& event : events) {
-        TagState& tag = state[event.tag];
-        switch (event.kind) {
-            case kActive:
-                if (!tag.Open()) {
-                    tag.since = event.time;
-                    tag.acknowledged = false;
+        const EventTime time = event.time;
+        if (time - previous > longest) {
+            longest = time - previous;
+            out.longest = Silence{previous, time};
+        }
+        previous = time;
+        if (event.kind == kActive) {
+            if (time >= intervalEnd) {
+                const EventTime interval = FloorTo(time, kIntervalSeconds);
+                intervalEnd = interval + kIntervalSeconds;
+                out.intervals.Begin(interval, foldInterval);
+                if (time >= hourEnd) {
+                    const EventTime hour = FloorTo(time, kHourSeconds);
+                    hourEnd = hour + kHourSeconds;
+                    out.hours.Begin(hour, foldHour);
                 }
-                break;
-            case kInactive:
-                if (!tag.Open()) break;
-                if (!tag.acknowledged && static_cast<std::uint64_t>(event.time - tag.since) <= settings.fleetingSeconds) {
-                    ++tag.fleeting;
-                }
-                episodeEnds(tag.since, event.time);
-                tag.since = TagState{}.since;
-                break;
-            case kAcknowledged:
-                if (tag.Open()) tag.acknowledged = true;
-                break;
-            default:
-                throw std::invalid_argument("a timed event of no known kind");
+            }
+            ++out.intervals.current.count;
+            ++out.hours.current.count;
+        }
+        if constexpr (kEpisodes) {
+            if (event.tag >= out.tags.size()) out.tags.resize(std::size_t{event.tag} + 1);
+            SliceTag& tag = out.tags[event.tag];
+            switch (event.kind) {
+                case kActive:
+                    if (!tag.Open()) {
+                        tag.since = time;
+                        tag.acknowledged = false;
+                    }
+                    break;
+                case kInactive:
+                    if (tag.firstEnd == kNone) {
+                        tag.firstEnd = time;
+                        if (tag.Open()) {
+                            tag.firstSince = tag.since;
+                            tag.firstFleeting =
+                                !tag.acknowledged && static_cast<std::uint64_t>(time - tag.since) <= fleetingSeconds;
+                        }
+                    } else if (tag.Open()) {
+                        if (!tag.acknowledged && static_cast<std::uint64_t>(time - tag.since) <= fleetingSeconds) {
+                            ++tag.fleeting;
+                        }
+                        calendar.EpisodeEnds(tag.since, time, settings.staleSeconds, out.staleDays);
+                    }
+                    tag.since = kNone;
+                    break;
+                case kAcknowledged:
+                    if (tag.firstEnd == kNone) tag.ackedBeforeEnd = true;
+                    if (tag.Open()) tag.acknowledged = true;
+                    break;
+                default:
+                    throw std::invalid_argument("a timed event of no known kind");
+            }
         }
     }
-    // An open episode ends, for being stale, at the last timed event.
-    if (!events.empty()) {
-        for (const TagState& tag : state) {
-            if (tag.Open()) episodeEnds(tag.since, events.back().time);
-        }
+}
+
+// The slices of `events` walked on up to `threads` threads, one a thread.
+template <bool kEpisodes>
+std::vector<Slice> WalkSlices(const PeriodDays& calendar, std::span<const TimedEvent> events,
+                              const PeriodSettings& settings, unsigned threads) {
+    const std::size_t parts = threads::ThreadsFor(events.size(), threads, 16);
+    std::vector<Slice> slices(parts);
+    threads::RunParts(parts, [&](std::size_t part) {
+        const std::size_t from = events.size() * part / parts;
+        const std::size_t to = events.size() * (part + 1) / parts;
+        WalkSlice<kEpisodes>(calendar, events.subspan(from, to - from), settings, slices[part]);
+    });
+    return slices;
+}
+
+// The days, busy hours and longest silence of the slices together.
+struct Counted {
+    std::vector<DayFigures> daily;
+    std::uint64_t busyHours = 0;
+    Silence longest;
+};
+
+Counted CountSlices(const Period& period, const PeriodDays& calendar, const std::vector<Slice>& slices) {
+    Counted out;
+    out.daily.reserve(calendar.days);
+    for (std::size_t d = 0; d < calendar.days; ++d) {
+        const EventTime day = calendar.firstDay + static_cast<EventTime>(d) * kSecondsPerDay;
+        const EventTime from = std::max(period.start, day);
+        const EventTime to = std::min(period.end, day + kSecondsPerDay);
+        out.daily.push_back(DayFigures{day, static_cast<std::uint64_t>((to - from) / kIntervalSeconds), 0, 0});
     }
+    std::vector<Runs::Run> openIntervals;
+    std::vector<Runs::Run> openHours;
+    for (const Slice& slice : slices) {
+        for (std::size_t d = 0; d < calendar.days; ++d) {
+            out.daily[d].alarms += slice.days[d].alarms;
+            out.daily[d].peak = std::max(out.daily[d].peak, slice.days[d].peak);
+        }
+        out.busyHours += slice.busyHours;
+        slice.intervals.AppendOpen(openIntervals);
+        slice.hours.AppendOpen(openHours);
+    }
+    FoldOpen(openIntervals, [&](const Runs::Run& run) {
+        DayFigures& day = out.daily[calendar.DayOf(run.key)];
+        day.alarms += run.count;
+        day.peak = std::max(day.peak, run.count);
+    });
+    FoldOpen(openHours, [&](const Runs::Run& run) {
+        if (run.count > kBusyHour) ++out.busyHours;
+    });
+
+    // The period's start to the first event, each event to the next, the
+    // last to the period's end: the earliest of the longest, slice by slice.
+    EventTime last = kNone;
+    for (const Slice& slice : slices) {
+        if (slice.firstTime == kNone) continue;
+        if (last == kNone) {
+            out.longest = Silence{period.start, slice.firstTime};
+        } else if (slice.firstTime - last > out.longest.Seconds()) {
+            out.longest = Silence{last, slice.firstTime};
+        }
+        if (slice.longest.Seconds() > out.longest.Seconds()) out.longest = slice.longest;
+        last = slice.lastTime;
+    }
+    if (last == kNone) {
+        out.longest = Silence{period.start, period.end};
+    } else if (period.end - last > out.longest.Seconds()) {
+        out.longest = Silence{last, period.end};
+    }
+    return out;
+}
+
+// The fleeting tags and the stale days of the slices: each tag's slices in
+// order, from no open episode before the first, on up to `threads` threads
+// by ranges of tags. An open episode ends, for being stale, at `lastTime`.
+void JoinEpisodes(const PeriodDays& calendar, const std::vector<Slice>& slices, EventTime lastTime,
+                  const PeriodSettings& settings, unsigned threads, PeriodFigures& out) {
+    std::size_t tags = 0;
+    for (const Slice& slice : slices) tags = std::max(tags, slice.tags.size());
+    std::vector<std::uint32_t> fleeting(tags, 0);
+    const std::size_t parts = threads::ThreadsFor(std::uint64_t{tags} * slices.size(), threads, 16);
+    std::vector<std::vector<std::int64_t>> staleDays(parts);
+    threads::RunParts(parts, [&](std::size_t part) {
+        std::vector<std::int64_t>& stale = staleDays[part];
+        stale.assign(calendar.days + 1, 0);
+        for (std::size_t t = tags * part / parts; t < tags * (part + 1) / parts; ++t) {
+            EventTime since = kNone;
+            bool acknowledged = false;
+            std::uint32_t count = 0;
+            for (const Slice& slice : slices) {
+                if (t >= slice.tags.size()) continue;
+                const SliceTag& tag = slice.tags[t];
+                if (tag.firstEnd == kNone) {  // no episode ends here
+                    if (since != kNone) {
+                        acknowledged = acknowledged || tag.ackedBeforeEnd;
+                    } else {
+                        since = tag.since;
+                        acknowledged = tag.acknowledged;
+                    }
+                    continue;
+                }
+                if (since != kNone) {
+                    const bool acked = acknowledged || tag.ackedBeforeEnd;
+                    if (!acked && static_cast<std::uint64_t>(tag.firstEnd - since) <= settings.fleetingSeconds) ++count;
+                    calendar.EpisodeEnds(since, tag.firstEnd, settings.staleSeconds, stale);
+                } else if (tag.firstSince != kNone) {
+                    if (tag.firstFleeting) ++count;
+                    calendar.EpisodeEnds(tag.firstSince, tag.firstEnd, settings.staleSeconds, stale);
+                }
+                count += tag.fleeting;
+                since = tag.since;
+                acknowledged = tag.acknowledged;
+            }
+            if (since != kNone) calendar.EpisodeEnds(since, lastTime, settings.staleSeconds, stale);
+            fleeting[t] = count;
+        }
+    });
 
     for (std::size_t tag = 0; tag < tags; ++tag) {
-        if (state[tag].fleeting == 0) continue;
-        out.fleeting.push_back(FleetingTag{static_cast<std::uint32_t>(tag), state[tag].fleeting});
-        out.fleetingEpisodes += state[tag].fleeting;
+        if (fleeting[tag] == 0) continue;
+        out.fleeting.push_back(FleetingTag{static_cast<std::uint32_t>(tag), fleeting[tag]});
+        out.fleetingEpisodes += fleeting[tag];
     }
     std::stable_sort(out.fleeting.begin(), out.fleeting.end(),
                      [](const FleetingTag& a, const FleetingTag& b) { return a.episodes > b.episodes; });
 
+    std::vector<std::int64_t> stale(calendar.days + 1, 0);
+    for (const Slice& slice : slices) {
+        for (std::size_t d = 0; d < slice.staleDays.size(); ++d) stale[d] += slice.staleDays[d];
+    }
+    for (const std::vector<std::int64_t>& part : staleDays) {
+        for (std::size_t d = 0; d < part.size(); ++d) stale[d] += part[d];
+    }
     std::int64_t running = 0;
     std::int64_t most = 0;
-    for (std::size_t day = 0; day < days; ++day) {
-        running += staleDays[day];
+    for (std::size_t day = 0; day < calendar.days; ++day) {
+        running += stale[day];
         most = std::max(most, running);
     }
     out.staleMostInADay = static_cast<std::uint64_t>(most);
@@ -122,46 +360,23 @@ PeriodSettings PeriodSettingsOf(const AlarmSettings& settings) {
     return out;
 }
 
-std::vector<DayFigures> DailyFigures(const Period& period, std::span<const TimedEvent> events) {
+DaysAndSilence DailyFiguresAndSilence(const Period& period, std::span<const TimedEvent> events, unsigned threads) {
     CheckWithin(period, events);
-    std::vector<DayFigures> days;
-    for (EventTime day = FloorTo(period.start, kSecondsPerDay); day < period.end; day += kSecondsPerDay) {
-        const EventTime from = std::max(period.start, day);
-        const EventTime to = std::min(period.end, day + kSecondsPerDay);
-        days.push_back(DayFigures{day, static_cast<std::uint64_t>((to - from) / kIntervalSeconds), 0, 0});
-    }
-    // The events are in time order: an interval ends where a time reaches its end.
-    const EventTime firstDay = days.front().date;
-    DayFigures* day = nullptr;
-    EventTime intervalEnd = std::numeric_limits<EventTime>::min();
-    std::uint64_t inInterval = 0;
-    for (const TimedEvent& event : events) {
-        if (event.kind != kActive) continue;
-        if (event.time >= intervalEnd) {
-            const EventTime interval = FloorTo(event.time, kIntervalSeconds);
-            intervalEnd = interval + kIntervalSeconds;
-            inInterval = 0;
-            day = &days[static_cast<std::size_t>((FloorTo(interval, kSecondsPerDay) - firstDay) / kSecondsPerDay)];
-        }
-        ++day->alarms;
-        day->peak = std::max(day->peak, ++inInterval);
-    }
-    return days;
+    const PeriodDays calendar(period);
+    Counted counted = CountSlices(period, calendar, WalkSlices<false>(calendar, events, PeriodSettings{}, threads));
+    return DaysAndSilence{std::move(counted.daily), counted.longest};
+}
+
+std::vector<DayFigures> DailyFigures(const Period& period, std::span<const TimedEvent> events) {
+    return DailyFiguresAndSilence(period, events).daily;
 }
 
 Silence LongestSilence(const Period& period, std::span<const TimedEvent> events) {
-    CheckWithin(period, events);
-    Silence longest{period.start, events.empty() ? period.end : events.front().time};
-    const auto consider = [&](EventTime start, EventTime end) {
-        if (end - start > longest.Seconds()) longest = Silence{start, end};
-    };
-    for (std::size_t i = 1; i < events.size(); ++i) consider(events[i - 1].time, events[i].time);
-    if (!events.empty()) consider(events.back().time, period.end);
-    return longest;
+    return DailyFiguresAndSilence(period, events).longestSilence;
 }
 
 PeriodFigures ComputePeriodFigures(const std::optional<Period>& period, std::span<const TimedEvent> events,
-                                   const PeriodSettings& settings) {
+                                   const PeriodSettings& settings, unsigned threads) {
     PeriodFigures figures;
     if (!period) {
         if (!events.empty()) throw std::invalid_argument("timed events without a period");
@@ -170,8 +385,12 @@ PeriodFigures ComputePeriodFigures(const std::optional<Period>& period, std::spa
     if (settings.staleSeconds < 0 || settings.fleetingSeconds < 1) {
         throw std::invalid_argument("a stale threshold below 0 or a fleeting one below 1 second");
     }
-    figures.daily = DailyFigures(*period, events);
-    figures.longestSilence = LongestSilence(*period, events);
+    CheckWithin(*period, events);
+    const PeriodDays calendar(*period);
+    const std::vector<Slice> slices = WalkSlices<true>(calendar, events, settings, threads);
+    Counted counted = CountSlices(*period, calendar, slices);
+    figures.daily = std::move(counted.daily);
+    figures.longestSilence = counted.longest;
 
     std::uint64_t alarms = 0;
     std::uint64_t wholeDays = 0;
@@ -195,21 +414,10 @@ PeriodFigures ComputePeriodFigures(const std::optional<Period>& period, std::spa
     // the one holding its last second.
     const EventTime firstHour = FloorTo(period->start, kHourSeconds);
     const auto hours = static_cast<std::uint64_t>((FloorTo(period->end - 1, kHourSeconds) - firstHour) / kHourSeconds + 1);
-    std::uint64_t busy = 0;
-    EventTime hourEnd = std::numeric_limits<EventTime>::min();
-    std::uint64_t inHour = 0;
-    for (const TimedEvent& event : events) {
-        if (event.kind != kActive) continue;
-        if (event.time >= hourEnd) {
-            hourEnd = FloorTo(event.time, kHourSeconds) + kHourSeconds;
-            inHour = 0;
-        }
-        if (++inHour == kBusyHour + 1) ++busy;
-    }
-    figures.hoursOver30 = busy;
-    figures.percentHoursOver30 = static_cast<double>(busy) / static_cast<double>(hours) * 100.0;
+    figures.hoursOver30 = counted.busyHours;
+    figures.percentHoursOver30 = static_cast<double>(counted.busyHours) / static_cast<double>(hours) * 100.0;
 
-    WalkEpisodes(*period, events, settings, figures);
+    JoinEpisodes(calendar, slices, events.empty() ? kNone : events.back().time, settings, threads, figures);
     return figures;
 }
 

@@ -80,15 +80,25 @@ std::vector<DayFigures> DailyFigures(const Period& period, std::span<const Timed
 /// whole period without an event. `events` in time order, within the period.
 Silence LongestSilence(const Period& period, std::span<const TimedEvent> events);
 
+/// DailyFigures and LongestSilence of `events` in one walk, in slices of the
+/// timeline on up to `threads` threads (one below kWorkForThreads events),
+/// whose counts add up; besides the figures, 16 bytes a day and slice.
+struct DaysAndSilence {
+    std::vector<DayFigures> daily;
+    Silence longestSilence;
+};
+DaysAndSilence DailyFiguresAndSilence(const Period& period, std::span<const TimedEvent> events, unsigned threads = 1);
+
 /// All the figures of PeriodFigures for `events` (a timeline's or one
 /// source's timed events, in time order with equal times in scan order, all
-/// within `period`; nothing for `period` only when there are none). Four
-/// plain passes over the events (days, silences, hours, episodes); besides
-/// the figures, 16 bytes a tag position up to the largest one met and 8 bytes
-/// a day. Throws std::invalid_argument for an event outside the period or of
-/// no known kind, a period not of whole intervals, or settings out of bounds.
+/// within `period`; nothing for `period` only when there are none). One walk
+/// in slices of the timeline on up to `threads` threads, then each tag's
+/// slices joined, by ranges of tags; besides the figures, 32 bytes a tag
+/// position up to the largest one met and 24 bytes a day, a slice each.
+/// Throws std::invalid_argument for an event outside the period or of no
+/// known kind, a period not of whole intervals, or settings out of bounds.
 PeriodFigures ComputePeriodFigures(const std::optional<Period>& period, std::span<const TimedEvent> events,
-                                   const PeriodSettings& settings);
+                                   const PeriodSettings& settings, unsigned threads = 1);
 
 /// Puts `fleeting` in order of episodes descending, then of `order[tag]`
 /// (a range's order of first appearance, as FigureInput::order); null: as it is.

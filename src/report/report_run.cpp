@@ -106,8 +106,8 @@ void Report::CompareWithBaseline(bool related) {
     baseline.related = RelatedOfRange(events, Merged().size(), &baseline.table.rank, baseline.figures, m_Settings,
                                       m_Threads, related);
     baseline.period = alarms::ComputePeriodFigures(alarms::PeriodOf(baseline.figures), events,
-                                                   alarms::PeriodSettingsOf(m_Settings));
-    baseline.days = alarms::ComputeDayByDay(alarms::PeriodOf(baseline.figures), events);
+                                                   alarms::PeriodSettingsOf(m_Settings), m_Threads);
+    baseline.days = alarms::ComputeDayByDay(alarms::PeriodOf(baseline.figures), events, m_Threads);
     alarms::OrderFleeting(baseline.period.fleeting, &baseline.table.rank);
     const alarms::TimeRange& current = m_Settings.range;
     const std::vector<alarms::TagAlarmCounts> tags = alarms::RangeTagAlarms(baseline.table, *m_Range);
@@ -305,7 +305,7 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
         }
         report.m_Kpis = ComputeKpis(table, options.top, options.listRows);
         report.m_PeriodFigures = alarms::ComputePeriodFigures(alarms::PeriodOf(report.m_Figures), events,
-                                                              alarms::PeriodSettingsOf(options.alarms));
+                                                              alarms::PeriodSettingsOf(options.alarms), options.threads);
         if (report.m_Range) alarms::OrderFleeting(report.m_PeriodFigures.fleeting, &report.m_Range->rank);
         report.m_Marks = alarms::MarkFigures(report.m_Figures, report.m_PeriodFigures, options.alarms);
         report.m_Orders = alarms::OrderForHandout(report.m_Figures);
@@ -339,7 +339,7 @@ void Report::ComputeSourceFigures(const alarms::TimeRange& range, std::size_t nu
     if (m_Figures.hasPeriod) period = alarms::Period{m_Figures.periodStart, m_Figures.periodEnd};
     const bool drop = m_Settings.dropOutliers && m_Outliers.count > 0;  // as Figures() of the range
     const alarms::TimedSpan events = drop ? m_Outliers.kept : Range(range);
-    m_DayByDay = alarms::ComputeDayByDay(period, events);
+    m_DayByDay = alarms::ComputeDayByDay(period, events, m_Threads);
     if (m_FigureSources.empty()) return;
     // One folder alone, whose table is the merged one (or whose range's is
     // the report's): its figures are the report's own, kept once.
@@ -367,7 +367,7 @@ void Report::ComputeSourceFigures(const alarms::TimeRange& range, std::size_t nu
         // A source without events in the range has no order of its own, nor ties.
         const std::vector<std::uint32_t>* order =
             input.order != nullptr && input.order->size() >= Merged().size() ? input.order : nullptr;
-        source.period = alarms::ComputePeriodFigures(period, input.events, periodSettings);
+        source.period = alarms::ComputePeriodFigures(period, input.events, periodSettings, threads);
         alarms::OrderFleeting(source.period.fleeting, order);
         source.related = RelatedOfRange(input.events, Merged().size(), order, own, m_Settings, threads, related);
     };
