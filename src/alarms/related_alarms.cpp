@@ -88,26 +88,66 @@ struct Activations {
     std::uint32_t Uncrowded(std::uint32_t t) const { return sourceStart[t + 1] - sourceStart[t]; }
 };
 
-void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activations& kept) {
-    // Room for every event: only the pages written are ever taken.
-    kept.time.resize(events.size());
-    kept.tag.resize(events.size());
-    kept.before.resize(events.size());
+// The alarms in timeline order, then those kept. The alarms are found and
+// the order and the tags checked in parts of the timeline on threads (the
+// first fault in timeline order is the one thrown, as on one thread); the
+// rule of 60 seconds then walks the alarms alone.
+void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activations& kept, unsigned threads) {
+    const std::size_t parts = tavrix::threads::ThreadsFor(events.size(), threads, 16);
+    const auto partStart = [&](std::size_t p) { return events.size() * p / parts; };
+    struct Part {
+        std::size_t alarms = 0;
+        std::size_t fault = std::numeric_limits<std::size_t>::max();  // the first bad event's place
+        bool outOfOrder = false;                                       // its fault: order (else its tag)
+    };
+    std::vector<Part> found(parts);
+    tavrix::threads::RunParts(parts, [&](std::size_t p) {
+        Part& part = found[p];
+        for (std::size_t i = partStart(p); i < partStart(p + 1); ++i) {
+            const TimedEvent& event = events[i];
+            if (i > 0 && event.time < events[i - 1].time) {
+                part.fault = i;
+                part.outOfOrder = true;
+                return;
+            }
+            if (event.tag >= tags) {
+                part.fault = i;
+                return;
+            }
+            part.alarms += event.kind == kActive ? 1 : 0;
+        }
+    });
+    for (const Part& part : found) {
+        if (part.fault == std::numeric_limits<std::size_t>::max()) continue;
+        if (part.outOfOrder) throw std::invalid_argument("timed events out of time order");
+        throw std::out_of_range("a timed event names a tag that the table does not hold");
+    }
+    std::size_t alarms = 0;
+    for (Part& part : found) alarms += std::exchange(part.alarms, alarms);
+    kept.time.resize(alarms);
+    kept.tag.resize(alarms);
+    kept.before.resize(alarms);
+    tavrix::threads::RunParts(parts, [&](std::size_t p) {
+        std::size_t at = found[p].alarms;
+        for (std::size_t i = partStart(p); i < partStart(p + 1); ++i) {
+            if (events[i].kind != kActive) continue;
+            kept.time[at] = events[i].time;
+            kept.tag[at] = events[i].tag;
+            ++at;
+        }
+    });
     std::vector<EventTime> last(tags, kNoTime);
     std::vector<std::uint32_t> lastPlace(tags, 0);  // 1 + the place of the tag's last kept activation
-    EventTime previous = kNoTime;
     std::size_t n = 0;
-    for (const TimedEvent& event : events) {
-        if (event.time < previous) throw std::invalid_argument("timed events out of time order");
-        previous = event.time;
-        if (event.tag >= tags) throw std::out_of_range("a timed event names a tag that the table does not hold");
-        if (event.kind != kActive) continue;
-        EventTime& lastKept = last[event.tag];
-        if (lastKept != kNoTime && event.time - lastKept < kKeptActivationSeconds) continue;
-        lastKept = event.time;
-        kept.time[n] = event.time;
-        kept.tag[n] = event.tag;
-        kept.before[n] = std::exchange(lastPlace[event.tag], static_cast<std::uint32_t>(n + 1));
+    for (std::size_t i = 0; i < alarms; ++i) {
+        const EventTime time = kept.time[i];
+        const std::uint32_t tag = kept.tag[i];
+        EventTime& lastKept = last[tag];
+        if (lastKept != kNoTime && time - lastKept < kKeptActivationSeconds) continue;
+        lastKept = time;
+        kept.time[n] = time;
+        kept.tag[n] = tag;
+        kept.before[n] = std::exchange(lastPlace[tag], static_cast<std::uint32_t>(n + 1));
         ++n;
     }
     kept.time.resize(n);
@@ -483,6 +523,11 @@ std::vector<FloodTagSet> FloodLikeness(std::span<const TimedEvent> events, std::
 
 }  // namespace
 
+std::vector<FloodTagSet> FloodsAlike(std::span<const TimedEvent> events, std::size_t tags,
+                                     std::span<const FloodTimes> floods) {
+    return FloodLikeness(events, tags, floods);
+}
+
 const char* RelationKindName(RelationKind kind) {
     switch (kind) {
         case RelationKind::kRedundant: return "redundant";
@@ -522,20 +567,8 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
     RelatedAlarms out;
     out.windowSeconds = settings.windowSeconds;
     Activations kept;
-    // Both walk all the events: the floods' tag sets on a second thread where
-    // there is one. KeepActivations checks the tags and the order (and throws).
-    if (threads > 1 && !floods.empty() && events.size() >= tavrix::threads::kWorkForThreads) {
-        tavrix::threads::RunParts(2, [&](std::size_t part) {
-            if (part == 0) {
-                KeepActivations(events, tags, kept);
-            } else {
-                out.floods = FloodLikeness(events, tags, floods);
-            }
-        });
-    } else {
-        KeepActivations(events, tags, kept);  // first: it checks the tags and the order
-        out.floods = FloodLikeness(events, tags, floods);
-    }
+    KeepActivations(events, tags, kept, threads);  // first: it checks the tags and the order
+    out.floods = FloodLikeness(events, tags, floods);
     if (periodSeconds <= 0) return out;
 
     const auto window = static_cast<std::int64_t>(settings.windowSeconds);
