@@ -311,6 +311,14 @@ TEST(RelatedAlarms, ThreadsGiveTheFiguresOfOneThread) {
     std::vector<TimedEvent> backwards = events;
     backwards.insert(backwards.begin() + 10, TimedEvent{events.back().time, 3, kActive});
     EXPECT_THROW(ComputeRelatedAlarms(backwards, 2000, kYear, floods, settings, 4), std::invalid_argument);
+    // Two faults in different parts: the first in timeline order is the one told.
+    std::vector<TimedEvent> both = backwards;
+    both.back().tag = 2000;
+    EXPECT_THROW(ComputeRelatedAlarms(both, 2000, kYear, floods, settings, 4), std::invalid_argument);
+    both = outside;
+    both[10].tag = 2000;
+    both[both.size() - 2].time = events.front().time;
+    EXPECT_THROW(ComputeRelatedAlarms(both, 2000, kYear, floods, settings, 4), std::out_of_range);
 }
 
 // The tail where the terms' logarithms would cancel badly: a million trials,
