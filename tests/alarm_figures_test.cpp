@@ -6,6 +6,7 @@
 
 #include "alarms/alarm_figures.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -511,6 +512,7 @@ struct SortCase {
     std::size_t events;
     std::size_t runs;  // runs in order, each from a time near the start again
     unsigned threads;
+    EventTime scale = 1;  // each time times this: wide spans are sorted, not merged
 };
 
 void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
@@ -530,7 +532,7 @@ TEST_P(SortByTimeTest, IsAStableSortByTime) {
         if (i % perRun == 0) time = static_cast<EventTime>(state >> 60);
         time += static_cast<EventTime>((state >> 40) % 3);  // equal times on purpose
         // The tag field carries the scan position, so that stability shows.
-        source.events.push_back(TimedEvent{time, static_cast<std::uint32_t>(i), kActive});
+        source.events.push_back(TimedEvent{time * c.scale, static_cast<std::uint32_t>(i), kActive});
     }
     TimedEvents expected = source.events;
     std::stable_sort(expected.begin(), expected.end(),
@@ -552,7 +554,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // Past the work for threads (2^20 events), so that the merges run on threads.
                     SortCase{"SeventeenRunsOnFourThreads", 1100000, 17, 4},
                     SortCase{"SixteenRunsOnMoreThreadsThanPairs", 1100000, 16, 32},
-                    SortCase{"ManyShortRunsAreSorted", 100000, 20000, 4}, SortCase{"Empty", 0, 1, 4}),
+                    SortCase{"ManyShortRunsAreSorted", 100000, 20000, 4}, SortCase{"Empty", 0, 1, 4},
+                    // Merged at once: pairs, and many runs through the tree, on one thread and on many.
+                    SortCase{"TwoRunsOnEightThreads", 1100000, 2, 8},
+                    SortCase{"ThirtyFiveRunsOnOneThread", 300000, 35, 1},
+                    SortCase{"TwoHundredRunsOnFifteenThreads", 1100000, 200, 15},
+                    SortCase{"ASpanTooWideForTheMergeIsSorted", 400, 4, 4, EventTime{1} << 55}),
     [](const testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
