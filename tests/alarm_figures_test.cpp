@@ -21,6 +21,7 @@
 #include "formats/result_file.h"
 #include "statistics/tag_table.h"
 #include "statistics/timeline.h"
+#include "threads/run_parts.h"
 #include "hand_timeline.h"
 
 namespace tavrix::alarms {
@@ -644,6 +645,44 @@ TEST(AlarmFigures, ThreadsGiveTheFiguresOfOneThread) {
     EXPECT_EQ(many.unacknowledged, one.unacknowledged);
     EXPECT_EQ(many.medianAckSeconds, one.medianAckSeconds);
     EXPECT_EQ(many.p90AckSeconds, one.p90AckSeconds);
+}
+
+// Past a million acknowledgements the median and 90th percentile of the
+// delays are selected without gathering them: they must be the nearest ranks
+// of the sorted delays, under 2^30 seconds of span (4-byte delays) and past
+// it (8 bytes), with delays across several 16-bit digits.
+TEST(AlarmFigures, ManyDelaysGiveTheNearestRanksOfTheirSortedList) {
+    constexpr std::uint32_t kTags = 1000;
+    constexpr std::uint64_t kPairs = 1100;  // a tag's alarms, each acknowledged before the next
+    TagTable table;
+    for (std::uint32_t tag = 0; tag < kTags; ++tag) table.AddTagCounts("T" + std::to_string(tag), 0, 0, 0);
+    const EventTime t0 = *ParseEventTime("1990-01-01 00:00:00");
+    for (const EventTime spacing : {EventTime{1} << 17, EventTime{1} << 35}) {
+        SCOPED_TRACE(spacing);
+        std::uint64_t state = 3;
+        TimedEvents events;
+        std::vector<EventTime> delays;
+        for (std::uint32_t tag = 0; tag < kTags; ++tag) {
+            for (std::uint64_t i = 0; i < kPairs; ++i) {
+                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                const EventTime alarm = t0 + static_cast<EventTime>(i) * spacing + tag;
+                const EventTime delay = static_cast<EventTime>((state >> 20) % static_cast<std::uint64_t>(spacing - kTags));
+                events.push_back(TimedEvent{alarm, tag, kActive});
+                events.push_back(TimedEvent{alarm + delay, tag, kAcknowledged});
+                delays.push_back(delay);
+            }
+        }
+        std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+        std::sort(delays.begin(), delays.end());
+        ASSERT_GT(delays.size(), tavrix::threads::kWorkForThreads);
+        const std::size_t n = delays.size();
+        for (const unsigned threads : {1U, 8U}) {
+            const AlarmFigures f = ComputeAlarmFigures(table, events, 0, {}, threads);
+            EXPECT_EQ(f.acknowledged, n);
+            EXPECT_EQ(f.medianAckSeconds, delays[(n + 1) / 2 - 1]) << threads;
+            EXPECT_EQ(f.p90AckSeconds, delays[(9 * n + 9) / 10 - 1]) << threads;
+        }
+    }
 }
 
 }  // namespace

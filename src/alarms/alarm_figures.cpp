@@ -4,8 +4,11 @@
 #include "alarms/alarm_figures.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <deque>
 #include <limits>
+#include <span>
 #include <stdexcept>
 
 #include "threads/run_parts.h"
@@ -28,16 +31,63 @@ struct TieOrder {
     std::uint32_t operator()(std::uint32_t tag) const { return order != nullptr ? (*order)[tag] : tag; }
 };
 
-// The nearest-rank percentile `numerator`/`denominator` of `values`: the
-// ceil(p * n)-th smallest; reorders `values`.
-template <class Values>
-std::optional<std::int64_t> NearestRank(Values& values, std::uint64_t numerator, std::uint64_t denominator) {
-    if (values.empty()) return std::nullopt;
-    const std::uint64_t n = values.size();
-    const std::uint64_t rank = std::max<std::uint64_t>(1, (numerator * n + denominator - 1) / denominator);
-    const auto nth = values.begin() + static_cast<std::ptrdiff_t>(rank - 1);
-    std::nth_element(values.begin(), nth, values.end());
-    return static_cast<std::int64_t>(*nth);
+// The nearest-rank percentiles numerators[q] / denominator of the values of
+// all `lists` together (the ceil(p * n)-th smallest). Few values are
+// gathered and selected; many are not gathered: a radix selection from the
+// top bits, 16 a pass, each list counted on a thread of its own with
+// counters of its own (512 kB a list).
+template <class T>
+std::array<std::optional<std::int64_t>, 2> NearestRanks(const std::vector<std::span<const T>>& lists,
+                                                        std::array<std::uint64_t, 2> numerators,
+                                                        std::uint64_t denominator) {
+    std::uint64_t n = 0;
+    for (const std::span<const T> list : lists) n += list.size();
+    if (n == 0) return {};
+    constexpr unsigned kBits = 16;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    constexpr int kWidth = static_cast<int>(sizeof(T) * 8);
+    std::array<std::uint64_t, 2> wanted{};  // among the values that begin as prefix[q]
+    for (std::size_t q = 0; q < 2; ++q) {
+        wanted[q] = std::max<std::uint64_t>(1, (numerators[q] * n + denominator - 1) / denominator) - 1;
+    }
+    if (n < threads::kWorkForThreads) {
+        std::vector<T> all;
+        all.reserve(n);
+        for (const std::span<const T> list : lists) all.insert(all.end(), list.begin(), list.end());
+        std::array<std::optional<std::int64_t>, 2> ranks;
+        for (std::size_t q = 0; q < 2; ++q) {
+            const auto nth = all.begin() + static_cast<std::ptrdiff_t>(wanted[q]);
+            std::nth_element(all.begin(), nth, all.end());
+            ranks[q] = static_cast<std::int64_t>(*nth);
+        }
+        return ranks;
+    }
+    std::array<T, 2> prefix{};
+    std::vector<std::vector<std::uint32_t>> counts(lists.size());
+    for (int shift = kWidth - static_cast<int>(kBits); shift >= 0; shift -= static_cast<int>(kBits)) {
+        const T high = shift + static_cast<int>(kBits) >= kWidth ? T{0} : static_cast<T>(~T{0} << (shift + kBits));
+        threads::RunParts(lists.size(), [&](std::size_t l) {
+            std::vector<std::uint32_t>& count = counts[l];
+            count.assign(2 * kBuckets, 0);
+            for (const T value : lists[l]) {
+                const std::size_t digit = static_cast<std::size_t>(value >> shift) & (kBuckets - 1);
+                count[digit] += (value & high) == prefix[0] ? 1 : 0;
+                count[kBuckets + digit] += (value & high) == prefix[1] ? 1 : 0;
+            }
+        });
+        for (std::size_t q = 0; q < 2; ++q) {
+            for (std::size_t digit = 0;; ++digit) {
+                std::uint64_t here = 0;
+                for (const std::vector<std::uint32_t>& count : counts) here += count[q * kBuckets + digit];
+                if (wanted[q] < here) {
+                    prefix[q] = static_cast<T>(prefix[q] | static_cast<T>(digit) << shift);
+                    break;
+                }
+                wanted[q] -= here;
+            }
+        }
+    }
+    return {static_cast<std::int64_t>(prefix[0]), static_cast<std::int64_t>(prefix[1])};
 }
 
 // Walks the 10-minute intervals of the period with alarms, in order, and
@@ -508,16 +558,34 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
                              [](const TimedEvent& e, EventTime t) { return e.time < t; }) -
             events.begin());
     };
-    std::vector<std::uint32_t> scratch(tags, 0);
-    for (Flood& flood : figures.floods) {
+    // The short floods on threads, each with counters of its own; a long one
+    // on threads by itself.
+    std::vector<std::size_t> longFloods;
+    for (std::size_t f = 0; f < figures.floods.size(); ++f) {
+        const std::size_t length = firstAt(figures.floods[f].end) - firstAt(figures.floods[f].start);
+        if (threads::ThreadsFor(length, threads, kMostThreads) > 1) longFloods.push_back(f);
+    }
+    std::atomic<std::size_t> nextFlood{0};
+    threads::RunParts(std::min<std::size_t>(workers, figures.floods.size() - longFloods.size()),
+                      [&](std::size_t) {
+                          std::vector<std::uint32_t> scratch(tags, 0);
+                          for (std::size_t f; (f = nextFlood.fetch_add(1)) < figures.floods.size();) {
+                              Flood& flood = figures.floods[f];
+                              const std::size_t first = firstAt(flood.start);
+                              const std::size_t last = firstAt(flood.end);
+                              if (threads::ThreadsFor(last - first, threads, kMostThreads) > 1) continue;
+                              flood.top = TopTags(events, first, last, scratch, 1, rank);
+                          }
+                      });
+    std::vector<std::uint32_t> scratch(longFloods.empty() ? 0 : tags, 0);
+    for (const std::size_t f : longFloods) {
+        Flood& flood = figures.floods[f];
         flood.top = TopTags(events, firstAt(flood.start), firstAt(flood.end), scratch, threads, rank);
     }
     for (const HourAlarms& hour : figures.hourly) figures.alarms += hour.alarms;
 
     // Each part's blocks are given back as they are taken, and the lists'
     // blocks take their place.
-    std::deque<std::uint32_t> narrowDelays;
-    std::deque<std::uint64_t> wideDelays;
     const auto take = [](auto& from, auto& into) {
         into.insert(into.end(), from.begin(), from.end());
         std::remove_reference_t<decltype(from)>().swap(from);
@@ -526,12 +594,17 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
         figures.unacknowledged += part.unacknowledged;
         take(part.stale, figures.stale);
         take(part.standing, figures.standing);
-        take(part.narrowDelays, narrowDelays);
-        take(part.wideDelays, wideDelays);
         figures.chattering.insert(figures.chattering.end(), part.chattering.begin(), part.chattering.end());
-        part = TagShare{};
+        std::vector<ChatteringTag>().swap(part.chattering);
     }
-    figures.acknowledged = narrowDelays.size() + wideDelays.size();  // one of them is empty
+    // The delays stay in the parts' arrays, one kind of them empty.
+    std::vector<std::span<const std::uint32_t>> narrowDelays;
+    std::vector<std::span<const std::uint64_t>> wideDelays;
+    for (const TagShare& part : parts) {
+        figures.acknowledged += part.narrowDelays.size() + part.wideDelays.size();
+        narrowDelays.emplace_back(part.narrowDelays);
+        wideDelays.emplace_back(part.wideDelays);
+    }
     const auto byStart = [rank](const Episode& a, const Episode& b) {
         return a.start != b.start ? a.start < b.start : rank(a.tag) < rank(b.tag);
     };
@@ -541,13 +614,13 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
         if (a.mostIn60s != b.mostIn60s) return a.mostIn60s > b.mostIn60s;
         return a.alarms != b.alarms ? a.alarms > b.alarms : rank(a.tag) < rank(b.tag);
     });
-    if (!wideDelays.empty()) {
-        figures.medianAckSeconds = NearestRank(wideDelays, 1, 2);
-        figures.p90AckSeconds = NearestRank(wideDelays, 9, 10);
-    } else {
-        figures.medianAckSeconds = NearestRank(narrowDelays, 1, 2);
-        figures.p90AckSeconds = NearestRank(narrowDelays, 9, 10);
-    }
+    const auto [median, p90] = lastTime - firstTime < (EventTime{1} << 30) ? NearestRanks(narrowDelays, {5, 9}, 10)
+                                                                          : NearestRanks(wideDelays, {5, 9}, 10);
+    figures.medianAckSeconds = median;
+    figures.p90AckSeconds = p90;
+    narrowDelays.clear();
+    wideDelays.clear();
+    for (TagShare& part : parts) part = TagShare{};
     figures.verdicts = Judge(figures);
     return figures;
 }
