@@ -588,8 +588,9 @@ TEST(AlarmFigures, AnEventOfATagTheTableDoesNotHoldFails) {
 namespace tavrix::alarms {
 namespace {
 
-// Past a million events the rates are counted in chunks of hours and a long
-// flood's tags in slices, on threads: the figures must be those of one thread.
+// Past a million events the rates are counted in slices that may part an
+// interval or an hour, and a long flood's tags in slices, on threads: the
+// figures must be those of one thread.
 TEST(AlarmFigures, ThreadsGiveTheFiguresOfOneThread) {
     TagTable table;
     for (int tag = 0; tag < 300; ++tag) table.AddTagCounts("T" + std::to_string(tag), 0, 0, 0);

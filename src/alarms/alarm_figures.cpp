@@ -139,43 +139,52 @@ private:
     Flood m_Flood{};
 };
 
-// The 10-minute intervals with alarms of the events [first, last), which
-// begin at an interval's start, and their alarms by hour.
+// The 10-minute intervals with alarms of a slice of the timeline and their
+// alarms by hour. The first interval and hour of a slice may be the last of
+// the slice before it: their counts add up.
 struct RateChunk {
     std::vector<std::pair<EventTime, std::uint64_t>> intervals;  // start, alarms
     std::vector<HourAlarms> hourly;
     std::array<std::uint64_t, 24> byHourOfDay{};
 };
 
-// The events are in time order, so a new interval or hour begins where a
-// time reaches the end of the current one: no division for the others.
-void CountRates(Events events, std::size_t first, std::size_t last, RateChunk& out) {
-    EventTime interval = kNoTime;
-    EventTime intervalEnd = kNoTime;
-    std::uint64_t intervalAlarms = 0;
-    EventTime hourEnd = kNoTime;
-    std::uint64_t* hourOfDay = nullptr;
-    for (std::size_t i = first; i < last; ++i) {
-        const TimedEvent& event = events[i];
-        if (event.kind != kActive) continue;
-        if (event.time >= intervalEnd) {
-            if (intervalAlarms != 0) out.intervals.emplace_back(interval, intervalAlarms);
-            interval = FloorTo(event.time, kIntervalSeconds);
-            intervalEnd = interval + kIntervalSeconds;
-            intervalAlarms = 0;
+// Counts the alarms of a slice into `out`, given its events in time order:
+// a new interval or hour begins where a time reaches the end of the current
+// one, so there is no division for the others.
+class RateCounter {
+public:
+    explicit RateCounter(RateChunk& out) : m_Out(out) {}
+
+    void Alarm(EventTime time) {
+        if (time >= m_IntervalEnd) {
+            if (m_IntervalAlarms != 0) m_Out.intervals.emplace_back(m_Interval, m_IntervalAlarms);
+            m_Interval = FloorTo(time, kIntervalSeconds);
+            m_IntervalEnd = m_Interval + kIntervalSeconds;
+            m_IntervalAlarms = 0;
         }
-        ++intervalAlarms;
-        if (event.time >= hourEnd) {
-            const EventTime hour = FloorTo(event.time, kHourSeconds);
-            hourEnd = hour + kHourSeconds;
-            out.hourly.push_back({hour, 0});
-            hourOfDay = &out.byHourOfDay[static_cast<std::size_t>(hour / kHourSeconds % 24)];
+        ++m_IntervalAlarms;
+        if (time >= m_HourEnd) {
+            const EventTime hour = FloorTo(time, kHourSeconds);
+            m_HourEnd = hour + kHourSeconds;
+            m_Out.hourly.push_back({hour, 0});
+            m_HourOfDay = &m_Out.byHourOfDay[static_cast<std::size_t>(hour / kHourSeconds % 24)];
         }
-        ++out.hourly.back().alarms;
-        ++*hourOfDay;
+        ++m_Out.hourly.back().alarms;
+        ++*m_HourOfDay;
     }
-    if (intervalAlarms != 0) out.intervals.emplace_back(interval, intervalAlarms);
-}
+
+    void Finish() {
+        if (m_IntervalAlarms != 0) m_Out.intervals.emplace_back(m_Interval, m_IntervalAlarms);
+    }
+
+private:
+    RateChunk& m_Out;
+    EventTime m_Interval = kNoTime;
+    EventTime m_IntervalEnd = kNoTime;
+    std::uint64_t m_IntervalAlarms = 0;
+    EventTime m_HourEnd = kNoTime;
+    std::uint64_t* m_HourOfDay = nullptr;
+};
 
 // The 5 tags with the most alarms in the events [first, last), ties in
 // table order. A short flood is counted here into `scratch` (one counter a
@@ -273,21 +282,27 @@ struct TagGroups {
     EventTime TimeOf(Packed packed) const { return origin + static_cast<EventTime>(packed >> 2); }
 };
 
+// The same pass over the events (in time order) counts the rates of each
+// slice into rates[slice].
 template <class Packed>
-TagGroups<Packed> GroupByTag(Events events, std::size_t tags, unsigned threads) {
+TagGroups<Packed> GroupByTag(Events events, std::size_t tags, unsigned threads, std::vector<RateChunk>& rates) {
     const std::size_t slices = threads::ThreadsFor(events.size(), threads, kMostThreads);
     const auto sliceStart = [&](std::size_t slice) { return events.size() * slice / slices; };
     std::vector<std::vector<std::uint32_t>> next(slices);
+    rates.assign(slices, RateChunk{});
     threads::RunParts(slices, [&](std::size_t slice) {
         std::vector<std::uint32_t>& counts = next[slice];
         counts.assign(tags, 0);
+        RateCounter rate(rates[slice]);
         for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) {
             if (events[i].tag >= tags) throw std::out_of_range("a timed event names a tag that the table does not hold");
             if (events[i].kind != kActive && events[i].kind != kInactive && events[i].kind != kAcknowledged) {
                 throw std::invalid_argument("a timed event of no known kind");
             }
             ++counts[events[i].tag];
+            if (events[i].kind == kActive) rate.Alarm(events[i].time);
         }
+        rate.Finish();
     });
     TagGroups<Packed> groups;
     groups.start.assign(tags + 1, 0);
@@ -497,59 +512,54 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
     const EventTime firstTime = events.front().time;
     const EventTime lastTime = events.back().time;
 
-    // The tags' figures over the events grouped by tag, in parts of about
-    // equal events on threads; the rates meanwhile, in chunks of whole hours
-    // on threads of their own.
+    // The events grouped by tag, the rates counted in the same pass, in
+    // slices on threads; then the tags' figures, in parts of about equal
+    // events on threads.
     const std::size_t workers = threads::ThreadsFor(events.size(), threads, kMostThreads);
     std::vector<TagShare> parts(workers);
     std::vector<RateChunk> chunks;
-    const auto figuresOf = [&](std::size_t job) {
-        if (job == 1) {
-            const auto walk = [&](auto packed) {
-                using Packed = decltype(packed);
-                const TagGroups<Packed> groups = GroupByTag<Packed>(events, tags, threads);
-                std::vector<std::size_t> firstTag{0};
-                for (std::size_t w = 1; w < workers; ++w) {
-                    const std::uint64_t wanted = groups.byTag.size() * w / workers;
-                    const auto at = std::lower_bound(groups.start.begin(), groups.start.end() - 1, wanted);
-                    firstTag.push_back(std::max(firstTag.back(), static_cast<std::size_t>(at - groups.start.begin())));
-                }
-                firstTag.push_back(tags);
-                threads::RunParts(workers, [&](std::size_t w) {
-                    WalkTags(events, groups, firstTag[w], firstTag[w + 1], settings, parts[w]);
-                });
-            };
-            if (lastTime - firstTime < (EventTime{1} << 30)) {
-                walk(std::uint32_t{});
-            } else {
-                walk(std::uint64_t{});
-            }
-            return;
+    const auto walkTags = [&](auto packed) {
+        using Packed = decltype(packed);
+        const TagGroups<Packed> groups = GroupByTag<Packed>(events, tags, threads, chunks);
+        std::vector<std::size_t> firstTag{0};
+        for (std::size_t w = 1; w < workers; ++w) {
+            const std::uint64_t wanted = groups.byTag.size() * w / workers;
+            const auto at = std::lower_bound(groups.start.begin(), groups.start.end() - 1, wanted);
+            firstTag.push_back(std::max(firstTag.back(), static_cast<std::size_t>(at - groups.start.begin())));
         }
-        std::vector<std::size_t> bounds{0};
-        for (std::size_t c = 1; c < workers; ++c) {
-            const EventTime hour = FloorTo(events[events.size() * c / workers].time, kHourSeconds);
-            const auto at = std::lower_bound(events.begin(), events.end(), hour,
-                                             [](const TimedEvent& e, EventTime t) { return e.time < t; });
-            const auto bound = static_cast<std::size_t>(at - events.begin());
-            if (bound > bounds.back()) bounds.push_back(bound);
-        }
-        bounds.push_back(events.size());
-        chunks.resize(bounds.size() - 1);
-        threads::RunParts(chunks.size(), [&](std::size_t c) { CountRates(events, bounds[c], bounds[c + 1], chunks[c]); });
+        firstTag.push_back(tags);
+        threads::RunParts(workers, [&](std::size_t w) {
+            WalkTags(events, groups, firstTag[w], firstTag[w + 1], settings, parts[w]);
+        });
     };
-    // Below the work for threads, both jobs run here, one after the other.
-    threads::RunParts(workers > 1 ? 2 : 1, [&](std::size_t part) {
-        for (std::size_t job = part; job < 2; job += workers > 1 ? 2 : 1) figuresOf(job);
-    });
+    if (lastTime - firstTime < (EventTime{1} << 30)) {
+        walkTags(std::uint32_t{});
+    } else {
+        walkTags(std::uint64_t{});
+    }
 
+    // A slice's first interval and hour may go on from the slice before.
     IntervalWalk walk(settings, figures);
+    std::pair<EventTime, std::uint64_t> open{kNoTime, 0};
     for (RateChunk& chunk : chunks) {
-        for (const auto& [start, alarms] : chunk.intervals) walk.Interval(start, alarms);
-        figures.hourly.insert(figures.hourly.end(), chunk.hourly.begin(), chunk.hourly.end());
+        for (const auto& interval : chunk.intervals) {
+            if (interval.first == open.first) {
+                open.second += interval.second;
+                continue;
+            }
+            if (open.second != 0) walk.Interval(open.first, open.second);
+            open = interval;
+        }
+        auto hour = chunk.hourly.begin();
+        if (hour != chunk.hourly.end() && !figures.hourly.empty() && figures.hourly.back().start == hour->start) {
+            figures.hourly.back().alarms += hour->alarms;
+            ++hour;
+        }
+        figures.hourly.insert(figures.hourly.end(), hour, chunk.hourly.end());
         for (std::size_t h = 0; h < 24; ++h) figures.byHourOfDay[h] += chunk.byHourOfDay[h];
         chunk = RateChunk{};
     }
+    if (open.second != 0) walk.Interval(open.first, open.second);
     walk.Finish();
     // A flood's intervals follow each other, so its events are one run of the timeline.
     const auto firstAt = [&](EventTime time) {
