@@ -177,9 +177,10 @@ std::vector<std::size_t> RunBounds(const TimedEvents& events, std::size_t most, 
 // The runs [bounds[r], bounds[r + 1]) of `events`, each in time order, in
 // the order of a stable sort by time: by time, then run, then position.
 // `split[r]` is set to where run r's events among the first `rank` of that
-// order end. A binary search on the time, each run's range narrowed with it.
+// order end. A binary search on the time, each run's range narrowed with it;
+// `high` and `probe` are room for as many positions.
 void SplitAt(const TimedEvent* events, const std::vector<std::size_t>& bounds, std::size_t rank, std::size_t* split,
-             std::size_t* high) {
+             std::size_t* high, std::size_t* probe) {
     const std::size_t runs = bounds.size() - 1;
     if (rank == bounds.back()) {
         std::copy(bounds.begin() + 1, bounds.end(), split);
@@ -201,15 +202,12 @@ void SplitAt(const TimedEvent* events, const std::vector<std::size_t>& bounds, s
             low + static_cast<EventTime>((static_cast<std::uint64_t>(top) - static_cast<std::uint64_t>(low)) / 2);
         std::size_t upTo = 0;
         for (std::size_t r = 0; r < runs; ++r) {
-            upTo += static_cast<std::size_t>(std::upper_bound(events + split[r], events + high[r], middle, later) -
-                                             events) - bounds[r];
+            probe[r] = static_cast<std::size_t>(std::upper_bound(events + split[r], events + high[r], middle, later) -
+                                                events);
+            upTo += probe[r] - bounds[r];
         }
         const bool more = upTo > rank;
-        for (std::size_t r = 0; r < runs; ++r) {
-            const auto at =
-                static_cast<std::size_t>(std::upper_bound(events + split[r], events + high[r], middle, later) - events);
-            (more ? high[r] : split[r]) = at;
-        }
+        std::copy(probe, probe + runs, more ? high : split);
         if (more) {
             top = middle;
         } else {
@@ -358,7 +356,10 @@ void ReportTimeline::SortByTime(unsigned threads) {
     const auto rankOf = [&](std::size_t slice) { return n / slices * slice + std::min(slice, n % slices); };
     threads::RunParts(workers, [&](std::size_t w) {
         std::vector<std::size_t> high(runs);
-        for (std::size_t b = w; b <= slices; b += workers) SplitAt(events, bounds, rankOf(b), &splits[b * runs], high.data());
+        std::vector<std::size_t> probe(runs);
+        for (std::size_t b = w; b <= slices; b += workers) {
+            SplitAt(events, bounds, rankOf(b), &splits[b * runs], high.data(), probe.data());
+        }
     });
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     std::vector<std::uintptr_t> given(runs);
