@@ -337,8 +337,7 @@ void ReportTimeline::SortByTime(unsigned threads) {
         return;
     }
     const std::size_t workers = threads::ThreadsFor(n, threads, kMostThreads);
-    const std::size_t rounds = workers > 1 ? kRounds : 1;
-    const std::size_t slices = rounds * workers;
+    const std::size_t slices = kRounds * workers;
     const TimedEvent* const events = m_Events.data();
     // Everything that can fail is taken before the first page is given back.
     std::vector<std::size_t> splits((slices + 1) * runs);
@@ -366,13 +365,13 @@ void ReportTimeline::SortByTime(unsigned threads) {
     for (std::size_t r = 0; r < runs; ++r) {
         given[r] = (reinterpret_cast<std::uintptr_t>(events + bounds[r]) + page - 1) & ~(page - 1);
     }
-    for (std::size_t round = 0; round < rounds; ++round) {
+    for (std::size_t round = 0; round < kRounds; ++round) {
         threads::RunParts(workers, [&](std::size_t w) {
             const std::size_t slice = round * workers + w;
             MergeSlice(events, &splits[slice * runs], &splits[(slice + 1) * runs], runs, origin, leafBits,
                        sorted.data() + rankOf(slice), scratch[w]);
         });
-        if (round + 1 == rounds) break;
+        if (round + 1 == kRounds) break;
         const std::size_t* const read = &splits[(round + 1) * workers * runs];
         for (std::size_t r = 0; r < runs; ++r) {
             GiveBackPages(&given[r], reinterpret_cast<std::uintptr_t>(events + read[r]), page);
