@@ -6,6 +6,7 @@
 
 #include "alarms/alarm_figures.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "formats/result_file.h"
 #include "statistics/tag_table.h"
 #include "statistics/timeline.h"
+#include "threads/run_parts.h"
 #include "hand_timeline.h"
 
 namespace tavrix::alarms {
@@ -511,6 +513,7 @@ struct SortCase {
     std::size_t events;
     std::size_t runs;  // runs in order, each from a time near the start again
     unsigned threads;
+    EventTime scale = 1;  // each time times this: wide spans are sorted, not merged
 };
 
 void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
@@ -530,7 +533,7 @@ TEST_P(SortByTimeTest, IsAStableSortByTime) {
         if (i % perRun == 0) time = static_cast<EventTime>(state >> 60);
         time += static_cast<EventTime>((state >> 40) % 3);  // equal times on purpose
         // The tag field carries the scan position, so that stability shows.
-        source.events.push_back(TimedEvent{time, static_cast<std::uint32_t>(i), kActive});
+        source.events.push_back(TimedEvent{time * c.scale, static_cast<std::uint32_t>(i), kActive});
     }
     TimedEvents expected = source.events;
     std::stable_sort(expected.begin(), expected.end(),
@@ -552,7 +555,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // Past the work for threads (2^20 events), so that the merges run on threads.
                     SortCase{"SeventeenRunsOnFourThreads", 1100000, 17, 4},
                     SortCase{"SixteenRunsOnMoreThreadsThanPairs", 1100000, 16, 32},
-                    SortCase{"ManyShortRunsAreSorted", 100000, 20000, 4}, SortCase{"Empty", 0, 1, 4}),
+                    SortCase{"ManyShortRunsAreSorted", 100000, 20000, 4}, SortCase{"Empty", 0, 1, 4},
+                    // Merged at once: pairs, and many runs through the tree, on one thread and on many.
+                    SortCase{"TwoRunsOnEightThreads", 1100000, 2, 8},
+                    SortCase{"ThirtyFiveRunsOnOneThread", 300000, 35, 1},
+                    SortCase{"TwoHundredRunsOnFifteenThreads", 1100000, 200, 15},
+                    SortCase{"ASpanTooWideForTheMergeIsSorted", 400, 4, 4, EventTime{1} << 55}),
     [](const testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -580,8 +588,9 @@ TEST(AlarmFigures, AnEventOfATagTheTableDoesNotHoldFails) {
 namespace tavrix::alarms {
 namespace {
 
-// Past a million events the rates are counted in chunks of hours and a long
-// flood's tags in slices, on threads: the figures must be those of one thread.
+// Past a million events the rates are counted in slices that may part an
+// interval or an hour, and a long flood's tags in slices, on threads: the
+// figures must be those of one thread.
 TEST(AlarmFigures, ThreadsGiveTheFiguresOfOneThread) {
     TagTable table;
     for (int tag = 0; tag < 300; ++tag) table.AddTagCounts("T" + std::to_string(tag), 0, 0, 0);
@@ -637,6 +646,44 @@ TEST(AlarmFigures, ThreadsGiveTheFiguresOfOneThread) {
     EXPECT_EQ(many.unacknowledged, one.unacknowledged);
     EXPECT_EQ(many.medianAckSeconds, one.medianAckSeconds);
     EXPECT_EQ(many.p90AckSeconds, one.p90AckSeconds);
+}
+
+// Past a million acknowledgements the median and 90th percentile of the
+// delays are selected without gathering them: they must be the nearest ranks
+// of the sorted delays, under 2^30 seconds of span (4-byte delays) and past
+// it (8 bytes), with delays across several 16-bit digits.
+TEST(AlarmFigures, ManyDelaysGiveTheNearestRanksOfTheirSortedList) {
+    constexpr std::uint32_t kTags = 1000;
+    constexpr std::uint64_t kPairs = 1100;  // a tag's alarms, each acknowledged before the next
+    TagTable table;
+    for (std::uint32_t tag = 0; tag < kTags; ++tag) table.AddTagCounts("T" + std::to_string(tag), 0, 0, 0);
+    const EventTime t0 = *ParseEventTime("1990-01-01 00:00:00");
+    for (const EventTime spacing : {EventTime{1} << 17, EventTime{1} << 35}) {
+        SCOPED_TRACE(spacing);
+        std::uint64_t state = 3;
+        TimedEvents events;
+        std::vector<EventTime> delays;
+        for (std::uint32_t tag = 0; tag < kTags; ++tag) {
+            for (std::uint64_t i = 0; i < kPairs; ++i) {
+                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                const EventTime alarm = t0 + static_cast<EventTime>(i) * spacing + tag;
+                const EventTime delay = static_cast<EventTime>((state >> 20) % static_cast<std::uint64_t>(spacing - kTags));
+                events.push_back(TimedEvent{alarm, tag, kActive});
+                events.push_back(TimedEvent{alarm + delay, tag, kAcknowledged});
+                delays.push_back(delay);
+            }
+        }
+        std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+        std::sort(delays.begin(), delays.end());
+        ASSERT_GT(delays.size(), tavrix::threads::kWorkForThreads);
+        const std::size_t n = delays.size();
+        for (const unsigned threads : {1U, 8U}) {
+            const AlarmFigures f = ComputeAlarmFigures(table, events, 0, {}, threads);
+            EXPECT_EQ(f.acknowledged, n);
+            EXPECT_EQ(f.medianAckSeconds, delays[(n + 1) / 2 - 1]) << threads;
+            EXPECT_EQ(f.p90AckSeconds, delays[(9 * n + 9) / 10 - 1]) << threads;
+        }
+    }
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include "alarms/alarm_figures.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <deque>
 #include <limits>
+#include <span>
 #include <stdexcept>
 
 #include "threads/run_parts.h"
@@ -28,16 +31,63 @@ struct TieOrder {
     std::uint32_t operator()(std::uint32_t tag) const { return order != nullptr ? (*order)[tag] : tag; }
 };
 
-// The nearest-rank percentile `numerator`/`denominator` of `values`: the
-// ceil(p * n)-th smallest; reorders `values`.
-template <class Values>
-std::optional<std::int64_t> NearestRank(Values& values, std::uint64_t numerator, std::uint64_t denominator) {
-    if (values.empty()) return std::nullopt;
-    const std::uint64_t n = values.size();
-    const std::uint64_t rank = std::max<std::uint64_t>(1, (numerator * n + denominator - 1) / denominator);
-    const auto nth = values.begin() + static_cast<std::ptrdiff_t>(rank - 1);
-    std::nth_element(values.begin(), nth, values.end());
-    return static_cast<std::int64_t>(*nth);
+// The nearest-rank percentiles numerators[q] / denominator of the values of
+// all `lists` together (the ceil(p * n)-th smallest). Few values are
+// gathered and selected; many are not gathered: a radix selection from the
+// top bits, 16 a pass, each list counted on a thread of its own with
+// counters of its own (512 kB a list).
+template <class T>
+std::array<std::optional<std::int64_t>, 2> NearestRanks(const std::vector<std::span<const T>>& lists,
+                                                        std::array<std::uint64_t, 2> numerators,
+                                                        std::uint64_t denominator) {
+    std::uint64_t n = 0;
+    for (const std::span<const T> list : lists) n += list.size();
+    if (n == 0) return {};
+    constexpr unsigned kBits = 16;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    constexpr int kWidth = static_cast<int>(sizeof(T) * 8);
+    std::array<std::uint64_t, 2> wanted{};  // among the values that begin as prefix[q]
+    for (std::size_t q = 0; q < 2; ++q) {
+        wanted[q] = std::max<std::uint64_t>(1, (numerators[q] * n + denominator - 1) / denominator) - 1;
+    }
+    if (n < threads::kWorkForThreads) {
+        std::vector<T> all;
+        all.reserve(n);
+        for (const std::span<const T> list : lists) all.insert(all.end(), list.begin(), list.end());
+        std::array<std::optional<std::int64_t>, 2> ranks;
+        for (std::size_t q = 0; q < 2; ++q) {
+            const auto nth = all.begin() + static_cast<std::ptrdiff_t>(wanted[q]);
+            std::nth_element(all.begin(), nth, all.end());
+            ranks[q] = static_cast<std::int64_t>(*nth);
+        }
+        return ranks;
+    }
+    std::array<T, 2> prefix{};
+    std::vector<std::vector<std::uint32_t>> counts(lists.size());
+    for (int shift = kWidth - static_cast<int>(kBits); shift >= 0; shift -= static_cast<int>(kBits)) {
+        const T high = shift + static_cast<int>(kBits) >= kWidth ? T{0} : static_cast<T>(~T{0} << (shift + kBits));
+        threads::RunParts(lists.size(), [&](std::size_t l) {
+            std::vector<std::uint32_t>& count = counts[l];
+            count.assign(2 * kBuckets, 0);
+            for (const T value : lists[l]) {
+                const std::size_t digit = static_cast<std::size_t>(value >> shift) & (kBuckets - 1);
+                count[digit] += (value & high) == prefix[0] ? 1 : 0;
+                count[kBuckets + digit] += (value & high) == prefix[1] ? 1 : 0;
+            }
+        });
+        for (std::size_t q = 0; q < 2; ++q) {
+            for (std::size_t digit = 0;; ++digit) {
+                std::uint64_t here = 0;
+                for (const std::vector<std::uint32_t>& count : counts) here += count[q * kBuckets + digit];
+                if (wanted[q] < here) {
+                    prefix[q] = static_cast<T>(prefix[q] | static_cast<T>(digit) << shift);
+                    break;
+                }
+                wanted[q] -= here;
+            }
+        }
+    }
+    return {static_cast<std::int64_t>(prefix[0]), static_cast<std::int64_t>(prefix[1])};
 }
 
 // Walks the 10-minute intervals of the period with alarms, in order, and
@@ -89,43 +139,52 @@ private:
     Flood m_Flood{};
 };
 
-// The 10-minute intervals with alarms of the events [first, last), which
-// begin at an interval's start, and their alarms by hour.
+// The 10-minute intervals with alarms of a slice of the timeline and their
+// alarms by hour. The first interval and hour of a slice may be the last of
+// the slice before it: their counts add up.
 struct RateChunk {
     std::vector<std::pair<EventTime, std::uint64_t>> intervals;  // start, alarms
     std::vector<HourAlarms> hourly;
     std::array<std::uint64_t, 24> byHourOfDay{};
 };
 
-// The events are in time order, so a new interval or hour begins where a
-// time reaches the end of the current one: no division for the others.
-void CountRates(Events events, std::size_t first, std::size_t last, RateChunk& out) {
-    EventTime interval = kNoTime;
-    EventTime intervalEnd = kNoTime;
-    std::uint64_t intervalAlarms = 0;
-    EventTime hourEnd = kNoTime;
-    std::uint64_t* hourOfDay = nullptr;
-    for (std::size_t i = first; i < last; ++i) {
-        const TimedEvent& event = events[i];
-        if (event.kind != kActive) continue;
-        if (event.time >= intervalEnd) {
-            if (intervalAlarms != 0) out.intervals.emplace_back(interval, intervalAlarms);
-            interval = FloorTo(event.time, kIntervalSeconds);
-            intervalEnd = interval + kIntervalSeconds;
-            intervalAlarms = 0;
+// Counts the alarms of a slice into `out`, given its events in time order:
+// a new interval or hour begins where a time reaches the end of the current
+// one, so there is no division for the others.
+class RateCounter {
+public:
+    explicit RateCounter(RateChunk& out) : m_Out(out) {}
+
+    void Alarm(EventTime time) {
+        if (time >= m_IntervalEnd) {
+            if (m_IntervalAlarms != 0) m_Out.intervals.emplace_back(m_Interval, m_IntervalAlarms);
+            m_Interval = FloorTo(time, kIntervalSeconds);
+            m_IntervalEnd = m_Interval + kIntervalSeconds;
+            m_IntervalAlarms = 0;
         }
-        ++intervalAlarms;
-        if (event.time >= hourEnd) {
-            const EventTime hour = FloorTo(event.time, kHourSeconds);
-            hourEnd = hour + kHourSeconds;
-            out.hourly.push_back({hour, 0});
-            hourOfDay = &out.byHourOfDay[static_cast<std::size_t>(hour / kHourSeconds % 24)];
+        ++m_IntervalAlarms;
+        if (time >= m_HourEnd) {
+            const EventTime hour = FloorTo(time, kHourSeconds);
+            m_HourEnd = hour + kHourSeconds;
+            m_Out.hourly.push_back({hour, 0});
+            m_HourOfDay = &m_Out.byHourOfDay[static_cast<std::size_t>(hour / kHourSeconds % 24)];
         }
-        ++out.hourly.back().alarms;
-        ++*hourOfDay;
+        ++m_Out.hourly.back().alarms;
+        ++*m_HourOfDay;
     }
-    if (intervalAlarms != 0) out.intervals.emplace_back(interval, intervalAlarms);
-}
+
+    void Finish() {
+        if (m_IntervalAlarms != 0) m_Out.intervals.emplace_back(m_Interval, m_IntervalAlarms);
+    }
+
+private:
+    RateChunk& m_Out;
+    EventTime m_Interval = kNoTime;
+    EventTime m_IntervalEnd = kNoTime;
+    std::uint64_t m_IntervalAlarms = 0;
+    EventTime m_HourEnd = kNoTime;
+    std::uint64_t* m_HourOfDay = nullptr;
+};
 
 // The 5 tags with the most alarms in the events [first, last), ties in
 // table order. A short flood is counted here into `scratch` (one counter a
@@ -223,21 +282,27 @@ struct TagGroups {
     EventTime TimeOf(Packed packed) const { return origin + static_cast<EventTime>(packed >> 2); }
 };
 
+// The same pass over the events (in time order) counts the rates of each
+// slice into rates[slice].
 template <class Packed>
-TagGroups<Packed> GroupByTag(Events events, std::size_t tags, unsigned threads) {
+TagGroups<Packed> GroupByTag(Events events, std::size_t tags, unsigned threads, std::vector<RateChunk>& rates) {
     const std::size_t slices = threads::ThreadsFor(events.size(), threads, kMostThreads);
     const auto sliceStart = [&](std::size_t slice) { return events.size() * slice / slices; };
     std::vector<std::vector<std::uint32_t>> next(slices);
+    rates.assign(slices, RateChunk{});
     threads::RunParts(slices, [&](std::size_t slice) {
         std::vector<std::uint32_t>& counts = next[slice];
         counts.assign(tags, 0);
+        RateCounter rate(rates[slice]);
         for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) {
             if (events[i].tag >= tags) throw std::out_of_range("a timed event names a tag that the table does not hold");
             if (events[i].kind != kActive && events[i].kind != kInactive && events[i].kind != kAcknowledged) {
                 throw std::invalid_argument("a timed event of no known kind");
             }
             ++counts[events[i].tag];
+            if (events[i].kind == kActive) rate.Alarm(events[i].time);
         }
+        rate.Finish();
     });
     TagGroups<Packed> groups;
     groups.start.assign(tags + 1, 0);
@@ -447,59 +512,54 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
     const EventTime firstTime = events.front().time;
     const EventTime lastTime = events.back().time;
 
-    // The tags' figures over the events grouped by tag, in parts of about
-    // equal events on threads; the rates meanwhile, in chunks of whole hours
-    // on threads of their own.
+    // The events grouped by tag, the rates counted in the same pass, in
+    // slices on threads; then the tags' figures, in parts of about equal
+    // events on threads.
     const std::size_t workers = threads::ThreadsFor(events.size(), threads, kMostThreads);
     std::vector<TagShare> parts(workers);
     std::vector<RateChunk> chunks;
-    const auto figuresOf = [&](std::size_t job) {
-        if (job == 1) {
-            const auto walk = [&](auto packed) {
-                using Packed = decltype(packed);
-                const TagGroups<Packed> groups = GroupByTag<Packed>(events, tags, threads);
-                std::vector<std::size_t> firstTag{0};
-                for (std::size_t w = 1; w < workers; ++w) {
-                    const std::uint64_t wanted = groups.byTag.size() * w / workers;
-                    const auto at = std::lower_bound(groups.start.begin(), groups.start.end() - 1, wanted);
-                    firstTag.push_back(std::max(firstTag.back(), static_cast<std::size_t>(at - groups.start.begin())));
-                }
-                firstTag.push_back(tags);
-                threads::RunParts(workers, [&](std::size_t w) {
-                    WalkTags(events, groups, firstTag[w], firstTag[w + 1], settings, parts[w]);
-                });
-            };
-            if (lastTime - firstTime < (EventTime{1} << 30)) {
-                walk(std::uint32_t{});
-            } else {
-                walk(std::uint64_t{});
-            }
-            return;
+    const auto walkTags = [&](auto packed) {
+        using Packed = decltype(packed);
+        const TagGroups<Packed> groups = GroupByTag<Packed>(events, tags, threads, chunks);
+        std::vector<std::size_t> firstTag{0};
+        for (std::size_t w = 1; w < workers; ++w) {
+            const std::uint64_t wanted = groups.byTag.size() * w / workers;
+            const auto at = std::lower_bound(groups.start.begin(), groups.start.end() - 1, wanted);
+            firstTag.push_back(std::max(firstTag.back(), static_cast<std::size_t>(at - groups.start.begin())));
         }
-        std::vector<std::size_t> bounds{0};
-        for (std::size_t c = 1; c < workers; ++c) {
-            const EventTime hour = FloorTo(events[events.size() * c / workers].time, kHourSeconds);
-            const auto at = std::lower_bound(events.begin(), events.end(), hour,
-                                             [](const TimedEvent& e, EventTime t) { return e.time < t; });
-            const auto bound = static_cast<std::size_t>(at - events.begin());
-            if (bound > bounds.back()) bounds.push_back(bound);
-        }
-        bounds.push_back(events.size());
-        chunks.resize(bounds.size() - 1);
-        threads::RunParts(chunks.size(), [&](std::size_t c) { CountRates(events, bounds[c], bounds[c + 1], chunks[c]); });
+        firstTag.push_back(tags);
+        threads::RunParts(workers, [&](std::size_t w) {
+            WalkTags(events, groups, firstTag[w], firstTag[w + 1], settings, parts[w]);
+        });
     };
-    // Below the work for threads, both jobs run here, one after the other.
-    threads::RunParts(workers > 1 ? 2 : 1, [&](std::size_t part) {
-        for (std::size_t job = part; job < 2; job += workers > 1 ? 2 : 1) figuresOf(job);
-    });
+    if (lastTime - firstTime < (EventTime{1} << 30)) {
+        walkTags(std::uint32_t{});
+    } else {
+        walkTags(std::uint64_t{});
+    }
 
+    // A slice's first interval and hour may go on from the slice before.
     IntervalWalk walk(settings, figures);
+    std::pair<EventTime, std::uint64_t> open{kNoTime, 0};
     for (RateChunk& chunk : chunks) {
-        for (const auto& [start, alarms] : chunk.intervals) walk.Interval(start, alarms);
-        figures.hourly.insert(figures.hourly.end(), chunk.hourly.begin(), chunk.hourly.end());
+        for (const auto& interval : chunk.intervals) {
+            if (interval.first == open.first) {
+                open.second += interval.second;
+                continue;
+            }
+            if (open.second != 0) walk.Interval(open.first, open.second);
+            open = interval;
+        }
+        auto hour = chunk.hourly.begin();
+        if (hour != chunk.hourly.end() && !figures.hourly.empty() && figures.hourly.back().start == hour->start) {
+            figures.hourly.back().alarms += hour->alarms;
+            ++hour;
+        }
+        figures.hourly.insert(figures.hourly.end(), hour, chunk.hourly.end());
         for (std::size_t h = 0; h < 24; ++h) figures.byHourOfDay[h] += chunk.byHourOfDay[h];
         chunk = RateChunk{};
     }
+    if (open.second != 0) walk.Interval(open.first, open.second);
     walk.Finish();
     // A flood's intervals follow each other, so its events are one run of the timeline.
     const auto firstAt = [&](EventTime time) {
@@ -508,16 +568,34 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
                              [](const TimedEvent& e, EventTime t) { return e.time < t; }) -
             events.begin());
     };
-    std::vector<std::uint32_t> scratch(tags, 0);
-    for (Flood& flood : figures.floods) {
+    // The short floods on threads, each with counters of its own; a long one
+    // on threads by itself.
+    std::vector<std::size_t> longFloods;
+    for (std::size_t f = 0; f < figures.floods.size(); ++f) {
+        const std::size_t length = firstAt(figures.floods[f].end) - firstAt(figures.floods[f].start);
+        if (threads::ThreadsFor(length, threads, kMostThreads) > 1) longFloods.push_back(f);
+    }
+    std::atomic<std::size_t> nextFlood{0};
+    threads::RunParts(std::min<std::size_t>(workers, figures.floods.size() - longFloods.size()),
+                      [&](std::size_t) {
+                          std::vector<std::uint32_t> scratch(tags, 0);
+                          for (std::size_t f; (f = nextFlood.fetch_add(1)) < figures.floods.size();) {
+                              Flood& flood = figures.floods[f];
+                              const std::size_t first = firstAt(flood.start);
+                              const std::size_t last = firstAt(flood.end);
+                              if (threads::ThreadsFor(last - first, threads, kMostThreads) > 1) continue;
+                              flood.top = TopTags(events, first, last, scratch, 1, rank);
+                          }
+                      });
+    std::vector<std::uint32_t> scratch(longFloods.empty() ? 0 : tags, 0);
+    for (const std::size_t f : longFloods) {
+        Flood& flood = figures.floods[f];
         flood.top = TopTags(events, firstAt(flood.start), firstAt(flood.end), scratch, threads, rank);
     }
     for (const HourAlarms& hour : figures.hourly) figures.alarms += hour.alarms;
 
     // Each part's blocks are given back as they are taken, and the lists'
     // blocks take their place.
-    std::deque<std::uint32_t> narrowDelays;
-    std::deque<std::uint64_t> wideDelays;
     const auto take = [](auto& from, auto& into) {
         into.insert(into.end(), from.begin(), from.end());
         std::remove_reference_t<decltype(from)>().swap(from);
@@ -526,12 +604,17 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
         figures.unacknowledged += part.unacknowledged;
         take(part.stale, figures.stale);
         take(part.standing, figures.standing);
-        take(part.narrowDelays, narrowDelays);
-        take(part.wideDelays, wideDelays);
         figures.chattering.insert(figures.chattering.end(), part.chattering.begin(), part.chattering.end());
-        part = TagShare{};
+        std::vector<ChatteringTag>().swap(part.chattering);
     }
-    figures.acknowledged = narrowDelays.size() + wideDelays.size();  // one of them is empty
+    // The delays stay in the parts' arrays, one kind of them empty.
+    std::vector<std::span<const std::uint32_t>> narrowDelays;
+    std::vector<std::span<const std::uint64_t>> wideDelays;
+    for (const TagShare& part : parts) {
+        figures.acknowledged += part.narrowDelays.size() + part.wideDelays.size();
+        narrowDelays.emplace_back(part.narrowDelays);
+        wideDelays.emplace_back(part.wideDelays);
+    }
     const auto byStart = [rank](const Episode& a, const Episode& b) {
         return a.start != b.start ? a.start < b.start : rank(a.tag) < rank(b.tag);
     };
@@ -541,13 +624,13 @@ AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& 
         if (a.mostIn60s != b.mostIn60s) return a.mostIn60s > b.mostIn60s;
         return a.alarms != b.alarms ? a.alarms > b.alarms : rank(a.tag) < rank(b.tag);
     });
-    if (!wideDelays.empty()) {
-        figures.medianAckSeconds = NearestRank(wideDelays, 1, 2);
-        figures.p90AckSeconds = NearestRank(wideDelays, 9, 10);
-    } else {
-        figures.medianAckSeconds = NearestRank(narrowDelays, 1, 2);
-        figures.p90AckSeconds = NearestRank(narrowDelays, 9, 10);
-    }
+    const auto [median, p90] = lastTime - firstTime < (EventTime{1} << 30) ? NearestRanks(narrowDelays, {5, 9}, 10)
+                                                                          : NearestRanks(wideDelays, {5, 9}, 10);
+    figures.medianAckSeconds = median;
+    figures.p90AckSeconds = p90;
+    narrowDelays.clear();
+    wideDelays.clear();
+    for (TagShare& part : parts) part = TagShare{};
     figures.verdicts = Judge(figures);
     return figures;
 }

@@ -191,11 +191,11 @@ struct FigureInput {
 };
 
 /// The figures of `input` over input.period, or else over the intervals from
-/// the range's start (or the first event's) to its end (or the last event's). One pass over the events for the intervals and
-/// floods; besides it, on up to `threads` threads (16 at most), each share of
-/// the tags walks the events for episodes and acknowledgements and groups its
-/// alarm times for chattering (4 bytes an alarm, 8 past 136 years). The
-/// verdicts are decided here, once.
+/// the range's start (or the first event's) to its end (or the last event's).
+/// One pass, in slices on up to `threads` threads (16 at most), counts the
+/// intervals and hours and groups the events by tag (4 bytes an event, 8
+/// past 34 years of span); then each share of the tags walks its events for
+/// episodes, acknowledgements and chattering. The verdicts are decided here, once.
 AlarmFigures ComputeAlarmFigures(const FigureInput& input, const AlarmSettings& settings, unsigned threads = 1);
 
 /// The same for `events` whose positions and order are those of `table`, the

@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <iterator>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
 #include "threads/run_parts.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace tavrix::alarms {
 
@@ -139,69 +142,242 @@ TimedSpan ReportTimeline::Range(const TimeRange& range) const {
 
 namespace {
 
-// Merges the runs [first, middle) and [middle, last), each in time order,
-// in place and stably, through `buffer`, which must hold the shorter run:
-// that run is copied out and the two are merged from the end it is on.
-// (std::inplace_merge does the same but takes a fresh buffer for each merge,
-// whose pages cost more than the merge on a large timeline.)
-void MergeRuns(TimedEvent* first, TimedEvent* middle, TimedEvent* last, TimedEvent* buffer) {
-    const auto earlier = [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; };
-    if (middle - first <= last - middle) {
-        TimedEvent* const bufferEnd = std::copy(first, middle, buffer);
-        std::merge(buffer, bufferEnd, middle, last, first, earlier);
+// The passes over the timeline gain nothing from more threads than this.
+constexpr unsigned kMostThreads = 16;
+// The new array is filled this many times a share, each time giving back
+// the pages of the old one read so far.
+constexpr std::size_t kRounds = 8;
+
+// Where the runs of events in time order begin (0, then each event earlier
+// than the one before it) and the end, found in slices on threads; empty
+// once there are more than `most` runs.
+std::vector<std::size_t> RunBounds(const TimedEvents& events, std::size_t most, unsigned threads) {
+    const std::size_t n = events.size();
+    const std::size_t slices = threads::ThreadsFor(n, threads, kMostThreads);
+    std::vector<std::vector<std::size_t>> found(slices);
+    std::atomic<bool> tooMany{false};
+    threads::RunParts(slices, [&](std::size_t slice) {
+        const std::size_t to = n * (slice + 1) / slices;
+        for (std::size_t i = std::max<std::size_t>(1, n * slice / slices); i < to; ++i) {
+            if (events[i].time >= events[i - 1].time) continue;
+            if (found[slice].size() >= most || tooMany.load(std::memory_order_relaxed)) {
+                tooMany = true;
+                return;
+            }
+            found[slice].push_back(i);
+        }
+    });
+    std::vector<std::size_t> bounds{0};
+    for (const std::vector<std::size_t>& slice : found) bounds.insert(bounds.end(), slice.begin(), slice.end());
+    bounds.push_back(n);
+    if (tooMany || bounds.size() - 1 > most) bounds.clear();
+    return bounds;
+}
+
+// The runs [bounds[r], bounds[r + 1]) of `events`, each in time order, in
+// the order of a stable sort by time: by time, then run, then position.
+// `split[r]` is set to where run r's events among the first `rank` of that
+// order end. A binary search on the time, each run's range narrowed with it;
+// `high` and `probe` are room for as many positions.
+void SplitAt(const TimedEvent* events, const std::vector<std::size_t>& bounds, std::size_t rank, std::size_t* split,
+             std::size_t* high, std::size_t* probe) {
+    const std::size_t runs = bounds.size() - 1;
+    if (rank == bounds.back()) {
+        std::copy(bounds.begin() + 1, bounds.end(), split);
         return;
     }
-    // From the back: an event of the right run goes behind an equal one of the left.
-    TimedEvent* const bufferEnd = std::copy(middle, last, buffer);
-    using Back = std::reverse_iterator<TimedEvent*>;
-    std::merge(Back(bufferEnd), Back(buffer), Back(middle), Back(first), Back(last),
-               [](const TimedEvent& a, const TimedEvent& b) { return a.time > b.time; });
+    // split[r]: run r's events before `low`; high[r]: its events up to `top`.
+    EventTime low = std::numeric_limits<EventTime>::max();
+    EventTime top = std::numeric_limits<EventTime>::min();
+    for (std::size_t r = 0; r < runs; ++r) {
+        split[r] = bounds[r];
+        high[r] = bounds[r + 1];
+        low = std::min(low, events[bounds[r]].time);
+        top = std::max(top, events[bounds[r + 1] - 1].time);
+    }
+    const auto later = [](EventTime t, const TimedEvent& e) { return t < e.time; };
+    // The time of the event at `rank`: the least time with more than `rank` events up to it.
+    while (low < top) {
+        const EventTime middle =
+            low + static_cast<EventTime>((static_cast<std::uint64_t>(top) - static_cast<std::uint64_t>(low)) / 2);
+        std::size_t upTo = 0;
+        for (std::size_t r = 0; r < runs; ++r) {
+            probe[r] = static_cast<std::size_t>(std::upper_bound(events + split[r], events + high[r], middle, later) -
+                                                events);
+            upTo += probe[r] - bounds[r];
+        }
+        const bool more = upTo > rank;
+        std::copy(probe, probe + runs, more ? high : split);
+        if (more) {
+            top = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    // The events of that time go in run order.
+    std::size_t wanted = rank;
+    for (std::size_t r = 0; r < runs; ++r) wanted -= split[r] - bounds[r];
+    for (std::size_t r = 0; r < runs; ++r) {
+        const std::size_t take = std::min(wanted, high[r] - split[r]);
+        split[r] += take;
+        wanted -= take;
+    }
+}
+
+// What one thread merges with: its runs' next and last events and a loser
+// tree over them, taken before the merge starts.
+struct MergeScratch {
+    std::vector<const TimedEvent*> next;
+    std::vector<const TimedEvent*> end;
+    std::vector<std::uint64_t> losers;
+    std::vector<std::uint64_t> winners;
+};
+
+// Merges the events [from[r], to[r]) of each run r into `out`, by time,
+// equal times in run order: pairs by std::merge, more runs through a loser
+// tree over the runs that have events here. The tree holds keys, each an
+// event's time after `origin` above the number of its run among them
+// (`leafBits` bits), so that a match is one comparison of two numbers;
+// a run that has no events left is the greatest key of all.
+void MergeSlice(const TimedEvent* events, const std::size_t* from, const std::size_t* to, std::size_t runs,
+                EventTime origin, unsigned leafBits, TimedEvent* out, MergeScratch& scratch) {
+    std::size_t leaves = 0;
+    for (std::size_t r = 0; r < runs; ++r) {
+        if (from[r] == to[r]) continue;
+        scratch.next[leaves] = events + from[r];
+        scratch.end[leaves] = events + to[r];
+        ++leaves;
+    }
+    const TimedEvent** const next = scratch.next.data();
+    const TimedEvent* const* const end = scratch.end.data();
+    if (leaves == 0) return;
+    if (leaves == 1) {
+        std::copy(next[0], end[0], out);
+        return;
+    }
+    if (leaves == 2) {
+        std::merge(next[0], end[0], next[1], end[1], out,
+                   [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+        return;
+    }
+    constexpr std::uint64_t kDone = std::numeric_limits<std::uint64_t>::max();
+    const auto keyOf = [&](std::size_t leaf) {
+        if (next[leaf] == end[leaf]) return kDone;
+        return static_cast<std::uint64_t>(next[leaf]->time - origin) << leafBits | leaf;
+    };
+    std::size_t width = 1;
+    while (width < leaves) width *= 2;
+    std::uint64_t* const losers = scratch.losers.data();
+    std::uint64_t* const winners = scratch.winners.data();
+    std::size_t count = 0;
+    for (std::size_t leaf = 0; leaf < width; ++leaf) {
+        winners[width + leaf] = leaf < leaves ? keyOf(leaf) : kDone;
+        if (leaf < leaves) count += static_cast<std::size_t>(end[leaf] - next[leaf]);
+    }
+    for (std::size_t node = width - 1; node >= 1; --node) {
+        winners[node] = std::min(winners[2 * node], winners[2 * node + 1]);
+        losers[node] = std::max(winners[2 * node], winners[2 * node + 1]);
+    }
+    const std::uint64_t leafMask = (std::uint64_t{1} << leafBits) - 1;
+    std::uint64_t winner = winners[1];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t leaf = winner & leafMask;
+        *out++ = *next[leaf]++;
+        // A run's next events are fetched ahead: which run comes next is
+        // known too late for the processor to read ahead by itself.
+        __builtin_prefetch(next[leaf] + 32);
+        winner = keyOf(leaf);
+        for (std::size_t node = (width + leaf) / 2; node >= 1; node /= 2) {
+            const std::uint64_t loser = losers[node];
+            losers[node] = std::max(loser, winner);
+            winner = std::min(loser, winner);
+        }
+    }
+}
+
+// Gives back the whole pages of [*from, to) to the system (they read as
+// zeros afterwards) and moves *from up to the last of them.
+void GiveBackPages(std::uintptr_t* from, std::uintptr_t to, std::uintptr_t page) {
+    const std::uintptr_t last = to & ~(page - 1);
+    if (last <= *from) return;
+    madvise(reinterpret_cast<void*>(*from), last - *from, MADV_DONTNEED);
+    *from = last;
 }
 
 }  // namespace
 
 // Each log is mostly written in time order, so the timeline is a few long
-// runs in order, one or more a file: they are found and merged pairwise,
-// level by level, the merges of a level on up to `threads` threads, through
-// one buffer of half the events (8 bytes an event). Many short runs (logs out
-// of order) go to the library's stable sort, which takes as much.
+// runs in order, one or more a file. They are merged all at once into a new
+// array, in slices of equal events on up to `threads` threads, each slice's
+// start in every run found by binary search; an eighth of the events at a
+// time, the pages of the old array read so far given back after each
+// eighth. Many short runs (logs out of order) go to the library's stable
+// sort, which takes 8 bytes an event more.
 void ReportTimeline::SortByTime(unsigned threads) {
     Join();
-    const auto earlier = [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; };
-    std::vector<std::size_t> bounds{0};
-    for (auto at = m_Events.begin(); at != m_Events.end();) {
-        at = std::is_sorted_until(at, m_Events.end(), earlier);
-        bounds.push_back(static_cast<std::size_t>(at - m_Events.begin()));
+    const std::size_t n = m_Events.size();
+    const std::vector<std::size_t> bounds = RunBounds(m_Events, n / 4096 + 64, threads);
+    if (bounds.size() == 2) return;
+    // The merge's keys hold a time after the first and a run's number.
+    const std::size_t runs = bounds.empty() ? 0 : bounds.size() - 1;
+    unsigned leafBits = 1;
+    while ((std::size_t{1} << leafBits) < runs) ++leafBits;
+    EventTime origin = std::numeric_limits<EventTime>::max();
+    EventTime last = std::numeric_limits<EventTime>::min();
+    for (std::size_t r = 0; r < runs; ++r) {
+        origin = std::min(origin, m_Events[bounds[r]].time);
+        last = std::max(last, m_Events[bounds[r + 1] - 1].time);
     }
-    if (bounds.size() <= 2) return;
-    if (bounds.size() - 1 > m_Events.size() / 4096 + 64) {
-        std::stable_sort(m_Events.begin(), m_Events.end(), earlier);
+    const bool keysFit = runs > 0 && origin <= last &&
+                         static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(origin) <
+                             (std::uint64_t{1} << (63 - leafBits));
+    if (!keysFit) {
+        std::stable_sort(m_Events.begin(), m_Events.end(),
+                         [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
         return;
     }
-    // A pair's share of the buffer starts at half its first position: the
-    // pairs of a level are apart, so are their shares.
-    TimedEvents buffer;
-    buffer.resize(m_Events.size() / 2 + 1);
-    TimedEvent* const events = m_Events.data();
-    while (bounds.size() > 2) {
-        const std::size_t pairs = (bounds.size() - 1) / 2;
-        std::atomic<std::size_t> nextPair{0};
-        const auto merge = [&] {
-            for (std::size_t pair; (pair = nextPair.fetch_add(1)) < pairs;) {
-                const std::size_t first = bounds[2 * pair];
-                MergeRuns(events + first, events + bounds[2 * pair + 1], events + bounds[2 * pair + 2],
-                          buffer.data() + first / 2);
-            }
-        };
-        // Threads that cannot be started leave their merges to the others.
-        const std::size_t mergers =
-            std::min<std::size_t>(threads::ThreadsFor(m_Events.size(), threads, std::numeric_limits<unsigned>::max()), pairs);
-        threads::RunParts(mergers, [&merge](std::size_t) { merge(); });
-        std::vector<std::size_t> merged;
-        for (std::size_t i = 0; i < bounds.size(); i += 2) merged.push_back(bounds[i]);
-        if (merged.back() != bounds.back()) merged.push_back(bounds.back());
-        bounds = std::move(merged);
+    const std::size_t workers = threads::ThreadsFor(n, threads, kMostThreads);
+    const std::size_t slices = kRounds * workers;
+    const TimedEvent* const events = m_Events.data();
+    // Everything that can fail is taken before the first page is given back.
+    std::vector<std::size_t> splits((slices + 1) * runs);
+    std::vector<MergeScratch> scratch(workers);
+    std::size_t width = 1;
+    while (width < runs) width *= 2;
+    for (MergeScratch& mine : scratch) {
+        mine.next.resize(width);
+        mine.end.resize(width);
+        mine.losers.resize(width);
+        mine.winners.resize(2 * width);
     }
+    TimedEvents sorted;
+    sorted.resize(n);
+    const auto rankOf = [&](std::size_t slice) { return n / slices * slice + std::min(slice, n % slices); };
+    threads::RunParts(workers, [&](std::size_t w) {
+        std::vector<std::size_t> high(runs);
+        std::vector<std::size_t> probe(runs);
+        for (std::size_t b = w; b <= slices; b += workers) {
+            SplitAt(events, bounds, rankOf(b), &splits[b * runs], high.data(), probe.data());
+        }
+    });
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    std::vector<std::uintptr_t> given(runs);
+    for (std::size_t r = 0; r < runs; ++r) {
+        given[r] = (reinterpret_cast<std::uintptr_t>(events + bounds[r]) + page - 1) & ~(page - 1);
+    }
+    for (std::size_t round = 0; round < kRounds; ++round) {
+        threads::RunParts(workers, [&](std::size_t w) {
+            const std::size_t slice = round * workers + w;
+            MergeSlice(events, &splits[slice * runs], &splits[(slice + 1) * runs], runs, origin, leafBits,
+                       sorted.data() + rankOf(slice), scratch[w]);
+        });
+        if (round + 1 == kRounds) break;
+        const std::size_t* const read = &splits[(round + 1) * workers * runs];
+        for (std::size_t r = 0; r < runs; ++r) {
+            GiveBackPages(&given[r], reinterpret_cast<std::uintptr_t>(events + read[r]), page);
+        }
+    }
+    m_Events = std::move(sorted);
 }
 
 }  // namespace tavrix::alarms

@@ -43,7 +43,7 @@ struct RangeTable {
 /// each tag given as its position in the report's merged table and each
 /// event marked with its source's position. Holds the events in one array
 /// of 16 bytes an event; ordering them takes at most 8 bytes an event more
-/// for as long as it runs.
+/// for as long as it runs (about 2 where the logs are mostly in order).
 class ReportTimeline {
 public:
     /// Takes the events of the folder source numbered `source` (below
@@ -67,8 +67,8 @@ public:
     RangeTable TableOfRange(const TimeRange& range, const TagTable& merged);
 
     /// Orders the events by time; equal times keep scan order. Runs of
-    /// events already in order are merged on up to `threads` threads (one
-    /// below threads::kWorkForThreads events).
+    /// events already in order are merged all at once, in slices on up to
+    /// `threads` threads (one below threads::kWorkForThreads events).
     void SortByTime(unsigned threads = 1);
 
     /// The events, in scan order before SortByTime and in time order after.
