@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -312,10 +313,15 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
     const std::optional<alarms::Period> counted = alarms::PeriodOfEvents(events, range);
     const std::int64_t countedSeconds = counted ? counted->end - counted->start : 0;
     const std::vector<std::uint32_t>* rangeOrder = report.m_Range ? &report.m_Range->rank : nullptr;
-    tavrix::threads::RunParts(2, [&](std::size_t part) {
+    // On one thread (-j 1) one after the other, as the rest of the run; and
+    // so again, each part that ran out of memory beside the other, so that
+    // threads never fail where one thread does not.
+    bool done[2] = {false, false};
+    const auto figuresPart = [&](std::size_t part) {
         if (part == 1) {
             report.m_Related = RelatedAlarmsOf(events, report.Merged().size(), rangeOrder, countedSeconds, {},
                                                report.m_Settings, options.threads, options.related);
+            done[1] = true;
             return;
         }
         report.m_Figures = report.Figures({{}, range, std::nullopt});
@@ -325,7 +331,17 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
         if (report.m_Range) alarms::OrderFleeting(report.m_PeriodFigures.fleeting, &report.m_Range->rank);
         report.m_Marks = alarms::MarkFigures(report.m_Figures, report.m_PeriodFigures, options.alarms);
         report.m_Orders = alarms::OrderForHandout(report.m_Figures);
-    });
+        done[0] = true;
+    };
+    if (options.threads > 1) {
+        try {
+            tavrix::threads::RunParts(2, figuresPart);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    for (std::size_t part = 0; part < 2; ++part) {
+        if (!done[part]) figuresPart(part);
+    }
     const std::vector<alarms::FloodTimes> floods = FloodTimesOf(report.m_Figures);
     report.m_Related.floods = options.related ? alarms::FloodsAlike(events, report.Merged().size(), floods)
                                               : std::vector<alarms::FloodTagSet>(floods.size());
