@@ -91,15 +91,17 @@ void ComputeEachSource(std::size_t sources, const SourceInput& inputOf, const Al
         if (more) more(s, input, figures[s], threads);
     }
     if (parts == 1) return;
+    // Fewer sources than threads: each on its share of them.
+    const auto share = static_cast<unsigned>((threads + parts - 1) / parts);
     std::atomic<std::size_t> next{0};
     threads::RunParts(parts, [&](std::size_t) {
         std::vector<std::uint32_t> mine;
         for (std::size_t s = next++; s < sources; s = next++) {
             if (large[s]) continue;
             const FigureInput input = inputOf(s, mine);
-            figures[s] = ComputeAlarmFigures(input, settings, 1);
-            days[s] = ComputeDayByDay(input.period, input.events);
-            if (more) more(s, input, figures[s], 1);
+            figures[s] = ComputeAlarmFigures(input, settings, share);
+            days[s] = ComputeDayByDay(input.period, input.events, share);
+            if (more) more(s, input, figures[s], share);
         }
     });
 }
