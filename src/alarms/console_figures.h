@@ -56,7 +56,7 @@ using EachSource = std::function<void(std::size_t source, const FigureInput& inp
 /// `sources` sources, in order, each followed by `more` (where given). A
 /// source of a large share of the events is computed on up to `threads`
 /// threads, one after the other; the rest are shared out on those threads,
-/// one source a thread at a time.
+/// each source on its share of them (threads / sources, at least one).
 void ComputeEachSource(std::size_t sources, const SourceInput& inputOf, const AlarmSettings& settings, unsigned threads,
                        std::vector<AlarmFigures>& figures, std::vector<DayByDay>& days, const EachSource& more = {});
 
