@@ -15,11 +15,13 @@ set(writers
   src/report/baseline_section.cpp src/report/baseline_section.h
   src/report/daily_scatter.cpp src/report/daily_scatter.h
   src/report/summary_page.cpp src/report/summary_page.h
+  src/report/console_section.cpp src/report/console_section.h
   src/formats/table_text.cpp src/formats/result_file.cpp)
 set(computing ComputeAlarmFigures ComputeRelatedAlarms ComputeKpis RunReport TableOfRange SortByTime SourceFileDates Top10SharePercent
               ".Range(" ".Figures(" "Judge(" FindOutliers PeriodOfEvents IsLongPeriod
               CompareWithBaseline PoissonRatesPValue RangeTagAlarms
-              "MarkFigures(" "ComputePeriodFigures" "OrderForHandout(" "OrderFleeting(" ComputeDayByDay)
+              "MarkFigures(" "ComputePeriodFigures" "OrderForHandout(" "OrderFleeting(" ComputeDayByDay
+              FloodsAlike ComputeEachSource GatherBySource DailyFiguresAndSilence)
 set(found "")
 foreach(writer IN LISTS writers)
   file(READ ${SOURCE_DIR}/${writer} text)
