@@ -23,7 +23,6 @@ using alarms::AlarmFigures;
 using alarms::AlarmSettings;
 
 // Numbers and times as the page shows them are number_text's.
-std::string Coordinate(double value) { return FixedText(value, 1); }
 
 // 24 as "24", 23.5 as "23.5": the hours as given, without trailing zeros.
 std::string HoursText(const alarms::Hours& hours) {
@@ -131,8 +130,8 @@ private:
         const std::string table = std::string(id) + "-numbers";
         m_Out += "<div class=\"chart\">\n<svg class=\"pareto\" id=\"";
         m_Out += id;
-        m_Out += "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Coordinate(kWidth) + " " +
-                 Coordinate(kHeight) + "\" role=\"img\" aria-labelledby=\"" + title + "\" aria-describedby=\"" +
+        m_Out += "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + ChartCoordinate(kWidth) + " " +
+                 ChartCoordinate(kHeight) + "\" role=\"img\" aria-labelledby=\"" + title + "\" aria-describedby=\"" +
                  desc + "\">\n<title id=\"" + title + "\">";
         m_Out += label;
         m_Out += "</title>\n<desc id=\"" + desc + "\">Bars: the alarms of each ";
@@ -141,44 +140,38 @@ private:
                  "; the highest bar holds " + CountOf(highest, "alarm", "alarms") + ".";
         for (const auto& ref : refs) m_Out += " Dashed line: " + ref.second + ".";
         m_Out += " The numbers of every bar are in the table below the chart (id " + table + ").</desc>\n";
-        for (const std::uint64_t step : steps) {
-            const std::string yText = Coordinate(y(static_cast<double>(step)));
-            m_Out += "<line class=\"grid\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
-                     yText + "\" y2=\"" + yText + "\"/><text x=\"" + Coordinate(kLeft - 6) + "\" y=\"" +
-                     Coordinate(y(static_cast<double>(step)) + 3.5) + "\" text-anchor=\"end\">" + GroupedNumber(step) +
-                     "</text>\n";
-        }
+        AppendGridLines(m_Out, steps, most, kLeft, kRight, kTop, kBottom);
         for (std::size_t i = 0; i < counts.size(); ++i) {
             if (counts[i] == 0) continue;
             const double top = y(static_cast<double>(counts[i]));
-            m_Out += "<rect class=\"bar\" x=\"" + Coordinate(kLeft + slot * static_cast<double>(i) + slot * 0.1) +
-                     "\" y=\"" + Coordinate(top) + "\" width=\"" + Coordinate(std::max(slot * 0.8, 0.3)) +
-                     "\" height=\"" + Coordinate(kBottom - top) + "\"><title>" + titles[i] + ": " +
+            m_Out += "<rect class=\"bar\" x=\"" + ChartCoordinate(kLeft + slot * static_cast<double>(i) + slot * 0.1) +
+                     "\" y=\"" + ChartCoordinate(top) + "\" width=\"" + ChartCoordinate(std::max(slot * 0.8, 0.3)) +
+                     "\" height=\"" + ChartCoordinate(kBottom - top) + "\"><title>" + titles[i] + ": " +
                      CountOf(counts[i], "alarm", "alarms") + "</title></rect>\n";
         }
         for (const auto& [value, text] : refs) {
             const double at = y(static_cast<double>(value));
-            const std::string yText = Coordinate(at);
+            const std::string yText = ChartCoordinate(at);
             // The label above its line, or below it where the line is at the top.
             const double labelY = at - 14 < 0 ? at + 12 : at - 3;
-            m_Out += "<line class=\"ref\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
-                     yText + "\" y2=\"" + yText + "\"/><text class=\"reflabel\" x=\"" + Coordinate(kRight - 2) +
-                     "\" y=\"" + Coordinate(labelY) + "\" text-anchor=\"end\">" + text + "</text>\n";
+            m_Out += "<line class=\"ref\" x1=\"" + ChartCoordinate(kLeft) + "\" x2=\"" + ChartCoordinate(kRight) + "\" y1=\"" +
+                     yText + "\" y2=\"" + yText + "\"/><text class=\"reflabel\" x=\"" + ChartCoordinate(kRight - 2) +
+                     "\" y=\"" + ChartCoordinate(labelY) + "\" text-anchor=\"end\">" + text + "</text>\n";
         }
         for (std::size_t t = 0; t < ticks.size(); ++t) {
             const auto& [at, text] = ticks[t];
-            const std::string x = Coordinate(kLeft + slot * static_cast<double>(at));
+            const std::string x = ChartCoordinate(kLeft + slot * static_cast<double>(at));
             const char* anchor = "middle";  // kLeft and kWidth - kRight leave room for half a label
-            m_Out += "<line class=\"axis\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + Coordinate(kBottom) + "\" y2=\"" +
-                     Coordinate(kBottom + 4) + "\"/>";
+            m_Out += "<line class=\"axis\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + ChartCoordinate(kBottom) + "\" y2=\"" +
+                     ChartCoordinate(kBottom + 4) + "\"/>";
             if (!text.empty()) {
-                m_Out += "<text x=\"" + x + "\" y=\"" + Coordinate(kBottom + 16) + "\" text-anchor=\"" + anchor +
+                m_Out += "<text x=\"" + x + "\" y=\"" + ChartCoordinate(kBottom + 16) + "\" text-anchor=\"" + anchor +
                          "\">" + text + "</text>";
             }
             m_Out += '\n';
         }
-        m_Out += "<line class=\"axis\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
-                 Coordinate(kBottom) + "\" y2=\"" + Coordinate(kBottom) + "\"/>\n</svg>\n</div>\n";
+        m_Out += "<line class=\"axis\" x1=\"" + ChartCoordinate(kLeft) + "\" x2=\"" + ChartCoordinate(kRight) + "\" y1=\"" +
+                 ChartCoordinate(kBottom) + "\" y2=\"" + ChartCoordinate(kBottom) + "\"/>\n</svg>\n</div>\n";
         m_Out += "<details><summary>The numbers of the chart</summary>\n<table id=\"" + table + "\">\n<caption>";
         m_Out += label;
         m_Out += "</caption>\n<thead><tr><th scope=\"col\" class=\"when\">";

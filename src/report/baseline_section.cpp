@@ -33,7 +33,6 @@ std::string Short(double value) {
     return text;
 }
 
-std::string Coordinate(double value) { return FixedText(value, 1); }
 
 // The verdict of `benchmark` among a period's, if it was judged.
 const alarms::Verdict* VerdictOf(const AlarmFigures& figures, Benchmark benchmark) {
@@ -282,43 +281,37 @@ private:
         const std::string desc = std::string(id) + "-desc";
         m_Out += "<svg class=\"pareto\" id=\"";
         m_Out += id;
-        m_Out += "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Coordinate(kWidth) + " " +
-                 Coordinate(kHeight) + "\" role=\"img\" aria-labelledby=\"" + title + "\" aria-describedby=\"" + desc +
+        m_Out += "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + ChartCoordinate(kWidth) + " " +
+                 ChartCoordinate(kHeight) + "\" role=\"img\" aria-labelledby=\"" + title + "\" aria-describedby=\"" + desc +
                  "\">\n<title id=\"" + title + "\">";
         m_Out += label;
         m_Out += "</title>\n<desc id=\"" + desc + "\">Bars: the alarms of each " + unit + ", " +
                  GroupedNumber(counts.size()) + " bars, on an axis from 0 to " + GroupedNumber(steps.back()) +
                  ", the same for both periods, and as wide as the longer period; the highest bar holds " + GroupedNumber(highest) +
                  (highest == 1 ? " alarm" : " alarms") + ".</desc>\n";
-        for (const std::uint64_t step : steps) {
-            const std::string yText = Coordinate(y(static_cast<double>(step)));
-            m_Out += "<line class=\"grid\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
-                     yText + "\" y2=\"" + yText + "\"/><text x=\"" + Coordinate(kLeft - 6) + "\" y=\"" +
-                     Coordinate(y(static_cast<double>(step)) + 3.5) + "\" text-anchor=\"end\">" + GroupedNumber(step) +
-                     "</text>\n";
-        }
+        AppendGridLines(m_Out, steps, top, kLeft, kRight, kTop, kBottom);
         for (std::size_t i = 0; i < counts.size(); ++i) {
             if (counts[i] == 0) continue;
             const double barTop = y(static_cast<double>(counts[i]));
             const EventTime start = first + static_cast<EventTime>(i) * bucket;
-            m_Out += "<rect class=\"bar\" x=\"" + Coordinate(kLeft + slot * static_cast<double>(i) + slot * 0.1) +
-                     "\" y=\"" + Coordinate(barTop) + "\" width=\"" + Coordinate(std::max(slot * 0.8, 0.3)) +
-                     "\" height=\"" + Coordinate(kBottom - barTop) + "\"><title>" + WhenText(start) + ": " +
+            m_Out += "<rect class=\"bar\" x=\"" + ChartCoordinate(kLeft + slot * static_cast<double>(i) + slot * 0.1) +
+                     "\" y=\"" + ChartCoordinate(barTop) + "\" width=\"" + ChartCoordinate(std::max(slot * 0.8, 0.3)) +
+                     "\" height=\"" + ChartCoordinate(kBottom - barTop) + "\"><title>" + WhenText(start) + ": " +
                      GroupedNumber(counts[i]) + (counts[i] == 1 ? " alarm" : " alarms") + "</title></rect>\n";
         }
         const std::size_t tickCount = std::min<std::size_t>(counts.size(), 5);
         for (std::size_t t = 0; t < tickCount; ++t) {
             const std::size_t at = tickCount == 1 ? 0 : t * (counts.size() - 1) / (tickCount - 1);
-            const std::string x = Coordinate(kLeft + slot * (static_cast<double>(at) + 0.5));
+            const std::string x = ChartCoordinate(kLeft + slot * (static_cast<double>(at) + 0.5));
             const std::string when = WhenText(first + static_cast<EventTime>(at) * bucket);
             const char* anchor = tickCount == 1 ? "middle" : t == 0 ? "start" : t + 1 == tickCount ? "end" : "middle";
-            m_Out += "<line class=\"axis\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + Coordinate(kBottom) + "\" y2=\"" +
-                     Coordinate(kBottom + 4) + "\"/><text x=\"" + x + "\" y=\"" + Coordinate(kBottom + 16) +
+            m_Out += "<line class=\"axis\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + ChartCoordinate(kBottom) + "\" y2=\"" +
+                     ChartCoordinate(kBottom + 4) + "\"/><text x=\"" + x + "\" y=\"" + ChartCoordinate(kBottom + 16) +
                      "\" text-anchor=\"" + anchor + "\">" + (bucket == alarms::kHourSeconds ? when.substr(5) : when.substr(0, 10)) +
                      "</text>\n";
         }
-        m_Out += "<line class=\"axis\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
-                 Coordinate(kBottom) + "\" y2=\"" + Coordinate(kBottom) + "\"/>\n</svg>\n";
+        m_Out += "<line class=\"axis\" x1=\"" + ChartCoordinate(kLeft) + "\" x2=\"" + ChartCoordinate(kRight) + "\" y1=\"" +
+                 ChartCoordinate(kBottom) + "\" y2=\"" + ChartCoordinate(kBottom) + "\"/>\n</svg>\n";
     }
 
     // Both periods by hour, or by day (or runs of days) when either holds

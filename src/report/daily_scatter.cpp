@@ -17,7 +17,6 @@ namespace tavrix::report {
 
 namespace {
 
-std::string Coordinate(double value) { return FixedText(value, 1); }
 
 // The marks of the scatter: a shape and a colour each, distinct for the first 64 series.
 constexpr const char* kColours[] = {"#1f5f99", "#c05f00", "#2e7d32", "#b3261e", "#6a3d9a", "#8c564b", "#007c80", "#5b5b5b"};
@@ -27,16 +26,16 @@ void AppendMark(std::string& out, std::string_view attribute, std::size_t series
                 std::string_view title) {
     const char* colour = kColours[(series + series / 8) % 8];
     const std::size_t shape = series % 8;
-    const std::string cx = Coordinate(x);
-    const std::string cy = Coordinate(y);
-    const auto at = [&](double dx, double dy) { return Coordinate(x + dx) + "," + Coordinate(y + dy); };
+    const std::string cx = ChartCoordinate(x);
+    const std::string cy = ChartCoordinate(y);
+    const auto at = [&](double dx, double dy) { return ChartCoordinate(x + dx) + "," + ChartCoordinate(y + dy); };
     out += "<g class=\"mark\" ";
     out += attribute;
     out += "=\"" + std::to_string(series) + "\" data-shape=\"" + kShapes[shape] + "\" fill=\"" + colour +
            "\" stroke=\"" + colour + "\">";
     switch (shape) {
         case 0: out += "<circle cx=\"" + cx + "\" cy=\"" + cy + "\" r=\"4\"/>"; break;
-        case 1: out += "<rect x=\"" + Coordinate(x - 3.5) + "\" y=\"" + Coordinate(y - 3.5) + "\" width=\"7\" height=\"7\"/>"; break;
+        case 1: out += "<rect x=\"" + ChartCoordinate(x - 3.5) + "\" y=\"" + ChartCoordinate(y - 3.5) + "\" width=\"7\" height=\"7\"/>"; break;
         case 2: out += "<polygon points=\"" + at(0, -4.5) + " " + at(4.5, 3.5) + " " + at(-4.5, 3.5) + "\"/>"; break;
         case 3: out += "<polygon points=\"" + at(0, -5) + " " + at(5, 0) + " " + at(0, 5) + " " + at(-5, 0) + "\"/>"; break;
         case 4:
@@ -46,7 +45,7 @@ void AppendMark(std::string& out, std::string_view attribute, std::size_t series
             out += "<path stroke-width=\"2\" d=\"M" + at(-5, 0) + "L" + at(5, 0) + "M" + at(0, -5) + "L" + at(0, 5) + "\"/>";
             break;
         case 6: out += "<polygon points=\"" + at(0, 4.5) + " " + at(4.5, -3.5) + " " + at(-4.5, -3.5) + "\"/>"; break;
-        default: out += "<rect x=\"" + Coordinate(x - 1.5) + "\" y=\"" + Coordinate(y - 5) + "\" width=\"3\" height=\"10\"/>"; break;
+        default: out += "<rect x=\"" + ChartCoordinate(x - 1.5) + "\" y=\"" + ChartCoordinate(y - 5) + "\" width=\"3\" height=\"10\"/>"; break;
     }
     out += "<title>";
     out += title;
@@ -91,7 +90,7 @@ void AppendDailyScatter(std::string& out, std::span<const ScatterSeries> series,
     const auto x = [&](double v) { return kLeft + v / xMost * (kRight - kLeft); };
     const auto y = [&](double v) { return kBottom - v / yMost * (kBottom - kTop); };
     out += "<div class=\"chart\"><svg class=\"pareto\" id=\"" + id + "-scatter\" xmlns=\"http://www.w3.org/2000/svg\" "
-           "viewBox=\"0 0 " + Coordinate(kWidth) + " " + Coordinate(kHeight) + "\" role=\"img\" aria-labelledby=\"" +
+           "viewBox=\"0 0 " + ChartCoordinate(kWidth) + " " + ChartCoordinate(kHeight) + "\" role=\"img\" aria-labelledby=\"" +
            id + "-scatter-title\" aria-describedby=\"" + id + "-scatter-desc\">\n<title id=\"" + id +
            "-scatter-title\">";
     out += text.title;
@@ -105,30 +104,24 @@ void AppendDailyScatter(std::string& out, std::span<const ScatterSeries> series,
            ". Dashed lines: the benchmarks, an average of 1 (very likely acceptable) and 2 (manageable), a busiest "
            "interval of 10. The numbers of every mark are in the table below the chart (id " + id +
            "-scatter-numbers).</desc>\n";
-    for (const std::uint64_t tick : yTicks) {
-        const std::string at = Coordinate(y(static_cast<double>(tick)));
-        out += "<line class=\"grid\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" + at +
-               "\" y2=\"" + at + "\"/><text x=\"" + Coordinate(kLeft - 6) + "\" y=\"" +
-               Coordinate(y(static_cast<double>(tick)) + 3.5) + "\" text-anchor=\"end\">" + GroupedNumber(tick) +
-               "</text>\n";
-    }
+    AppendGridLines(out, yTicks, yMost, kLeft, kRight, kTop, kBottom);
     for (const std::uint64_t tick : xTicks) {
-        const std::string at = Coordinate(x(static_cast<double>(tick)));
-        out += "<line class=\"axis\" x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + Coordinate(kBottom) + "\" y2=\"" +
-               Coordinate(kBottom + 4) + "\"/><text x=\"" + at + "\" y=\"" + Coordinate(kBottom + 16) +
+        const std::string at = ChartCoordinate(x(static_cast<double>(tick)));
+        out += "<line class=\"axis\" x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + ChartCoordinate(kBottom) + "\" y2=\"" +
+               ChartCoordinate(kBottom + 4) + "\"/><text x=\"" + at + "\" y=\"" + ChartCoordinate(kBottom + 16) +
                "\" text-anchor=\"middle\">" + GroupedNumber(tick) + "</text>\n";
     }
     const auto reference = [&](double x1, double y1, double x2, double y2, const std::string& label, const char* ref) {
-        out += "<line class=\"ref\" id=\"" + id + "-ref-" + ref + "\" x1=\"" + Coordinate(x1) + "\" x2=\"" +
-               Coordinate(x2) + "\" y1=\"" + Coordinate(y1) + "\" y2=\"" + Coordinate(y2) + "\"><title>" + label +
+        out += "<line class=\"ref\" id=\"" + id + "-ref-" + ref + "\" x1=\"" + ChartCoordinate(x1) + "\" x2=\"" +
+               ChartCoordinate(x2) + "\" y1=\"" + ChartCoordinate(y1) + "\" y2=\"" + ChartCoordinate(y2) + "\"><title>" + label +
                "</title></line>\n";
     };
     reference(x(1), kTop, x(1), kBottom, "Benchmark: an average of 1 alarm per 10 minutes", "1");
     reference(x(2), kTop, x(2), kBottom, "Benchmark: an average of 2 alarms per 10 minutes", "2");
     reference(kLeft, y(10), kRight, y(10), "Benchmark: 10 alarms in the busiest 10 minutes", "peak");
-    out += "<text x=\"" + Coordinate((kLeft + kRight) / 2) + "\" y=\"" + Coordinate(kHeight - 4) +
+    out += "<text x=\"" + ChartCoordinate((kLeft + kRight) / 2) + "\" y=\"" + ChartCoordinate(kHeight - 4) +
            "\" text-anchor=\"middle\">Average alarms per 10 minutes of the day</text>\n"
-           "<text transform=\"rotate(-90)\" x=\"" + Coordinate(-(kTop + kBottom) / 2) +
+           "<text transform=\"rotate(-90)\" x=\"" + ChartCoordinate(-(kTop + kBottom) / 2) +
            "\" y=\"14\" text-anchor=\"middle\">Busiest 10 minutes</text>\n";
     for (std::size_t s = 0; s < series.size(); ++s) {
         std::string label;
@@ -141,8 +134,8 @@ void AppendDailyScatter(std::string& out, std::span<const ScatterSeries> series,
         }
         out += '\n';
     }
-    out += "<line class=\"axis\" x1=\"" + Coordinate(kLeft) + "\" x2=\"" + Coordinate(kRight) + "\" y1=\"" +
-           Coordinate(kBottom) + "\" y2=\"" + Coordinate(kBottom) + "\"/>\n</svg></div>\n";
+    out += "<line class=\"axis\" x1=\"" + ChartCoordinate(kLeft) + "\" x2=\"" + ChartCoordinate(kRight) + "\" y1=\"" +
+           ChartCoordinate(kBottom) + "\" y2=\"" + ChartCoordinate(kBottom) + "\"/>\n</svg></div>\n";
     // The legend, as text that wraps on a narrow screen.
     out += "<ul id=\"" + id + "-legend\" class=\"meta\" style=\"display:flex;flex-wrap:wrap;gap:.2em 1.2em\">\n";
     for (std::size_t s = 0; s < series.size(); ++s) {

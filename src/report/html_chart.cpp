@@ -39,22 +39,16 @@ std::size_t ShownCharacters(std::string_view label) {
     return count;
 }
 
-std::string Coordinate(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
 void AppendLine(std::string& out, std::string_view kind, double x1, double y1, double x2, double y2) {
     out += "<line class=\"";
     out += kind;
-    out += "\" x1=\"" + Coordinate(x1) + "\" y1=\"" + Coordinate(y1) + "\" x2=\"" + Coordinate(x2) + "\" y2=\"" +
-           Coordinate(y2) + "\"/>";
+    out += "\" x1=\"" + ChartCoordinate(x1) + "\" y1=\"" + ChartCoordinate(y1) + "\" x2=\"" + ChartCoordinate(x2) + "\" y2=\"" +
+           ChartCoordinate(y2) + "\"/>";
 }
 
 void AppendText(std::string& out, double x, double y, std::string_view anchor, const std::string& text,
                 std::string_view extra = {}) {
-    out += "<text x=\"" + Coordinate(x) + "\" y=\"" + Coordinate(y) + "\" text-anchor=\"";
+    out += "<text x=\"" + ChartCoordinate(x) + "\" y=\"" + ChartCoordinate(y) + "\" text-anchor=\"";
     out += anchor;
     out += '"';
     out += extra;
@@ -109,7 +103,7 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
     const auto yShare = [&](double share) { return kBottom - share * (kBottom - kTop); };
 
     out += "<svg class=\"pareto\" id=\"pareto-chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-           Coordinate(kWidth) + " " + Coordinate(height) +
+           ChartCoordinate(kWidth) + " " + ChartCoordinate(height) +
            "\" role=\"img\" aria-labelledby=\"pareto-title\" aria-describedby=\"pareto-desc\">\n";
     out += "<title id=\"pareto-title\">Pareto chart of the " + GroupedNumber(bars) +
            (bars == 1 ? " tag" : " tags") + " with the most ACTIVE events</title>\n";
@@ -140,9 +134,9 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
     }
     AppendLine(out, "ref", left, yShare(0.8), kRight, yShare(0.8));
     const double middle = (kTop + kBottom) / 2;
-    AppendText(out, 14, middle, "middle", "ACTIVE events", " transform=\"rotate(-90 14 " + Coordinate(middle) + ")\"");
+    AppendText(out, 14, middle, "middle", "ACTIVE events", " transform=\"rotate(-90 14 " + ChartCoordinate(middle) + ")\"");
     AppendText(out, kWidth - 10, middle, "middle", "cumulative share",
-               " transform=\"rotate(90 " + Coordinate(kWidth - 10) + " " + Coordinate(middle) + ")\"");
+               " transform=\"rotate(90 " + ChartCoordinate(kWidth - 10) + " " + ChartCoordinate(middle) + ")\"");
     out += '\n';
 
     std::string line;
@@ -155,23 +149,23 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
         const double share = ActiveShare(cumulative, kpis.activeEvents);
         const double centre = left + slot * (static_cast<double>(i) + 0.5);
         const double y = yCount(static_cast<double>(active));
-        out += "<rect class=\"bar\" x=\"" + Coordinate(centre - slot * 0.35) + "\" y=\"" + Coordinate(y) +
-               "\" width=\"" + Coordinate(slot * 0.7) + "\" height=\"" + Coordinate(kBottom - y) + "\"><title>" +
+        out += "<rect class=\"bar\" x=\"" + ChartCoordinate(centre - slot * 0.35) + "\" y=\"" + ChartCoordinate(y) +
+               "\" width=\"" + ChartCoordinate(slot * 0.7) + "\" height=\"" + ChartCoordinate(kBottom - y) + "\"><title>" +
                std::to_string(i + 1) + ". ";
         AppendHtmlLabel(out, record.m_TagName, 80, encoding);
         out += ": " + GroupedNumber(active) + " ACTIVE, cumulative " + PercentText(share) + "</title></rect>\n";
         // Every rank under a few bars; under many, where they would touch, the first and every fifth.
         if (names || i == 0 || (i + 1) % 5 == 0) AppendText(out, centre, kBottom + 13, "middle", std::to_string(i + 1));
         if (names) {
-            out += "<text class=\"label\" x=\"" + Coordinate(centre) + "\" y=\"" + Coordinate(kLabelTop) +
-                   "\" text-anchor=\"end\" transform=\"rotate(-45 " + Coordinate(centre) + " " + Coordinate(kLabelTop) +
+            out += "<text class=\"label\" x=\"" + ChartCoordinate(centre) + "\" y=\"" + ChartCoordinate(kLabelTop) +
+                   "\" text-anchor=\"end\" transform=\"rotate(-45 " + ChartCoordinate(centre) + " " + ChartCoordinate(kLabelTop) +
                    ")\">" + labels[i] + "</text>";
         }
         out += '\n';
-        const std::string point = Coordinate(centre) + "," + Coordinate(yShare(share));
+        const std::string point = ChartCoordinate(centre) + "," + ChartCoordinate(yShare(share));
         if (!line.empty()) line += ' ';
         line += point;
-        dots += "<circle class=\"dot\" cx=\"" + Coordinate(centre) + "\" cy=\"" + Coordinate(yShare(share)) +
+        dots += "<circle class=\"dot\" cx=\"" + ChartCoordinate(centre) + "\" cy=\"" + ChartCoordinate(yShare(share)) +
                 "\" r=\"2.5\"/>";
     }
     out += "<polyline class=\"cum\" points=\"" + line + "\"/>\n" + dots + "\n";
@@ -179,6 +173,23 @@ void AppendParetoChart(std::string& out, const ReportKpis& kpis, std::size_t bar
     AppendLine(out, "axis", left, kTop, left, kBottom);
     AppendLine(out, "axis", kRight, kTop, kRight, kBottom);
     out += "\n</svg>\n";
+}
+
+std::string ChartCoordinate(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+void AppendGridLines(std::string& out, const std::vector<std::uint64_t>& ticks, double most, double left,
+                     double right, double top, double bottom) {
+    for (const std::uint64_t tick : ticks) {
+        const double height = bottom - static_cast<double>(tick) / most * (bottom - top);
+        const std::string at = ChartCoordinate(height);
+        out += "<line class=\"grid\" x1=\"" + ChartCoordinate(left) + "\" x2=\"" + ChartCoordinate(right) +
+               "\" y1=\"" + at + "\" y2=\"" + at + "\"/><text x=\"" + ChartCoordinate(left - 6) + "\" y=\"" +
+               ChartCoordinate(height + 3.5) + "\" text-anchor=\"end\">" + GroupedNumber(tick) + "</text>\n";
+    }
 }
 
 }  // namespace tavrix::report

@@ -22,6 +22,15 @@ namespace tavrix::report {
 /// five intervals; the last tick is the first multiple at or above `most`.
 std::vector<std::uint64_t> AxisTicks(std::uint64_t most);
 
+/// A coordinate of a chart's SVG as the page writes it: one decimal.
+std::string ChartCoordinate(double value);
+
+/// Appends, for each of `ticks` on a count axis from 0 (at `bottom`) up to
+/// `most` (at `top`), a grid line from `left` to `right` and the tick's
+/// number at its left end.
+void AppendGridLines(std::string& out, const std::vector<std::uint64_t>& ticks, double most, double left,
+                     double right, double top, double bottom);
+
 /// Appends the Pareto chart of the first `bars` tags of `kpis.top` (at least
 /// one) as inline SVG with a <title> and a <desc>: bars of ACTIVE events on
 /// round ticks, the line of their cumulative share of all ACTIVE events.
