@@ -468,11 +468,13 @@ std::vector<std::vector<std::uint32_t>> RedundantGroups(const std::vector<Relate
     return groups;
 }
 
+}  // namespace
+
 // Each flood's tag set (the tags with an alarm in it) and the earlier flood
 // with the highest Jaccard index, found through the floods each tag was in,
 // so that only floods sharing a tag are compared.
-std::vector<FloodTagSet> FloodLikeness(std::span<const TimedEvent> events, std::size_t tags,
-                                       std::span<const FloodTimes> floods) {
+std::vector<FloodTagSet> FloodsAlike(std::span<const TimedEvent> events, std::size_t tags,
+                                     std::span<const FloodTimes> floods) {
     std::vector<FloodTagSet> out(floods.size());
     if (floods.empty()) return out;
     std::vector<std::vector<std::uint32_t>> floodsOfTag(tags);
@@ -521,13 +523,6 @@ std::vector<FloodTagSet> FloodLikeness(std::span<const TimedEvent> events, std::
     return out;
 }
 
-}  // namespace
-
-std::vector<FloodTagSet> FloodsAlike(std::span<const TimedEvent> events, std::size_t tags,
-                                     std::span<const FloodTimes> floods) {
-    return FloodLikeness(events, tags, floods);
-}
-
 const char* RelationKindName(RelationKind kind) {
     switch (kind) {
         case RelationKind::kRedundant: return "redundant";
@@ -568,7 +563,7 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
     out.windowSeconds = settings.windowSeconds;
     Activations kept;
     KeepActivations(events, tags, kept, threads);  // first: it checks the tags and the order
-    out.floods = FloodLikeness(events, tags, floods);
+    out.floods = FloodsAlike(events, tags, floods);
     if (periodSeconds <= 0) return out;
 
     const auto window = static_cast<std::int64_t>(settings.windowSeconds);
