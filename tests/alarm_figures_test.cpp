@@ -83,16 +83,8 @@ std::string Describe(const Computed& c, const std::string& figure) {
     return out.str();
 }
 
-std::vector<std::string> Many(const std::string& first, int count, int step, const std::string& kind,
-                              const std::string& tag) {
-    return test::ManyLines(first, count, step, kind, tag);
-}
-
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> lines;
-    for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
-    return lines;
-}
+constexpr auto Many = test::ManyLines;
+constexpr auto Join = test::JoinLines;
 
 AlarmSettings Range(const char* from, const char* to) {
     AlarmSettings settings;

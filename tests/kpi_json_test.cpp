@@ -26,11 +26,7 @@ namespace {
 using test::ComputeHandFigures;
 using test::ManyLines;
 
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> lines;
-    for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
-    return lines;
-}
+constexpr auto Join = test::JoinLines;
 
 // A day with a bit of everything: a flood, a chattering tag, a stale and a
 // standing alarm, acknowledgements, a name that is not UTF-8 and untimed lines.

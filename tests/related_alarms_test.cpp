@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "alarms/alarm_options.h"
+#include "hand_timeline.h"
 
 namespace tavrix::alarms {
 namespace {
@@ -53,11 +54,7 @@ std::vector<std::string> Every(char tag, EventTime first, int count, EventTime s
     return lines;
 }
 
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> lines;
-    for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
-    return lines;
-}
+constexpr auto Join = test::JoinLines;
 
 // Six times an hour apart, `tag` `offset` seconds after the hour's second 1000.
 std::vector<std::string> Hourly(char tag, EventTime offset, int count = 6) { return Every(tag, 1000 + offset, count, 3600); }

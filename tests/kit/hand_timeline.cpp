@@ -74,4 +74,10 @@ std::vector<std::string> ManyLines(const std::string& first, int count, int step
     return lines;
 }
 
+std::vector<std::string> JoinLines(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> lines;
+    for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+}
+
 }  // namespace tavrix::test

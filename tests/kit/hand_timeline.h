@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,8 @@ std::unique_ptr<HandFigures> ComputeHandFigures(const std::vector<std::string>& 
 /// `count` lines of `kind` for `tag`, from `first` (a time as a line's head) on, `step` seconds apart.
 std::vector<std::string> ManyLines(const std::string& first, int count, int step, const std::string& kind,
                                    const std::string& tag);
+
+/// The lines of `parts`, one part after the other.
+std::vector<std::string> JoinLines(std::initializer_list<std::vector<std::string>> parts);
 
 }  // namespace tavrix::test
