@@ -24,15 +24,6 @@ using alarms::AlarmSettings;
 
 // Numbers and times as the page shows them are number_text's.
 
-// 24 as "24", 23.5 as "23.5": the hours as given, without trailing zeros.
-std::string HoursText(const alarms::Hours& hours) {
-    std::string text = GroupedNumber(hours.whole);
-    if (hours.billionths == 0) return text;
-    std::string fraction = std::to_string(hours.billionths);
-    fraction.insert(0, 9 - fraction.size(), '0');
-    return text + "." + fraction.substr(0, fraction.find_last_not_of('0') + 1);
-}
-
 // The note on the events far from the rest: their count, the busy days and
 // the first of them, as standard error words it; nothing without any.
 std::string OutlierNote(const TagTable& table, const alarms::Outliers* outliers, bool dropped,

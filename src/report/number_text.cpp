@@ -60,4 +60,12 @@ std::string DurationText(std::int64_t seconds) {
     return text;
 }
 
+std::string HoursText(const alarms::Hours& hours) {
+    std::string text = GroupedNumber(hours.whole);
+    if (hours.billionths == 0) return text;
+    std::string fraction = std::to_string(hours.billionths);
+    fraction.insert(0, 9 - fraction.size(), '0');
+    return text + "." + fraction.substr(0, fraction.find_last_not_of('0') + 1);
+}
+
 }  // namespace tavrix::report

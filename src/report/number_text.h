@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "alarms/alarm_figures.h"
 #include "line/event_time.h"
 
 namespace tavrix::report {
@@ -34,5 +35,8 @@ std::string WhenText(EventTime time);
 /// A length of time: 93784 s as "1 d 02:03:04", 4000 s as "1:06:40", under
 /// a minute as "45 s".
 std::string DurationText(std::int64_t seconds);
+
+/// Hours as given, without trailing zeros: 24 as "24", 23.5 as "23.5".
+std::string HoursText(const alarms::Hours& hours);
 
 }  // namespace tavrix::report

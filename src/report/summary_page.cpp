@@ -26,15 +26,6 @@ constexpr std::size_t kFloodTagCharacters = 22;
 
 std::string Percent(double value) { return FixedText(value, 2) + "\u00A0%"; }
 
-// 24 as "24", 23.5 as "23.5".
-std::string HoursText(const alarms::Hours& hours) {
-    std::string text = GroupedNumber(hours.whole);
-    if (hours.billionths == 0) return text;
-    std::string fraction = std::to_string(hours.billionths);
-    fraction.insert(0, 9 - fraction.size(), '0');
-    return text + "." + fraction.substr(0, fraction.find_last_not_of('0') + 1);
-}
-
 class Summary {
 public:
     Summary(const Report& report, const formats::NameEncoding* encoding) : m_Report(report), m_Encoding(encoding) {}
