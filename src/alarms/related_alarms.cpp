@@ -468,8 +468,6 @@ std::vector<std::vector<std::uint32_t>> RedundantGroups(const std::vector<Relate
     return groups;
 }
 
-}  // namespace
-
 // Each flood's tag set (the tags with an alarm in it) and the earlier flood
 // with the highest Jaccard index, found through the floods each tag was in,
 // so that only floods sharing a tag are compared.
@@ -522,6 +520,8 @@ std::vector<FloodTagSet> FloodsAlike(std::span<const TimedEvent> events, std::si
     }
     return out;
 }
+
+}  // namespace
 
 const char* RelationKindName(RelationKind kind) {
     switch (kind) {

@@ -93,12 +93,6 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
                                    std::span<const FloodTimes> floods, const RelatedSettings& settings,
                                    unsigned threads = 1, const std::vector<std::uint32_t>* order = nullptr);
 
-/// The `floods` figures of ComputeRelatedAlarms alone: each flood's tag set
-/// and the earlier flood most like it, over `events` as ComputeRelatedAlarms
-/// takes them (a tag outside the table is left out here; that call refuses it).
-std::vector<FloodTagSet> FloodsAlike(std::span<const TimedEvent> events, std::size_t tags,
-                                     std::span<const FloodTimes> floods);
-
 /// P(X >= k) for X ~ Binomial(n, p), within about 1e-11 relative (measured
 /// against scipy up to a million trials): terms from Loader's saddle-point
 /// form of the probabilities, summed from the tail's start outwards while they

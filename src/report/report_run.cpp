@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -19,7 +18,6 @@
 #include "report/source_dates.h"
 #include "scan/log_folder.h"
 #include "scan/scan_error.h"
-#include "threads/run_parts.h"
 
 namespace tavrix::report {
 
@@ -57,37 +55,24 @@ bool LookAtSource(const std::string& path) {
     return S_ISDIR(info.st_mode);
 }
 
-// The floods of `figures`, as the alarms that come together take them.
-std::vector<alarms::FloodTimes> FloodTimesOf(const alarms::AlarmFigures& figures) {
+// The alarms that come together among `events`, a range of `tags` tags
+// whose order is `order` (null: the positions'), over the period and the
+// floods of its `figures`.
+alarms::RelatedAlarms RelatedOfRange(alarms::TimedSpan events, std::size_t tags,
+                                     const std::vector<std::uint32_t>* order, const alarms::AlarmFigures& figures,
+                                     const alarms::AlarmSettings& settings, unsigned threads, bool asked) {
     std::vector<alarms::FloodTimes> floods;
     floods.reserve(figures.floods.size());
     for (const alarms::Flood& flood : figures.floods) floods.push_back({flood.start, flood.end});
-    return floods;
-}
-
-// The alarms that come together among `events`, a range of `tags` tags
-// whose order is `order` (null: the positions'), over a period of
-// `periodSeconds` (0: none) and `floods`; only the windows' seconds unless `asked`.
-alarms::RelatedAlarms RelatedAlarmsOf(alarms::TimedSpan events, std::size_t tags,
-                                      const std::vector<std::uint32_t>* order, std::int64_t periodSeconds,
-                                      std::span<const alarms::FloodTimes> floods,
-                                      const alarms::AlarmSettings& settings, unsigned threads, bool asked) {
     if (!asked) {
         alarms::RelatedAlarms none;
         none.windowSeconds = settings.related.windowSeconds;
         none.floods.resize(floods.size());
         return none;
     }
-    return alarms::ComputeRelatedAlarms(events, tags, periodSeconds, floods, settings.related, threads, order);
-}
-
-// The same over the period and the floods of its `figures`.
-alarms::RelatedAlarms RelatedOfRange(alarms::TimedSpan events, std::size_t tags,
-                                     const std::vector<std::uint32_t>* order, const alarms::AlarmFigures& figures,
-                                     const alarms::AlarmSettings& settings, unsigned threads, bool asked) {
     const std::int64_t period =
         figures.hasPeriod ? static_cast<std::int64_t>(figures.intervals) * alarms::kIntervalSeconds : 0;
-    return RelatedAlarmsOf(events, tags, order, period, FloodTimesOf(figures), settings, threads, asked);
+    return alarms::ComputeRelatedAlarms(events, tags, period, floods, settings.related, threads, order);
 }
 
 }  // namespace
@@ -306,45 +291,15 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
 
     const alarms::TimedSpan events = report.CountedEvents(options.alarms, frontEnd);
     const TagTable& table = report.Table();
-    // The alarms that come together beside the figures, the table's and the
-    // hand-out's, which leave most threads idle: their pairs need only the
-    // events and the period (the figures' own: from the range, else from the
-    // first and last event); the floods' likeness comes after the figures.
-    const std::optional<alarms::Period> counted = alarms::PeriodOfEvents(events, range);
-    const std::int64_t countedSeconds = counted ? counted->end - counted->start : 0;
-    const std::vector<std::uint32_t>* rangeOrder = report.m_Range ? &report.m_Range->rank : nullptr;
-    // On one thread (-j 1) one after the other, as the rest of the run; and
-    // so again, each part that ran out of memory beside the other, so that
-    // threads never fail where one thread does not.
-    bool done[2] = {false, false};
-    const auto figuresPart = [&](std::size_t part) {
-        if (part == 1) {
-            report.m_Related = RelatedAlarmsOf(events, report.Merged().size(), rangeOrder, countedSeconds, {},
-                                               report.m_Settings, options.threads, options.related);
-            done[1] = true;
-            return;
-        }
-        report.m_Figures = report.Figures({{}, range, std::nullopt});
-        report.m_Kpis = ComputeKpis(table, options.top, options.listRows);
-        report.m_PeriodFigures = alarms::ComputePeriodFigures(alarms::PeriodOf(report.m_Figures), events,
-                                                              alarms::PeriodSettingsOf(options.alarms), options.threads);
-        if (report.m_Range) alarms::OrderFleeting(report.m_PeriodFigures.fleeting, &report.m_Range->rank);
-        report.m_Marks = alarms::MarkFigures(report.m_Figures, report.m_PeriodFigures, options.alarms);
-        report.m_Orders = alarms::OrderForHandout(report.m_Figures);
-        done[0] = true;
-    };
-    if (options.threads > 1) {
-        try {
-            tavrix::threads::RunParts(2, figuresPart);
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    for (std::size_t part = 0; part < 2; ++part) {
-        if (!done[part]) figuresPart(part);
-    }
-    const std::vector<alarms::FloodTimes> floods = FloodTimesOf(report.m_Figures);
-    report.m_Related.floods = options.related ? alarms::FloodsAlike(events, report.Merged().size(), floods)
-                                              : std::vector<alarms::FloodTagSet>(floods.size());
+    report.m_Figures = report.Figures({{}, range, std::nullopt});
+    report.m_Kpis = ComputeKpis(table, options.top, options.listRows);
+    report.m_PeriodFigures = alarms::ComputePeriodFigures(alarms::PeriodOf(report.m_Figures), events,
+                                                          alarms::PeriodSettingsOf(options.alarms), options.threads);
+    if (report.m_Range) alarms::OrderFleeting(report.m_PeriodFigures.fleeting, &report.m_Range->rank);
+    report.m_Marks = alarms::MarkFigures(report.m_Figures, report.m_PeriodFigures, options.alarms);
+    report.m_Orders = alarms::OrderForHandout(report.m_Figures);
+    report.m_Related = RelatedOfRange(events, report.Merged().size(), report.m_Range ? &report.m_Range->rank : nullptr,
+                                      report.m_Figures, report.m_Settings, options.threads, options.related);
     if (report.m_Finding) {
         for (std::size_t i = 0; i < report.m_Summaries.size(); ++i) {
             report.m_Summaries[i].inRange = RangeCounts{report.m_Finding->sourceEvents[i], report.m_Finding->sourceTags[i]};
