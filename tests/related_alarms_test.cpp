@@ -263,15 +263,16 @@ TEST(RelatedAlarms, ThreadsGiveTheFiguresOfOneThread) {
         const auto tag = static_cast<std::uint32_t>(next(2000));
         if (tag % 10 == 1) continue;  // only ever after the tag before
         const EventTime time = kBase + static_cast<EventTime>(next(kYear - 100));
+        if (tag >= 1990 && time < kBase + kYear / 2) continue;  // in the long flood's later parts alone
         events.push_back(TimedEvent{time, tag, kActive});
         if (tag % 10 == 0 && next(10) < 8) events.push_back(TimedEvent{time + tag % 7, tag + 1, kActive});
     }
     std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
     const RelatedSettings settings{60, 5, 20};
-    // Floods of an hour every 11 days, each like earlier ones: their tag
-    // sets are made beside the kept activations on threads.
-    std::vector<FloodTimes> floods;
-    for (std::int64_t at = 5 * kDay; at < kYear; at += 11 * kDay) floods.push_back(Flood(at, at + 3600));
+    // A flood of most of the year, whose tag set is gathered in parts on
+    // threads, then floods of an hour every 3 days, like it or each other.
+    std::vector<FloodTimes> floods{Flood(0, kYear - 10 * kDay)};
+    for (std::int64_t at = kYear - 9 * kDay; at < kYear; at += 3 * kDay) floods.push_back(Flood(at, at + 3600));
     const RelatedAlarms one = ComputeRelatedAlarms(events, 2000, kYear, floods, settings, 1);
     ASSERT_GT(one.pairs.size(), 100u);
     ASSERT_FALSE(one.groups.empty());

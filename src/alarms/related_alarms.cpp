@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "alarms/binomial.h"
+#include "line/line_kernel.h"
 #include "threads/run_parts.h"
 
 namespace tavrix::alarms {
@@ -43,7 +47,7 @@ double TailFrom(double from, int step, double n, double p, double q) {
 // ---------------------------------------------------------------------------
 // The kept activations in time order, and each tag's uncrowded ones.
 
-constexpr std::uint32_t kCrowded = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // An activation's window [low, high) among the activations in time order.
 struct Window {
@@ -64,14 +68,17 @@ struct Scan {
 struct Activations {
     PerActivation<EventTime> time;     // in timeline order
     PerActivation<std::uint32_t> tag;  // in timeline order
-    // 1 + the place of the same tag's kept activation before (0 for its
-    // first), in timeline order: the first of a tag in a window [low, high)
-    // is the one whose `before` is at most low.
-    PerActivation<std::uint32_t> before;
+    // The place of the same tag's next kept activation (kNone after its
+    // last), in timeline order: the last of a tag in a window [low, high) is
+    // the one whose `after` is at least high.
+    PerActivation<std::uint32_t> after;
     std::vector<std::uint32_t> start;  // n(t) = start[t + 1] - start[t]
+    PerActivation<std::uint8_t> crowded;  // 1 for a crowded activation, in timeline order
     // Tag t's uncrowded activations' times are sources[sourceStart[t]] to
-    // sources[sourceStart[t + 1]], in time order.
+    // sources[sourceStart[t + 1]], in time order, made only when a pair
+    // needs them; sourceAt[p][t] is where part p of MarkCrowded puts those of t.
     std::vector<std::uint32_t> sourceStart;
+    std::vector<std::vector<std::uint32_t>> sourceAt;
     PerActivation<EventTime> sources;
     // The tags in groups of `groupTags` (tag t in group t / groupTags), and
     // group g's uncrowded activations in timeline order: byGroup[groupStart[g]]
@@ -80,6 +87,7 @@ struct Activations {
     std::vector<std::uint32_t> groupStart;
     PerActivation<Scan> byGroup;
     std::uint64_t meanWindow = 0;  // the uncrowded activations' windows' mean length, rounded down
+    bool bits = false;             // the dense groups count by bits (CountGroupBits)
     // Tag t's kept activations' times, times[start[t]] to times[start[t + 1]],
     // made only when a pair needs them.
     PerActivation<EventTime> times;
@@ -126,7 +134,7 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
     for (Part& part : found) alarms += std::exchange(part.alarms, alarms);
     kept.time.resize(alarms);
     kept.tag.resize(alarms);
-    kept.before.resize(alarms);
+    kept.after.resize(alarms);
     tavrix::threads::RunParts(parts, [&](std::size_t p) {
         std::size_t at = found[p].alarms;
         for (std::size_t i = partStart(p); i < partStart(p + 1); ++i) {
@@ -147,13 +155,15 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
         lastKept = time;
         kept.time[n] = time;
         kept.tag[n] = tag;
-        kept.before[n] = std::exchange(lastPlace[tag], static_cast<std::uint32_t>(n + 1));
+        const std::uint32_t previous = std::exchange(lastPlace[tag], static_cast<std::uint32_t>(n + 1));
+        if (previous != 0) kept.after[previous - 1] = static_cast<std::uint32_t>(n);
+        kept.after[n] = kNone;
         ++n;
     }
     kept.time.resize(n);
     kept.tag.resize(n);
-    kept.before.resize(n);
-    if (n >= kCrowded) throw std::length_error("more alarms than the related figures can take");
+    kept.after.resize(n);
+    if (n >= kNone) throw std::length_error("more alarms than the related figures can take");
     kept.start.assign(tags + 1, 0);
     for (const std::uint32_t t : kept.tag) ++kept.start[t + 1];
     std::partial_sum(kept.start.begin(), kept.start.end(), kept.start.begin());
@@ -163,18 +173,21 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
 // it (counted as they enter and leave), and so which are crowded: more than K
 // activations of other tags in the window. In parts of the timeline, one a
 // thread, each starting from its first activation's window counted whole.
-// Then the uncrowded ones go to their tag's sources and their group's scans.
-// Returns the number crowded.
+// Sets `crowded`, `sourceAt` (each part's uncrowded ones of each tag) and
+// `meanWindow`; returns the number crowded.
 std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t most, unsigned threads) {
     const std::size_t n = kept.time.size();
     const std::size_t tags = kept.start.size() - 1;
     const std::size_t parts = tavrix::threads::ThreadsFor(n * 4, threads, 16);
-    PerActivation<Window> windows(n);
-    // perTag[p][t]: part p's uncrowded activations of tag t, then where they go.
-    std::vector<std::vector<std::uint32_t>> perTag(parts);
+    kept.crowded.resize(n);
+    // sourceAt[p][t]: part p's uncrowded activations of tag t, then where they go.
+    std::vector<std::vector<std::uint32_t>>& perTag = kept.sourceAt;
+    perTag.assign(parts, {});
     std::vector<std::uint64_t> crowded(parts, 0);
     std::vector<std::uint64_t> windowed(parts, 0);  // the uncrowded windows' lengths
     const auto partStart = [&](std::size_t p) { return n * p / parts; };
+    const EventTime* const time = kept.time.data();
+    const std::uint32_t* const tagOf = kept.tag.data();
     tavrix::threads::RunParts(parts, [&](std::size_t p) {
         const std::size_t first = partStart(p);
         const std::size_t last = partStart(p + 1);
@@ -182,26 +195,40 @@ std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t 
         own.assign(tags, 0);
         if (first == last) return;
         std::vector<std::uint32_t> inWindow(tags, 0);
-        const EventTime* const time = kept.time.data();
-        const std::uint32_t* const tagOf = kept.tag.data();
-        std::size_t low = static_cast<std::size_t>(std::lower_bound(time, time + n, time[first] - window) - time);
+        auto low = static_cast<std::size_t>(std::lower_bound(time, time + n, time[first] - window) - time);
         std::size_t high = low;
         for (std::size_t i = first; i < last; ++i) {
             const EventTime at = time[i];
             while (time[low] < at - window) --inWindow[tagOf[low++]];
             while (high < n && time[high] <= at + window) ++inWindow[tagOf[high++]];
             const std::uint32_t t = tagOf[i];
-            if (high - low - inWindow[t] > most) {
-                windows[i] = Window{kCrowded, kCrowded};
+            const bool isCrowded = high - low - inWindow[t] > most;
+            kept.crowded[i] = isCrowded ? 1 : 0;
+            if (isCrowded) {
                 ++crowded[p];
             } else {
-                windows[i] = Window{static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high)};
                 ++own[t];
                 windowed[p] += high - low;
             }
         }
     });
-    // Where each part's activations go: by tag among the sources, and by group.
+    std::uint64_t uncrowded = 0;
+    for (const std::vector<std::uint32_t>& own : perTag) uncrowded += std::accumulate(own.begin(), own.end(), std::uint64_t{0});
+    if (uncrowded != 0) kept.meanWindow = std::accumulate(windowed.begin(), windowed.end(), std::uint64_t{0}) / uncrowded;
+    return std::accumulate(crowded.begin(), crowded.end(), std::uint64_t{0});
+}
+
+// The uncrowded activations to their group's scans (groups of
+// kept.groupTags tags), in MarkCrowded's parts, their windows found again
+// as they slide; and where each tag's go among the sources.
+void ScansByGroup(Activations& kept, std::int64_t window) {
+    const std::size_t n = kept.time.size();
+    const std::size_t tags = kept.start.size() - 1;
+    std::vector<std::vector<std::uint32_t>>& perTag = kept.sourceAt;
+    const std::size_t parts = perTag.size();
+    const auto partStart = [&](std::size_t p) { return n * p / parts; };
+    const EventTime* const time = kept.time.data();
+    const std::uint32_t* const tagOf = kept.tag.data();
     const std::uint32_t group = kept.groupTags;
     const std::size_t groups = tags == 0 ? 0 : (tags - 1) / group + 1;
     std::vector<std::vector<std::uint32_t>> perGroup(parts, std::vector<std::uint32_t>(groups, 0));
@@ -220,21 +247,36 @@ std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t 
         for (std::size_t p = 0; p < parts; ++p) at += std::exchange(perGroup[p][g], at);
         kept.groupStart[g + 1] = at;
     }
-    kept.sources.resize(kept.sourceStart[tags]);
     kept.byGroup.resize(kept.sourceStart[tags]);
     tavrix::threads::RunParts(parts, [&](std::size_t p) {
-        std::vector<std::uint32_t>& at = perTag[p];
         std::vector<std::uint32_t>& groupAt = perGroup[p];
-        for (std::size_t i = partStart(p); i < partStart(p + 1); ++i) {
-            if (windows[i].low == kCrowded) continue;
-            const std::uint32_t t = kept.tag[i];
-            kept.sources[at[t]++] = kept.time[i];
-            kept.byGroup[groupAt[t / group]++] = Scan{windows[i], t};
+        const std::size_t first = partStart(p);
+        if (first == partStart(p + 1)) return;
+        auto low = static_cast<std::size_t>(std::lower_bound(time, time + n, time[first] - window) - time);
+        std::size_t high = low;
+        for (std::size_t i = first; i < partStart(p + 1); ++i) {
+            const EventTime at = time[i];
+            while (time[low] < at - window) ++low;
+            while (high < n && time[high] <= at + window) ++high;
+            if (kept.crowded[i] != 0) continue;
+            const std::uint32_t t = tagOf[i];
+            kept.byGroup[groupAt[t / group]++] = Scan{Window{static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high)}, t};
         }
     });
-    const std::uint64_t uncrowded = kept.sourceStart[tags];
-    if (uncrowded != 0) kept.meanWindow = std::accumulate(windowed.begin(), windowed.end(), std::uint64_t{0}) / uncrowded;
-    return std::accumulate(crowded.begin(), crowded.end(), std::uint64_t{0});
+}
+
+// Each tag's uncrowded activations' times, in time order, in the parts of
+// MarkCrowded (its sourceAt).
+void GroupSources(Activations& kept) {
+    const std::size_t n = kept.time.size();
+    const std::size_t parts = kept.sourceAt.size();
+    kept.sources.resize(kept.sourceStart.back());
+    tavrix::threads::RunParts(parts, [&](std::size_t p) {
+        std::vector<std::uint32_t>& at = kept.sourceAt[p];
+        for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
+            if (kept.crowded[i] == 0) kept.sources[at[kept.tag[i]]++] = kept.time[i];
+        }
+    });
 }
 
 // Each tag's kept activations' times, in time order.
@@ -300,8 +342,8 @@ struct Meeting {
 // Group g's counts of together(A->B) for its A, from each uncrowded
 // activation of A scanning its window, in time order. Dense (the group's
 // windows well above its rows' length): `counts` holds a row of `tags`
-// counts each A, and the first kept activation of each other tag B in a
-// window counts (as its `before` says), the windows of one activation near
+// counts each A, and the last kept activation of each other tag B in a
+// window counts (as its `after` says), the windows of one activation near
 // those of the next. Sparse: `meetings` holds a row of `tags` each A, each B
 // met stamped with the activation that last met it, and `touched` each A's B
 // met, so that the rows need not be read whole.
@@ -321,7 +363,7 @@ void CountGroup(const Activations& kept, std::uint32_t g, std::uint64_t minToget
     const std::size_t tags = kept.start.size() - 1;
     const std::uint32_t firstTag = g * kept.groupTags;
     const std::uint32_t* const tagOf = kept.tag.data();
-    const std::uint32_t* const before = kept.before.data();
+    const std::uint32_t* const after = kept.after.data();
     const std::uint32_t begin = kept.groupStart[g];
     const std::uint32_t end = kept.groupStart[g + 1];
     constexpr std::uint32_t kAhead = 4;
@@ -353,7 +395,7 @@ void CountGroup(const Activations& kept, std::uint32_t g, std::uint64_t minToget
             std::uint32_t* const row = counts + std::size_t{own} * tags;
             for (std::uint32_t j = window.low; j < window.high; ++j) {
                 const std::uint32_t b = tagOf[j];
-                row[b] += static_cast<std::uint32_t>((before[j] <= window.low) & (b != a));
+                row[b] += static_cast<std::uint32_t>((after[j] >= window.high) & (b != a));
             }
             // Each activation adds at most 1 to a count and 1 to what it
             // needs: none can pass before the need passes the best count.
@@ -371,6 +413,169 @@ void CountGroup(const Activations& kept, std::uint32_t g, std::uint64_t minToget
     }
 }
 
+// A dense count of few tags, as bits: the tags that have a kept activation
+// in the window of the group's scan are bits of `present`, kept as the
+// window slides on in time order (each activation enters and leaves it once;
+// a tag's bit is cleared as its last activation in the window leaves), and
+// each A's counts are kPlanes planes of
+// bits, plane k holding bit k of every B's count: a scan adds the window's
+// bits to its A's planes as a binary counter adds one, carrying into the next
+// plane while a carry is left. The planes go into `counts` before they can
+// overflow, and whenever the give-up of DenseProgress looks at the counts.
+constexpr std::uint32_t kPlanes = 16;
+constexpr std::uint32_t kMostPending = (std::uint32_t{1} << kPlanes) - 1;
+
+struct BitCounts {
+    std::size_t words = 0;             // 64-bit words of a set of tags
+    std::vector<std::uint64_t> planes; // kPlanes sets a row of the group
+    std::vector<std::uint32_t> pending;  // the adds in each row's planes
+    std::vector<std::uint64_t> present;
+    std::vector<std::uint64_t> carry;
+};
+
+// Row `own`'s planes added to its counts, and cleared.
+void FlushPlanes(BitCounts& bits, std::uint32_t own, std::uint32_t* row) {
+    std::uint64_t* const planes = bits.planes.data() + std::size_t{own} * kPlanes * bits.words;
+    for (std::uint32_t k = 0; k < kPlanes; ++k) {
+        std::uint64_t* const plane = planes + std::size_t{k} * bits.words;
+        for (std::size_t w = 0; w < bits.words; ++w) {
+            for (std::uint64_t word = std::exchange(plane[w], 0); word != 0; word &= word - 1) {
+                row[w * 64 + static_cast<std::size_t>(__builtin_ctzll(word))] += std::uint32_t{1} << k;
+            }
+        }
+    }
+    bits.pending[own] = 0;
+}
+
+// Adds the set `carry` (used up) to the planes, bit k of each count in
+// plane k, carrying on while a carry is left.
+inline void AddToPlanesInline(std::uint64_t* plane, std::uint64_t* carry, std::size_t words) {
+    for (std::uint32_t k = 0; k < kPlanes; ++k, plane += words) {
+        std::uint64_t more = 0;
+        for (std::size_t w = 0; w < words; ++w) {
+            const std::uint64_t next = plane[w] & carry[w];
+            plane[w] ^= carry[w];
+            carry[w] = next;
+            more |= next;
+        }
+        if (more == 0) break;
+    }
+}
+
+void AddToPlanes(std::uint64_t* plane, std::uint64_t* carry, std::size_t words) { AddToPlanesInline(plane, carry, words); }
+
+__attribute__((target("avx2"))) void AddToPlanesAvx2(std::uint64_t* plane, std::uint64_t* carry, std::size_t words) {
+    AddToPlanesInline(plane, carry, words);
+}
+
+
+void CountGroupBits(const Activations& kept, std::uint32_t g, std::uint64_t minTogether, std::uint32_t* counts,
+                    BitCounts& bits, DenseProgress& progress) {
+    const std::size_t tags = kept.start.size() - 1;
+    const std::size_t words = bits.words;
+    const std::uint32_t firstTag = g * kept.groupTags;
+    const std::uint32_t* const tagOf = kept.tag.data();
+    const std::uint32_t begin = kept.groupStart[g];
+    const std::uint32_t end = kept.groupStart[g + 1];
+    const auto rows = static_cast<std::uint32_t>(progress.scanned.size());
+    bits.pending.assign(rows, 0);
+    bits.present.assign(words, 0);
+    bits.carry.resize(words);
+    std::uint64_t* const present = bits.present.data();
+    std::uint64_t* const carry = bits.carry.data();
+    static const bool avx2 = tavrix::ChosenLineKernel() == tavrix::LineKernel::Avx2;
+    std::uint32_t alive = 0;
+    for (std::uint32_t own = 0; own < rows; ++own) alive += kept.Uncrowded(firstTag + own) >= minTogether ? 1 : 0;
+    std::uint32_t low = begin < end ? kept.byGroup[begin].window.low : 0;
+    std::uint32_t high = low;
+    const std::uint32_t* const after = kept.after.data();
+    const auto enter = [&](std::uint32_t j) {
+        const std::uint32_t b = tagOf[j];
+        present[b >> 6] |= std::uint64_t{1} << (b & 63);
+    };
+    const auto leave = [&](std::uint32_t j) {
+        const std::uint32_t b = tagOf[j];
+        const std::uint64_t gone = after[j] >= high ? 1 : 0;
+        present[b >> 6] &= ~(gone << (b & 63));
+    };
+    for (std::uint32_t r = begin; r < end && alive != 0; ++r) {
+        const Scan scan = kept.byGroup[r];
+        const std::uint32_t a = scan.tag;
+        if (kept.Uncrowded(a) < minTogether) continue;
+        const std::uint32_t own = a - firstTag;
+        std::uint32_t& scanned = progress.scanned[own];
+        if (scanned == kGaveUp) continue;
+        // The window slides on: both its ends only move forwards.
+        if (scan.window.low >= high) {
+            while (low < high) leave(low++);
+            low = high = scan.window.low;
+        }
+        while (high < scan.window.high) enter(high++);
+        while (low < scan.window.low) leave(low++);
+        std::copy(present, present + words, carry);
+        carry[a >> 6] &= ~(std::uint64_t{1} << (a & 63));
+        std::uint64_t* const planes = bits.planes.data() + std::size_t{own} * kPlanes * words;
+        if (avx2) {
+            AddToPlanesAvx2(planes, carry, words);
+        } else {
+            AddToPlanes(planes, carry, words);
+        }
+        std::uint32_t* const row = counts + std::size_t{own} * tags;
+        if (++bits.pending[own] == kMostPending) FlushPlanes(bits, own, row);
+        if (++scanned == progress.checkAt[own]) {
+            FlushPlanes(bits, own, row);
+            const std::uint64_t sources = kept.Uncrowded(a);
+            const std::uint64_t need = std::max(minTogether, (sources + 1) / 2) - (sources - scanned);
+            const std::uint32_t best = *std::max_element(row, row + tags);
+            if (best < need) {
+                scanned = kGaveUp;
+                --alive;
+            } else {
+                progress.checkAt[own] = static_cast<std::uint32_t>(scanned + (best - need) + 1);
+            }
+        }
+    }
+    for (std::uint32_t own = 0; own < rows; ++own) {
+        if (bits.pending[own] != 0) FlushPlanes(bits, own, counts + std::size_t{own} * tags);
+    }
+}
+
+// How a group counts: dense by bits where its windows are long beside the
+// words of a set of tags, dense by each activation of each window where the
+// windows' work is well above the rows' length, else sparse. The
+// environment's TAVRIX_RELATED_COUNT (bits, visits or sparse) asks for one
+// for every group, as the tests do: each gives the same counts.
+enum class CountMode { kBits, kVisits, kSparse };
+
+std::optional<CountMode> CountModeAsked() {
+    static const std::optional<CountMode> asked = []() -> std::optional<CountMode> {
+        const char* const wanted = std::getenv("TAVRIX_RELATED_COUNT");
+        if (wanted == nullptr) return std::nullopt;
+        const std::string_view name(wanted);
+        if (name == "bits") return CountMode::kBits;
+        if (name == "visits") return CountMode::kVisits;
+        if (name == "sparse") return CountMode::kSparse;
+        return std::nullopt;
+    }();
+    return asked;
+}
+
+// Dense groups count by bits where a set of tags has fewer words than the
+// windows' mean length has thirty-seconds of it (for all groups: their size
+// depends on it).
+bool DenseByBits(std::size_t tags, std::uint64_t meanWindow) {
+    if (const std::optional<CountMode> asked = CountModeAsked()) return *asked == CountMode::kBits;
+    return tags <= 32 * meanWindow;
+}
+
+CountMode ModeFor(const Activations& kept, std::uint32_t g, std::uint32_t rows) {
+    if (const std::optional<CountMode> asked = CountModeAsked()) return *asked;
+    const std::size_t tags = kept.start.size() - 1;
+    const std::uint64_t work = std::uint64_t{kept.groupStart[g + 1] - kept.groupStart[g]} * kept.meanWindow;
+    if (work < 4 * std::uint64_t{rows} * tags) return CountMode::kSparse;
+    return kept.bits ? CountMode::kBits : CountMode::kVisits;
+}
+
 // The ordered pairs A->B, for the tags A of the groups taken from
 // `nextGroup` until none is left, that pass M, the confidence of 0.5, the lift of 2 and the p_value of 0.001.
 void FindCandidates(const Activations& kept, const std::vector<double>& chance, const RelatedSettings& settings,
@@ -382,6 +587,7 @@ void FindCandidates(const Activations& kept, const std::vector<double>& chance, 
     std::vector<Meeting> meetings;
     std::vector<std::vector<std::uint32_t>> touched(group);  // each A's B met, in order
     DenseProgress progress;
+    BitCounts bits;
     const auto consider = [&](std::uint32_t a, std::uint32_t b, std::uint64_t together) {
         const std::uint64_t sources = kept.Uncrowded(a);
         if (together < settings.minTogether || 2 * together < sources) return;
@@ -394,10 +600,8 @@ void FindCandidates(const Activations& kept, const std::vector<double>& chance, 
     for (std::uint32_t g = nextGroup++; g < groups; g = nextGroup++) {
         const std::uint32_t firstTag = g * group;
         const std::uint32_t rows = std::min<std::uint32_t>(group, static_cast<std::uint32_t>(tags) - firstTag);
-        // The rows read whole where the windows' work is well above their
-        // length; else only the B each A met.
-        const std::uint64_t work = std::uint64_t{kept.groupStart[g + 1] - kept.groupStart[g]} * kept.meanWindow;
-        if (work >= 4 * std::uint64_t{rows} * tags) {
+        const CountMode mode = ModeFor(kept, g, rows);
+        if (mode != CountMode::kSparse) {
             counts.resize(std::size_t{group} * tags, 0);
             progress.scanned.assign(rows, 0);
             progress.checkAt.resize(rows);
@@ -407,7 +611,13 @@ void FindCandidates(const Activations& kept, const std::vector<double>& chance, 
                 const std::uint64_t need = std::max(settings.minTogether, (sources + 1) / 2);
                 progress.checkAt[own] = need <= sources ? static_cast<std::uint32_t>(sources - need + 1) : 0;
             }
-            CountGroup<false>(kept, g, settings.minTogether, counts.data(), meetings.data(), touched, progress);
+            if (mode == CountMode::kBits) {
+                bits.words = (tags + 63) / 64;
+                bits.planes.resize(std::size_t{group} * kPlanes * bits.words, 0);
+                CountGroupBits(kept, g, settings.minTogether, counts.data(), bits, progress);
+            } else {
+                CountGroup<false>(kept, g, settings.minTogether, counts.data(), meetings.data(), touched, progress);
+            }
             for (std::uint32_t own = 0; own < rows; ++own) {
                 std::uint32_t* const row = counts.data() + std::size_t{own} * tags;
                 if (progress.scanned[own] == kGaveUp) {
@@ -468,35 +678,90 @@ std::vector<std::vector<std::uint32_t>> RedundantGroups(const std::vector<Relate
     return groups;
 }
 
-// Each flood's tag set (the tags with an alarm in it) and the earlier flood
-// with the highest Jaccard index, found through the floods each tag was in,
-// so that only floods sharing a tag are compared.
+// Each flood's tag set: the tags with an alarm in it, in any order. The
+// floods' events, end to end, are walked in parts on threads; each part
+// keeps the tags it met in each flood it touched, and a flood's parts are
+// joined after.
+std::vector<std::vector<std::uint32_t>> FloodMembers(std::span<const TimedEvent> events, std::size_t tags,
+                                                     std::span<const FloodTimes> floods, unsigned threads) {
+    const auto firstAt = [&](EventTime time) {
+        return static_cast<std::size_t>(std::lower_bound(events.begin(), events.end(), time,
+                                                         [](const TimedEvent& e, EventTime t) { return e.time < t; }) -
+                                        events.begin());
+    };
+    // Flood f's events are events[from[f], to[f]), at [offset[f], offset[f + 1]) end to end.
+    std::vector<std::size_t> from(floods.size());
+    std::vector<std::size_t> to(floods.size());
+    std::vector<std::size_t> offset(floods.size() + 1, 0);
+    for (std::size_t f = 0; f < floods.size(); ++f) {
+        from[f] = firstAt(floods[f].start);
+        to[f] = std::max(from[f], firstAt(floods[f].end));
+        offset[f + 1] = offset[f] + (to[f] - from[f]);
+    }
+    const std::size_t all = offset.back();
+    const std::size_t parts = tavrix::threads::ThreadsFor(all, threads, 16);
+    struct Piece {
+        std::size_t flood;
+        std::vector<std::uint32_t> tags;
+    };
+    std::vector<std::vector<Piece>> pieces(parts);
+    tavrix::threads::RunParts(parts, [&](std::size_t p) {
+        const std::size_t first = all * p / parts;
+        const std::size_t last = all * (p + 1) / parts;
+        if (first == last) return;
+        std::vector<std::uint32_t> stamp(tags, 0);
+        std::size_t f = static_cast<std::size_t>(std::upper_bound(offset.begin(), offset.end(), first) - offset.begin()) - 1;
+        for (std::size_t at = first; at < last; ++f) {
+            const std::size_t stop = std::min(last, offset[f + 1]);
+            if (stop == at) continue;
+            Piece piece{f, {}};
+            const TimedEvent* e = events.data() + from[f] + (at - offset[f]);
+            for (const TimedEvent* const end = e + (stop - at); e < end; ++e) {
+                // A tag outside the table has failed KeepActivations already.
+                if (e->kind != kActive || e->tag >= tags || stamp[e->tag] == f + 1) continue;
+                stamp[e->tag] = static_cast<std::uint32_t>(f + 1);
+                piece.tags.push_back(e->tag);
+            }
+            pieces[p].push_back(std::move(piece));
+            at = stop;
+        }
+    });
+    std::vector<std::vector<std::uint32_t>> members(floods.size());
+    std::vector<std::uint32_t> stamp(tags, 0);
+    for (std::vector<Piece>& part : pieces) {
+        for (Piece& piece : part) {
+            std::vector<std::uint32_t>& into = members[piece.flood];
+            if (into.empty()) {
+                into = std::move(piece.tags);
+                for (const std::uint32_t t : into) stamp[t] = static_cast<std::uint32_t>(piece.flood + 1);
+                continue;
+            }
+            for (const std::uint32_t t : piece.tags) {
+                if (stamp[t] == piece.flood + 1) continue;
+                stamp[t] = static_cast<std::uint32_t>(piece.flood + 1);
+                into.push_back(t);
+            }
+        }
+    }
+    return members;
+}
+
+// Each flood's tag set size and the earlier flood with the highest Jaccard
+// index, found through the floods each tag was in, so that only floods
+// sharing a tag are compared.
 std::vector<FloodTagSet> FloodsAlike(std::span<const TimedEvent> events, std::size_t tags,
-                                     std::span<const FloodTimes> floods) {
+                                     std::span<const FloodTimes> floods, unsigned threads) {
     std::vector<FloodTagSet> out(floods.size());
     if (floods.empty()) return out;
+    const std::vector<std::vector<std::uint32_t>> members = FloodMembers(events, tags, floods, threads);
     std::vector<std::vector<std::uint32_t>> floodsOfTag(tags);
-    std::vector<std::uint32_t> stamp(tags, 0);
     std::vector<std::uint64_t> shared(floods.size(), 0);
     std::vector<std::uint64_t> sizes;
-    std::vector<std::uint32_t> members;
     std::vector<std::uint32_t> touched;
-    const auto firstAt = [&](EventTime time) {
-        return std::lower_bound(events.begin(), events.end(), time,
-                                [](const TimedEvent& e, EventTime t) { return e.time < t; });
-    };
     for (std::size_t f = 0; f < floods.size(); ++f) {
-        members.clear();
-        for (auto e = firstAt(floods[f].start), end = firstAt(floods[f].end); e < end; ++e) {
-            if (e->kind != kActive) continue;
-            // A tag outside the table fails KeepActivations, which may run beside this.
-            if (e->tag >= tags || stamp[e->tag] == f + 1) continue;
-            stamp[e->tag] = static_cast<std::uint32_t>(f + 1);
-            members.push_back(e->tag);
-        }
-        const std::uint64_t size = members.size();
+        const std::uint64_t size = members[f].size();
         out[f].tags = size;
-        for (const std::uint32_t t : members) {
+        for (const std::uint32_t t : members[f]) {
             for (const std::uint32_t g : floodsOfTag[t]) {
                 if (shared[g]++ == 0) touched.push_back(g);
             }
@@ -515,7 +780,7 @@ std::vector<FloodTagSet> FloodsAlike(std::span<const TimedEvent> events, std::si
             }
         }
         touched.clear();
-        for (const std::uint32_t t : members) floodsOfTag[t].push_back(static_cast<std::uint32_t>(f));
+        for (const std::uint32_t t : members[f]) floodsOfTag[t].push_back(static_cast<std::uint32_t>(f));
         sizes.push_back(size);
     }
     return out;
@@ -563,19 +828,26 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
     out.windowSeconds = settings.windowSeconds;
     Activations kept;
     KeepActivations(events, tags, kept, threads);  // first: it checks the tags and the order
-    out.floods = FloodsAlike(events, tags, floods);
+    out.floods = FloodsAlike(events, tags, floods, threads);
     if (periodSeconds <= 0) return out;
 
     const auto window = static_cast<std::int64_t>(settings.windowSeconds);
     out.keptActivations = kept.time.size();
+    const std::size_t parts = tavrix::threads::ThreadsFor(kept.time.size(), threads, 16);
+    out.crowdedActivations = MarkCrowded(kept, window, settings.maxWindow, threads);
     // Groups as large as the counts' cache allows, and, on threads, small
     // enough that each thread takes a few of them: the threads take the
-    // next group left until none is.
-    const std::size_t parts = tavrix::threads::ThreadsFor(kept.time.size(), threads, 16);
-    std::size_t groupTags = std::max<std::size_t>(1, kGroupCountBytes / sizeof(Meeting) / std::max<std::size_t>(tags, 1));
-    if (parts > 1) groupTags = std::min(groupTags, std::max<std::size_t>(1, tags / (3 * parts)));
+    // next group left until none is. Counting by bits, each group slides
+    // over the whole timeline: fewer, larger groups.
+    kept.bits = DenseByBits(tags, kept.meanWindow);
+    const std::size_t rowBytes = kept.bits ? kPlanes * ((tags + 63) / 64) * sizeof(std::uint64_t) : tags * sizeof(Meeting);
+    std::size_t groupTags = std::max<std::size_t>(1, kGroupCountBytes / std::max<std::size_t>(rowBytes, 1));
+    if (parts > 1) {
+        const std::size_t share = kept.bits ? (tags + 2 * parts - 1) / (2 * parts) : tags / (3 * parts);
+        groupTags = std::min(groupTags, std::max<std::size_t>(1, share));
+    }
     kept.groupTags = static_cast<std::uint32_t>(groupTags);
-    out.crowdedActivations = MarkCrowded(kept, window, settings.maxWindow, threads);
+    ScansByGroup(kept, window);
     std::vector<double> chance(tags);
     for (std::uint32_t t = 0; t < tags; ++t) chance[t] = ChanceNear(kept.Count(t), settings.windowSeconds, periodSeconds);
 
@@ -594,7 +866,10 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
         if (a.together != b.together) return a.together > b.together;
         return a.first != b.first ? rank(a.first) < rank(b.first) : rank(a.then) < rank(b.then);
     });
-    if (!candidates.empty()) GroupTimes(kept);
+    if (!candidates.empty()) {
+        GroupTimes(kept);
+        GroupSources(kept);
+    }
     std::vector<std::int64_t> lags;
     out.pairs.reserve(candidates.size());
     for (const std::size_t at : order) {

@@ -82,9 +82,9 @@ struct RelatedAlarms {
 /// floods of the range in order; `order` the table order for ties
 /// (order[tag] for each position; null: the positions' own). Without a
 /// period (T of 0) only the floods' figures are made. Memory linear in the
-/// alarms (at most about 48 bytes a kept activation) and the tags (a MiB of
-/// counts and 4 bytes a tag on each of up to `threads` threads, 16 at most),
-/// never in the pairs that could exist: each uncrowded activation scans the
+/// alarms (at most about 48 bytes a kept activation) and the tags (up to 3 MiB
+/// of counts and 4 bytes a tag on each of up to `threads` threads, 16 at most),
+/// never in the pairs that could exist: each uncrowded activation counts the
 /// at most K + 2W/60 + 1 kept activations within W of it, tags in groups
 /// whose counts fit a thread's cache. The same figures on any number of threads. Throws std::out_of_range
 /// for a tag outside the table, std::invalid_argument for events out of time
