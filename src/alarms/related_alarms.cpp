@@ -109,21 +109,24 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
         bool outOfOrder = false;                                       // its fault: order (else its tag)
     };
     std::vector<Part> found(parts);
+    // Each part counts on its own and writes its Part once: the Parts share
+    // cache lines.
     tavrix::threads::RunParts(parts, [&](std::size_t p) {
-        Part& part = found[p];
+        Part part;
         for (std::size_t i = partStart(p); i < partStart(p + 1); ++i) {
             const TimedEvent& event = events[i];
             if (i > 0 && event.time < events[i - 1].time) {
                 part.fault = i;
                 part.outOfOrder = true;
-                return;
+                break;
             }
             if (event.tag >= tags) {
                 part.fault = i;
-                return;
+                break;
             }
             part.alarms += event.kind == kActive ? 1 : 0;
         }
+        found[p] = part;
     });
     for (const Part& part : found) {
         if (part.fault == std::numeric_limits<std::size_t>::max()) continue;
@@ -197,20 +200,26 @@ std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t 
         std::vector<std::uint32_t> inWindow(tags, 0);
         auto low = static_cast<std::size_t>(std::lower_bound(time, time + n, time[first] - window) - time);
         std::size_t high = low;
+        // Counted here and written once: the parts' totals share cache lines.
+        std::uint64_t crowdedHere = 0;
+        std::uint64_t windowedHere = 0;
+        std::uint8_t* const flags = kept.crowded.data();
         for (std::size_t i = first; i < last; ++i) {
             const EventTime at = time[i];
             while (time[low] < at - window) --inWindow[tagOf[low++]];
             while (high < n && time[high] <= at + window) ++inWindow[tagOf[high++]];
             const std::uint32_t t = tagOf[i];
             const bool isCrowded = high - low - inWindow[t] > most;
-            kept.crowded[i] = isCrowded ? 1 : 0;
+            flags[i] = isCrowded ? 1 : 0;
             if (isCrowded) {
-                ++crowded[p];
+                ++crowdedHere;
             } else {
                 ++own[t];
-                windowed[p] += high - low;
+                windowedHere += high - low;
             }
         }
+        crowded[p] = crowdedHere;
+        windowed[p] = windowedHere;
     });
     std::uint64_t uncrowded = 0;
     for (const std::vector<std::uint32_t>& own : perTag) uncrowded += std::accumulate(own.begin(), own.end(), std::uint64_t{0});
