@@ -506,6 +506,7 @@ struct SortCase {
     std::size_t runs;  // runs in order, each from a time near the start again
     unsigned threads;
     EventTime scale = 1;  // each time times this: wide spans are sorted, not merged
+    std::size_t sources = 1;  // the events cut into this many sources' arrays, runs cut too
 };
 
 void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
@@ -531,7 +532,14 @@ TEST_P(SortByTimeTest, IsAStableSortByTime) {
     std::stable_sort(expected.begin(), expected.end(),
                      [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
     ReportTimeline timeline;
-    timeline.AddSource(std::move(source), nullptr, 0);
+    for (std::size_t part = 0; part < c.sources; ++part) {
+        Timeline cut;
+        const std::size_t from = c.events * part / c.sources;
+        const std::size_t to = c.events * (part + 1) / c.sources;
+        cut.events.assign(source.events.begin() + static_cast<std::ptrdiff_t>(from),
+                          source.events.begin() + static_cast<std::ptrdiff_t>(to));
+        timeline.AddSource(std::move(cut), nullptr, 0);
+    }
     timeline.SortByTime(c.threads);
     const TimedEvents& sorted = timeline.Events();
     ASSERT_EQ(sorted.size(), expected.size());
@@ -552,7 +560,13 @@ INSTANTIATE_TEST_SUITE_P(
                     SortCase{"TwoRunsOnEightThreads", 1100000, 2, 8},
                     SortCase{"ThirtyFiveRunsOnOneThread", 300000, 35, 1},
                     SortCase{"TwoHundredRunsOnFifteenThreads", 1100000, 200, 15},
-                    SortCase{"ASpanTooWideForTheMergeIsSorted", 400, 4, 4, EventTime{1} << 55}),
+                    SortCase{"ASpanTooWideForTheMergeIsSorted", 400, 4, 4, EventTime{1} << 55},
+                    // Several sources: their runs merged from their own arrays.
+                    SortCase{"ThreeSourcesOnEightThreads", 1100000, 7, 8, 1, 3},
+                    SortCase{"TwoSourcesOneRunEach", 10000, 2, 1, 1, 2},
+                    SortCase{"ASourceOfOneRunAndOneOfTwo", 9000, 3, 4, 1, 2},
+                    SortCase{"ManyShortRunsOfFourSourcesAreSorted", 100000, 20000, 4, 1, 4},
+                    SortCase{"ASpanTooWideForTheMergeOfTwoSources", 400, 4, 4, EventTime{1} << 55, 2}),
     [](const testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

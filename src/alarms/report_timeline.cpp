@@ -148,11 +148,16 @@ constexpr unsigned kMostThreads = 16;
 // the pages of the old one read so far.
 constexpr std::size_t kRounds = 8;
 
-// Where the runs of events in time order begin (0, then each event earlier
-// than the one before it) and the end, found in slices on threads; empty
-// once there are more than `most` runs.
-std::vector<std::size_t> RunBounds(const TimedEvents& events, std::size_t most, unsigned threads) {
-    const std::size_t n = events.size();
+// A run of events in time order, in one source's array or the joined one.
+struct Run {
+    const TimedEvent* begin;
+    std::size_t size;
+};
+
+// The runs in time order of events[0, n) (each starts with the first event
+// or one earlier than the one before it), found in slices on threads and
+// added to `runs`; false once there would be more than `most` runs in all.
+bool FindRuns(const TimedEvent* events, std::size_t n, std::size_t most, unsigned threads, std::vector<Run>& runs) {
     const std::size_t slices = threads::ThreadsFor(n, threads, kMostThreads);
     std::vector<std::vector<std::size_t>> found(slices);
     std::atomic<bool> tooMany{false};
@@ -167,33 +172,35 @@ std::vector<std::size_t> RunBounds(const TimedEvents& events, std::size_t most, 
             found[slice].push_back(i);
         }
     });
+    if (n == 0) return true;
     std::vector<std::size_t> bounds{0};
     for (const std::vector<std::size_t>& slice : found) bounds.insert(bounds.end(), slice.begin(), slice.end());
     bounds.push_back(n);
-    if (tooMany || bounds.size() - 1 > most) bounds.clear();
-    return bounds;
+    if (tooMany || runs.size() + bounds.size() - 1 > most) return false;
+    for (std::size_t r = 0; r + 1 < bounds.size(); ++r) runs.push_back(Run{events + bounds[r], bounds[r + 1] - bounds[r]});
+    return true;
 }
 
-// The runs [bounds[r], bounds[r + 1]) of `events`, each in time order, in
-// the order of a stable sort by time: by time, then run, then position.
-// `split[r]` is set to where run r's events among the first `rank` of that
-// order end. A binary search on the time, each run's range narrowed with it;
-// `high` and `probe` are room for as many positions.
-void SplitAt(const TimedEvent* events, const std::vector<std::size_t>& bounds, std::size_t rank, std::size_t* split,
-             std::size_t* high, std::size_t* probe) {
-    const std::size_t runs = bounds.size() - 1;
-    if (rank == bounds.back()) {
-        std::copy(bounds.begin() + 1, bounds.end(), split);
+// The runs, each in time order, in the order of a stable sort by time: by
+// time, then run, then position. `split[r]` is set to how many of run r's
+// events are among the first `rank` of that order, `total` being all the
+// runs' events. A binary search on the time, each run's range narrowed with
+// it; `high` and `probe` are room for as many positions.
+void SplitAt(const std::vector<Run>& runs, std::size_t total, std::size_t rank, std::size_t* split, std::size_t* high,
+             std::size_t* probe) {
+    const std::size_t count = runs.size();
+    if (rank == total) {
+        for (std::size_t r = 0; r < count; ++r) split[r] = runs[r].size;
         return;
     }
     // split[r]: run r's events before `low`; high[r]: its events up to `top`.
     EventTime low = std::numeric_limits<EventTime>::max();
     EventTime top = std::numeric_limits<EventTime>::min();
-    for (std::size_t r = 0; r < runs; ++r) {
-        split[r] = bounds[r];
-        high[r] = bounds[r + 1];
-        low = std::min(low, events[bounds[r]].time);
-        top = std::max(top, events[bounds[r + 1] - 1].time);
+    for (std::size_t r = 0; r < count; ++r) {
+        split[r] = 0;
+        high[r] = runs[r].size;
+        low = std::min(low, runs[r].begin[0].time);
+        top = std::max(top, runs[r].begin[runs[r].size - 1].time);
     }
     const auto later = [](EventTime t, const TimedEvent& e) { return t < e.time; };
     // The time of the event at `rank`: the least time with more than `rank` events up to it.
@@ -201,13 +208,13 @@ void SplitAt(const TimedEvent* events, const std::vector<std::size_t>& bounds, s
         const EventTime middle =
             low + static_cast<EventTime>((static_cast<std::uint64_t>(top) - static_cast<std::uint64_t>(low)) / 2);
         std::size_t upTo = 0;
-        for (std::size_t r = 0; r < runs; ++r) {
-            probe[r] = static_cast<std::size_t>(std::upper_bound(events + split[r], events + high[r], middle, later) -
-                                                events);
-            upTo += probe[r] - bounds[r];
+        for (std::size_t r = 0; r < count; ++r) {
+            const TimedEvent* const begin = runs[r].begin;
+            probe[r] = static_cast<std::size_t>(std::upper_bound(begin + split[r], begin + high[r], middle, later) - begin);
+            upTo += probe[r];
         }
         const bool more = upTo > rank;
-        std::copy(probe, probe + runs, more ? high : split);
+        std::copy(probe, probe + count, more ? high : split);
         if (more) {
             top = middle;
         } else {
@@ -216,8 +223,8 @@ void SplitAt(const TimedEvent* events, const std::vector<std::size_t>& bounds, s
     }
     // The events of that time go in run order.
     std::size_t wanted = rank;
-    for (std::size_t r = 0; r < runs; ++r) wanted -= split[r] - bounds[r];
-    for (std::size_t r = 0; r < runs; ++r) {
+    for (std::size_t r = 0; r < count; ++r) wanted -= split[r];
+    for (std::size_t r = 0; r < count; ++r) {
         const std::size_t take = std::min(wanted, high[r] - split[r]);
         split[r] += take;
         wanted -= take;
@@ -239,13 +246,13 @@ struct MergeScratch {
 // event's time after `origin` above the number of its run among them
 // (`leafBits` bits), so that a match is one comparison of two numbers;
 // a run that has no events left is the greatest key of all.
-void MergeSlice(const TimedEvent* events, const std::size_t* from, const std::size_t* to, std::size_t runs,
-                EventTime origin, unsigned leafBits, TimedEvent* out, MergeScratch& scratch) {
+void MergeSlice(const std::vector<Run>& runs, const std::size_t* from, const std::size_t* to, EventTime origin,
+                unsigned leafBits, TimedEvent* out, MergeScratch& scratch) {
     std::size_t leaves = 0;
-    for (std::size_t r = 0; r < runs; ++r) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
         if (from[r] == to[r]) continue;
-        scratch.next[leaves] = events + from[r];
-        scratch.end[leaves] = events + to[r];
+        scratch.next[leaves] = runs[r].begin + from[r];
+        scratch.end[leaves] = runs[r].begin + to[r];
         ++leaves;
     }
     const TimedEvent** const next = scratch.next.data();
@@ -307,43 +314,57 @@ void GiveBackPages(std::uintptr_t* from, std::uintptr_t to, std::uintptr_t page)
 }  // namespace
 
 // Each log is mostly written in time order, so the timeline is a few long
-// runs in order, one or more a file. They are merged all at once into a new
-// array, in slices of equal events on up to `threads` threads, each slice's
-// start in every run found by binary search; an eighth of the events at a
-// time, the pages of the old array read so far given back after each
-// eighth. Many short runs (logs out of order) go to the library's stable
-// sort, which takes 8 bytes an event more.
+// runs in order, one or more a file. They are merged all at once, from each
+// source's array as it is, into a new one, in slices of equal events on up
+// to `threads` threads, each slice's start in every run found by binary
+// search; an eighth of the events at a time, the pages of the old arrays
+// read so far given back after each eighth. Many short runs (logs out of
+// order) go to the library's stable sort of the joined array, which takes 8
+// bytes an event more.
 void ReportTimeline::SortByTime(unsigned threads) {
-    Join();
-    const std::size_t n = m_Events.size();
-    const std::vector<std::size_t> bounds = RunBounds(m_Events, n / 4096 + 64, threads);
-    if (bounds.size() == 2) return;
+    // The runs of each source's array as it is, so that they are not first
+    // copied into one.
+    std::vector<TimedEvents*> arrays;
+    if (!m_Events.empty()) arrays.push_back(&m_Events);
+    for (TimedEvents& part : m_Parts) arrays.push_back(&part);
+    std::size_t n = 0;
+    for (const TimedEvents* events : arrays) n += events->size();
+    const std::size_t most = n / 4096 + 64;
+    std::vector<Run> runs;
+    bool fewRuns = true;
+    for (const TimedEvents* events : arrays) {
+        if (fewRuns) fewRuns = FindRuns(events->data(), events->size(), most, threads, runs);
+    }
+    if (fewRuns && runs.size() <= 1) {
+        Join();
+        return;
+    }
     // The merge's keys hold a time after the first and a run's number.
-    const std::size_t runs = bounds.empty() ? 0 : bounds.size() - 1;
     unsigned leafBits = 1;
-    while ((std::size_t{1} << leafBits) < runs) ++leafBits;
+    while ((std::size_t{1} << leafBits) < runs.size()) ++leafBits;
     EventTime origin = std::numeric_limits<EventTime>::max();
     EventTime last = std::numeric_limits<EventTime>::min();
-    for (std::size_t r = 0; r < runs; ++r) {
-        origin = std::min(origin, m_Events[bounds[r]].time);
-        last = std::max(last, m_Events[bounds[r + 1] - 1].time);
+    for (const Run& run : runs) {
+        origin = std::min(origin, run.begin[0].time);
+        last = std::max(last, run.begin[run.size - 1].time);
     }
-    const bool keysFit = runs > 0 && origin <= last &&
+    const bool keysFit = fewRuns && origin <= last &&
                          static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(origin) <
                              (std::uint64_t{1} << (63 - leafBits));
     if (!keysFit) {
+        Join();
         std::stable_sort(m_Events.begin(), m_Events.end(),
                          [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
         return;
     }
+    const std::size_t count = runs.size();
     const std::size_t workers = threads::ThreadsFor(n, threads, kMostThreads);
     const std::size_t slices = kRounds * workers;
-    const TimedEvent* const events = m_Events.data();
     // Everything that can fail is taken before the first page is given back.
-    std::vector<std::size_t> splits((slices + 1) * runs);
+    std::vector<std::size_t> splits((slices + 1) * count);
     std::vector<MergeScratch> scratch(workers);
     std::size_t width = 1;
-    while (width < runs) width *= 2;
+    while (width < count) width *= 2;
     for (MergeScratch& mine : scratch) {
         mine.next.resize(width);
         mine.end.resize(width);
@@ -354,29 +375,30 @@ void ReportTimeline::SortByTime(unsigned threads) {
     sorted.resize(n);
     const auto rankOf = [&](std::size_t slice) { return n / slices * slice + std::min(slice, n % slices); };
     threads::RunParts(workers, [&](std::size_t w) {
-        std::vector<std::size_t> high(runs);
-        std::vector<std::size_t> probe(runs);
+        std::vector<std::size_t> high(count);
+        std::vector<std::size_t> probe(count);
         for (std::size_t b = w; b <= slices; b += workers) {
-            SplitAt(events, bounds, rankOf(b), &splits[b * runs], high.data(), probe.data());
+            SplitAt(runs, n, rankOf(b), &splits[b * count], high.data(), probe.data());
         }
     });
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    std::vector<std::uintptr_t> given(runs);
-    for (std::size_t r = 0; r < runs; ++r) {
-        given[r] = (reinterpret_cast<std::uintptr_t>(events + bounds[r]) + page - 1) & ~(page - 1);
+    std::vector<std::uintptr_t> given(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        given[r] = (reinterpret_cast<std::uintptr_t>(runs[r].begin) + page - 1) & ~(page - 1);
     }
     for (std::size_t round = 0; round < kRounds; ++round) {
         threads::RunParts(workers, [&](std::size_t w) {
             const std::size_t slice = round * workers + w;
-            MergeSlice(events, &splits[slice * runs], &splits[(slice + 1) * runs], runs, origin, leafBits,
+            MergeSlice(runs, &splits[slice * count], &splits[(slice + 1) * count], origin, leafBits,
                        sorted.data() + rankOf(slice), scratch[w]);
         });
         if (round + 1 == kRounds) break;
-        const std::size_t* const read = &splits[(round + 1) * workers * runs];
-        for (std::size_t r = 0; r < runs; ++r) {
-            GiveBackPages(&given[r], reinterpret_cast<std::uintptr_t>(events + read[r]), page);
+        const std::size_t* const read = &splits[(round + 1) * workers * count];
+        for (std::size_t r = 0; r < count; ++r) {
+            GiveBackPages(&given[r], reinterpret_cast<std::uintptr_t>(runs[r].begin + read[r]), page);
         }
     }
+    m_Parts.clear();
     m_Events = std::move(sorted);
 }
 
