@@ -51,19 +51,13 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // An activation's window [low, high) among the activations in time order.
 struct Window {
-    std::uint32_t low;
-    std::uint32_t high;
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
 };
 
 // The arrays of one element an activation: left unset when made, on huge pages.
 template <class T>
 using PerActivation = std::vector<T, UninitialisedAllocator<T>>;
-
-// An uncrowded activation as its group scans it: its window and its tag.
-struct Scan {
-    Window window;
-    std::uint32_t tag;
-};
 
 struct Activations {
     PerActivation<EventTime> time;     // in timeline order
@@ -81,11 +75,11 @@ struct Activations {
     std::vector<std::vector<std::uint32_t>> sourceAt;
     PerActivation<EventTime> sources;
     // The tags in groups of `groupTags` (tag t in group t / groupTags), and
-    // group g's uncrowded activations in timeline order: byGroup[groupStart[g]]
-    // to byGroup[groupStart[g + 1]].
+    // group g's uncrowded activations (their places) in timeline order:
+    // byGroup[groupStart[g]] to byGroup[groupStart[g + 1]].
     std::uint32_t groupTags = 1;
     std::vector<std::uint32_t> groupStart;
-    PerActivation<Scan> byGroup;
+    PerActivation<std::uint32_t> byGroup;
     std::uint64_t meanWindow = 0;  // the uncrowded activations' windows' mean length, rounded down
     bool bits = false;             // the dense groups count by bits (CountGroupBits)
     // Tag t's kept activations' times, times[start[t]] to times[start[t + 1]],
@@ -228,16 +222,14 @@ std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t 
 }
 
 // The uncrowded activations to their group's scans (groups of
-// kept.groupTags tags), in MarkCrowded's parts, their windows found again
-// as they slide; and where each tag's go among the sources.
-void ScansByGroup(Activations& kept, std::int64_t window) {
+// kept.groupTags tags), in MarkCrowded's parts; and where each tag's go among
+// the sources.
+void ScansByGroup(Activations& kept) {
     const std::size_t n = kept.time.size();
     const std::size_t tags = kept.start.size() - 1;
     std::vector<std::vector<std::uint32_t>>& perTag = kept.sourceAt;
     const std::size_t parts = perTag.size();
     const auto partStart = [&](std::size_t p) { return n * p / parts; };
-    const EventTime* const time = kept.time.data();
-    const std::uint32_t* const tagOf = kept.tag.data();
     const std::uint32_t group = kept.groupTags;
     const std::size_t groups = tags == 0 ? 0 : (tags - 1) / group + 1;
     std::vector<std::vector<std::uint32_t>> perGroup(parts, std::vector<std::uint32_t>(groups, 0));
@@ -259,19 +251,44 @@ void ScansByGroup(Activations& kept, std::int64_t window) {
     kept.byGroup.resize(kept.sourceStart[tags]);
     tavrix::threads::RunParts(parts, [&](std::size_t p) {
         std::vector<std::uint32_t>& groupAt = perGroup[p];
-        const std::size_t first = partStart(p);
-        if (first == partStart(p + 1)) return;
-        auto low = static_cast<std::size_t>(std::lower_bound(time, time + n, time[first] - window) - time);
-        std::size_t high = low;
-        for (std::size_t i = first; i < partStart(p + 1); ++i) {
-            const EventTime at = time[i];
-            while (time[low] < at - window) ++low;
-            while (high < n && time[high] <= at + window) ++high;
+        for (std::size_t i = partStart(p); i < partStart(p + 1); ++i) {
             if (kept.crowded[i] != 0) continue;
-            const std::uint32_t t = tagOf[i];
-            kept.byGroup[groupAt[t / group]++] = Scan{Window{static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high)}, t};
+            kept.byGroup[groupAt[kept.tag[i] / group]++] = static_cast<std::uint32_t>(i);
         }
     });
+}
+
+// The window of the activation at `place` (W = `window`), given the window
+// of an earlier one: both ends only move forwards, by a doubling search.
+Window NextWindow(const EventTime* time, std::uint32_t n, std::uint32_t place, std::int64_t window, Window from) {
+    const auto forward = [&](std::uint64_t at, auto before) {
+        // The first place from `at` on where `before` no longer holds (it
+        // holds before `at`, and then up to a place): a few steps, then
+        // steps that double, then a binary search.
+        for (int near = 0; near < 16; ++near, ++at) {
+            if (at == n || !before(time[at])) return static_cast<std::uint32_t>(at);
+        }
+        std::uint64_t step = 1;
+        while (at + step <= n && before(time[at + step - 1])) {
+            at += step;
+            step *= 2;
+        }
+        std::uint64_t high = std::min<std::uint64_t>(n, at + step);
+        while (at < high) {
+            const std::uint64_t middle = at + (high - at) / 2;
+            if (before(time[middle])) {
+                at = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return static_cast<std::uint32_t>(at);
+    };
+    const EventTime at = time[place];
+    Window next;
+    next.low = forward(from.low, [&](EventTime t) { return t < at - window; });
+    next.high = forward(std::max(from.high, next.low), [&](EventTime t) { return t <= at + window; });
+    return next;
 }
 
 // Each tag's uncrowded activations' times, in time order, in the parts of
@@ -367,29 +384,38 @@ struct DenseProgress {
 };
 
 template <bool kSparse>
-void CountGroup(const Activations& kept, std::uint32_t g, std::uint64_t minTogether, std::uint32_t* counts,
-                Meeting* meetings, std::vector<std::vector<std::uint32_t>>& touched, DenseProgress& progress) {
+void CountGroup(const Activations& kept, std::uint32_t g, std::int64_t windowSeconds, std::uint64_t minTogether,
+                std::uint32_t* counts, Meeting* meetings, std::vector<std::vector<std::uint32_t>>& touched,
+                DenseProgress& progress) {
     const std::size_t tags = kept.start.size() - 1;
     const std::uint32_t firstTag = g * kept.groupTags;
     const std::uint32_t* const tagOf = kept.tag.data();
     const std::uint32_t* const after = kept.after.data();
+    const EventTime* const time = kept.time.data();
+    const auto n = static_cast<std::uint32_t>(kept.time.size());
     const std::uint32_t begin = kept.groupStart[g];
     const std::uint32_t end = kept.groupStart[g + 1];
     constexpr std::uint32_t kAhead = 4;
+    const auto half = static_cast<std::uint32_t>(std::min<std::uint64_t>(kept.meanWindow / 2 + 1, n));
+    Window window;
     for (std::uint32_t r = begin; r < end; ++r) {
-        const Scan scan = kept.byGroup[r];
-        const std::uint32_t a = scan.tag;
+        const std::uint32_t place = kept.byGroup[r];
+        const std::uint32_t a = tagOf[place];
         if (kept.Uncrowded(a) < minTogether) continue;
         const std::uint32_t own = a - firstTag;
-        const Window window = scan.window;
         if constexpr (kSparse) {
-            // The windows lie far apart: the one a few activations on is asked
-            // for now, so that its cache lines are there when it comes.
+            // The windows lie far apart: the one a few activations on (about
+            // as long as the mean) is asked for now, so that its cache lines
+            // and times are there when it comes.
             if (r + kAhead < end) {
-                const Window ahead = kept.byGroup[r + kAhead].window;
-                for (std::uint32_t j = ahead.low; j < ahead.high; j += 16) __builtin_prefetch(tagOf + j);
-                if (ahead.high > ahead.low) __builtin_prefetch(tagOf + ahead.high - 1);
+                const std::uint32_t ahead = kept.byGroup[r + kAhead];
+                const std::uint32_t from = ahead - std::min(ahead, half);
+                const std::uint32_t to = std::min(n - 1, ahead + half);
+                for (std::uint32_t j = from; j <= to; j += 16) __builtin_prefetch(tagOf + j);
+                __builtin_prefetch(time + from);
+                __builtin_prefetch(time + to);
             }
+            window = NextWindow(time, n, place, windowSeconds, window);
             Meeting* const row = meetings + std::size_t{own} * tags;
             for (std::uint32_t j = window.low; j < window.high; ++j) {
                 const std::uint32_t b = tagOf[j];
@@ -401,6 +427,7 @@ void CountGroup(const Activations& kept, std::uint32_t g, std::uint64_t minToget
         } else {
             std::uint32_t& scanned = progress.scanned[own];
             if (scanned == kGaveUp) continue;
+            window = NextWindow(time, n, place, windowSeconds, window);
             std::uint32_t* const row = counts + std::size_t{own} * tags;
             for (std::uint32_t j = window.low; j < window.high; ++j) {
                 const std::uint32_t b = tagOf[j];
@@ -478,8 +505,8 @@ __attribute__((target("avx2"))) void AddToPlanesAvx2(std::uint64_t* plane, std::
 }
 
 
-void CountGroupBits(const Activations& kept, std::uint32_t g, std::uint64_t minTogether, std::uint32_t* counts,
-                    BitCounts& bits, DenseProgress& progress) {
+void CountGroupBits(const Activations& kept, std::uint32_t g, std::int64_t windowSeconds, std::uint64_t minTogether,
+                    std::uint32_t* counts, BitCounts& bits, DenseProgress& progress) {
     const std::size_t tags = kept.start.size() - 1;
     const std::size_t words = bits.words;
     const std::uint32_t firstTag = g * kept.groupTags;
@@ -495,8 +522,10 @@ void CountGroupBits(const Activations& kept, std::uint32_t g, std::uint64_t minT
     static const bool avx2 = tavrix::ChosenLineKernel() == tavrix::LineKernel::Avx2;
     std::uint32_t alive = 0;
     for (std::uint32_t own = 0; own < rows; ++own) alive += kept.Uncrowded(firstTag + own) >= minTogether ? 1 : 0;
-    std::uint32_t low = begin < end ? kept.byGroup[begin].window.low : 0;
-    std::uint32_t high = low;
+    const EventTime* const time = kept.time.data();
+    const auto n = static_cast<std::uint32_t>(kept.time.size());
+    std::uint32_t low = 0;   // the window's set holds [low, high)
+    std::uint32_t high = 0;
     const std::uint32_t* const after = kept.after.data();
     const auto enter = [&](std::uint32_t j) {
         const std::uint32_t b = tagOf[j];
@@ -508,19 +537,21 @@ void CountGroupBits(const Activations& kept, std::uint32_t g, std::uint64_t minT
         present[b >> 6] &= ~(gone << (b & 63));
     };
     for (std::uint32_t r = begin; r < end && alive != 0; ++r) {
-        const Scan scan = kept.byGroup[r];
-        const std::uint32_t a = scan.tag;
+        const std::uint32_t place = kept.byGroup[r];
+        const std::uint32_t a = tagOf[place];
         if (kept.Uncrowded(a) < minTogether) continue;
         const std::uint32_t own = a - firstTag;
         std::uint32_t& scanned = progress.scanned[own];
         if (scanned == kGaveUp) continue;
-        // The window slides on: both its ends only move forwards.
-        if (scan.window.low >= high) {
+        // The window slides on: both its ends only move forwards; one that
+        // begins past the set's end empties it and starts after the gap.
+        const EventTime at = time[place];
+        if (high < n && time[high] < at - windowSeconds) {
             while (low < high) leave(low++);
-            low = high = scan.window.low;
+            low = high = NextWindow(time, n, place, windowSeconds, Window{high, high}).low;
         }
-        while (high < scan.window.high) enter(high++);
-        while (low < scan.window.low) leave(low++);
+        while (high < n && time[high] <= at + windowSeconds) enter(high++);
+        while (time[low] < at - windowSeconds) leave(low++);
         std::copy(present, present + words, carry);
         carry[a >> 6] &= ~(std::uint64_t{1} << (a & 63));
         std::uint64_t* const planes = bits.planes.data() + std::size_t{own} * kPlanes * words;
@@ -591,6 +622,7 @@ void FindCandidates(const Activations& kept, const std::vector<double>& chance, 
                     std::atomic<std::uint32_t>& nextGroup, std::vector<Candidate>& out) {
     const auto groups = static_cast<std::uint32_t>(kept.groupStart.size() - 1);
     const std::size_t tags = kept.start.size() - 1;
+    const auto window = static_cast<std::int64_t>(settings.windowSeconds);
     const std::uint32_t group = kept.groupTags;
     std::vector<std::uint32_t> counts;  // made as the first group of each kind needs them
     std::vector<Meeting> meetings;
@@ -623,9 +655,9 @@ void FindCandidates(const Activations& kept, const std::vector<double>& chance, 
             if (mode == CountMode::kBits) {
                 bits.words = (tags + 63) / 64;
                 bits.planes.resize(std::size_t{group} * kPlanes * bits.words, 0);
-                CountGroupBits(kept, g, settings.minTogether, counts.data(), bits, progress);
+                CountGroupBits(kept, g, window, settings.minTogether, counts.data(), bits, progress);
             } else {
-                CountGroup<false>(kept, g, settings.minTogether, counts.data(), meetings.data(), touched, progress);
+                CountGroup<false>(kept, g, window, settings.minTogether, counts.data(), meetings.data(), touched, progress);
             }
             for (std::uint32_t own = 0; own < rows; ++own) {
                 std::uint32_t* const row = counts.data() + std::size_t{own} * tags;
@@ -639,7 +671,7 @@ void FindCandidates(const Activations& kept, const std::vector<double>& chance, 
             }
         } else {
             meetings.resize(std::size_t{group} * tags);
-            CountGroup<true>(kept, g, settings.minTogether, counts.data(), meetings.data(), touched, progress);
+            CountGroup<true>(kept, g, window, settings.minTogether, counts.data(), meetings.data(), touched, progress);
             for (std::uint32_t own = 0; own < rows; ++own) {
                 Meeting* const row = meetings.data() + std::size_t{own} * tags;
                 for (const std::uint32_t b : touched[own]) consider(firstTag + own, b, std::exchange(row[b].count, 0));
@@ -856,7 +888,7 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
         groupTags = std::min(groupTags, std::max<std::size_t>(1, share));
     }
     kept.groupTags = static_cast<std::uint32_t>(groupTags);
-    ScansByGroup(kept, window);
+    ScansByGroup(kept);
     std::vector<double> chance(tags);
     for (std::uint32_t t = 0; t < tags; ++t) chance[t] = ChanceNear(kept.Count(t), settings.windowSeconds, periodSeconds);
 
