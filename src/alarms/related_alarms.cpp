@@ -23,8 +23,6 @@ namespace tavrix::alarms {
 
 namespace {
 
-constexpr EventTime kNoTime = std::numeric_limits<EventTime>::min();
-
 // ---------------------------------------------------------------------------
 // The binomial tail, each probability from LogBinomial (alarms/binomial.h).
 
@@ -138,31 +136,40 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
             if (events[i].kind != kActive) continue;
             kept.time[at] = events[i].time;
             kept.tag[at] = events[i].tag;
+            kept.after[at] = kNone;  // here, so that its pages are made on the threads
             ++at;
         }
     });
-    std::vector<EventTime> last(tags, kNoTime);
-    std::vector<std::uint32_t> lastPlace(tags, 0);  // 1 + the place of the tag's last kept activation
+    // Each tag's last kept activation: its time (one far enough back to keep
+    // any first alarm; event times lie well within 2^62 seconds) and 1 + its place.
+    struct Last {
+        EventTime time = std::numeric_limits<EventTime>::min() / 2;
+        std::uint32_t place = 0;
+    };
+    std::vector<Last> last(tags);
+    kept.start.assign(tags + 1, 0);
+    std::uint32_t* const counts = kept.start.data() + 1;
+    EventTime* const times = kept.time.data();
+    std::uint32_t* const tagOf = kept.tag.data();
+    std::uint32_t* const after = kept.after.data();
     std::size_t n = 0;
     for (std::size_t i = 0; i < alarms; ++i) {
-        const EventTime time = kept.time[i];
-        const std::uint32_t tag = kept.tag[i];
-        EventTime& lastKept = last[tag];
-        if (lastKept != kNoTime && time - lastKept < kKeptActivationSeconds) continue;
-        lastKept = time;
-        kept.time[n] = time;
-        kept.tag[n] = tag;
-        const std::uint32_t previous = std::exchange(lastPlace[tag], static_cast<std::uint32_t>(n + 1));
-        if (previous != 0) kept.after[previous - 1] = static_cast<std::uint32_t>(n);
-        kept.after[n] = kNone;
+        const EventTime time = times[i];
+        const std::uint32_t tag = tagOf[i];
+        // Written whether kept or not: n is at most i, a place already read.
+        times[n] = time;
+        tagOf[n] = tag;
+        Last& l = last[tag];
+        if (time - l.time < kKeptActivationSeconds) continue;
+        if (l.place != 0) after[l.place - 1] = static_cast<std::uint32_t>(n);
+        l = Last{time, static_cast<std::uint32_t>(n + 1)};
+        ++counts[tag];
         ++n;
     }
     kept.time.resize(n);
     kept.tag.resize(n);
     kept.after.resize(n);
     if (n >= kNone) throw std::length_error("more alarms than the related figures can take");
-    kept.start.assign(tags + 1, 0);
-    for (const std::uint32_t t : kept.tag) ++kept.start[t + 1];
     std::partial_sum(kept.start.begin(), kept.start.end(), kept.start.begin());
 }
 
