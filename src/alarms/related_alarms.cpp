@@ -153,7 +153,16 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
     std::uint32_t* const tagOf = kept.tag.data();
     std::uint32_t* const after = kept.after.data();
     std::size_t n = 0;
+    // Many tags' last ones do not fit the cache: each is asked for a few
+    // alarms ahead,
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < alarms; ++i) {
+        if (i + kAhead < alarms) __builtin_prefetch(&last[tagOf[i + kAhead]]);
+        // and the link to be set from its last one, once that is known.
+        if (i + kAhead / 2 < alarms) {
+            const std::uint32_t place = last[tagOf[i + kAhead / 2]].place;
+            if (place != 0) __builtin_prefetch(after + place - 1, 1);
+        }
         const EventTime time = times[i];
         const std::uint32_t tag = tagOf[i];
         // Written whether kept or not: n is at most i, a place already read.
