@@ -45,6 +45,14 @@ double TailFrom(double from, int step, double n, double p, double q) {
 // ---------------------------------------------------------------------------
 // The kept activations in time order, and each tag's uncrowded ones.
 
+// The parts of `work` units for threads, each with arrays of a number a tag:
+// no more parts than the work has units a tag, so that their arrays stay
+// within the work's size (millions of tags of an alarm or two each: one).
+std::size_t PartsFor(std::size_t work, std::size_t tags, unsigned threads) {
+    const std::size_t parts = tavrix::threads::ThreadsFor(work, threads, 16);
+    return std::max<std::size_t>(1, std::min(parts, work / std::max<std::size_t>(tags, 1)));
+}
+
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // An activation's window [low, high) among the activations in time order.
@@ -191,7 +199,7 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
 std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t most, unsigned threads) {
     const std::size_t n = kept.time.size();
     const std::size_t tags = kept.start.size() - 1;
-    const std::size_t parts = tavrix::threads::ThreadsFor(n * 4, threads, 16);
+    const std::size_t parts = PartsFor(n * 4, tags, threads);
     kept.crowded.resize(n);
     // sourceAt[p][t]: part p's uncrowded activations of tag t, then where they go.
     std::vector<std::vector<std::uint32_t>>& perTag = kept.sourceAt;
@@ -756,7 +764,7 @@ std::vector<std::vector<std::uint32_t>> FloodMembers(std::span<const TimedEvent>
         offset[f + 1] = offset[f] + (to[f] - from[f]);
     }
     const std::size_t all = offset.back();
-    const std::size_t parts = tavrix::threads::ThreadsFor(all, threads, 16);
+    const std::size_t parts = PartsFor(all, tags, threads);
     struct Piece {
         std::size_t flood;
         std::vector<std::uint32_t> tags;
