@@ -144,7 +144,6 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
             if (events[i].kind != kActive) continue;
             kept.time[at] = events[i].time;
             kept.tag[at] = events[i].tag;
-            kept.after[at] = kNone;  // here, so that its pages are made on the threads
             ++at;
         }
     });
@@ -179,6 +178,7 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
         Last& l = last[tag];
         if (time - l.time < kKeptActivationSeconds) continue;
         if (l.place != 0) after[l.place - 1] = static_cast<std::uint32_t>(n);
+        after[n] = kNone;  // only where kept: the pages past the kept ones stay unmade
         l = Last{time, static_cast<std::uint32_t>(n + 1)};
         ++counts[tag];
         ++n;
