@@ -25,7 +25,6 @@ constexpr std::size_t kStackBytes = std::size_t{2} << 20;
 void ShareOneMallocArena() {
     // A hint: a C library without it (or a sanitizer's allocator) keeps its own way.
     mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 struct WorkerThread::State {

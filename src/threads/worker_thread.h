@@ -12,10 +12,7 @@ namespace tavrix::threads {
 /// from the one malloc arena of the process. Otherwise glibc gives each new
 /// thread an arena of its own, which keeps 64 MiB of address space reserved
 /// for good once its thread is joined, so that under an address-space limit
-/// work on threads would leave less room than one thread had. Blocks of 128
-/// KiB and more are mapped on their own and given back when freed: glibc
-/// would otherwise raise that bound as mapped blocks are freed and keep the
-/// later ones in the heap once freed.
+/// work on threads would leave less room than one thread had.
 void ShareOneMallocArena();
 
 /// A thread on a stack of its own mapping, unmapped when it is joined, so
