@@ -7,6 +7,7 @@
 // that the table and the timeline are those of one file after the other.
 
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <limits>
 #include <optional>
@@ -138,11 +140,14 @@ struct SharedWork {
 };
 
 // Timed events kept in chunks that never move: collecting millions of them
-// copies none as they grow.
+// copies none as they grow. Each chunk is mapped on its own, so that one
+// given back leaves the process at once: from the heap (where glibc puts
+// blocks of this size once it has freed a few mapped ones) the chunks
+// already copied into the timeline would stay resident beside it.
 class EventChunks {
 public:
     void push_back(const TimedEvent& event) {
-        if ((m_Size & kMask) == 0) m_Chunks.push_back(std::make_unique_for_overwrite<TimedEvent[]>(kMask + 1));
+        if ((m_Size & kMask) == 0) m_Chunks.push_back(MapChunk());
         m_Chunks.back()[m_Size & kMask] = event;
         ++m_Size;
     }
@@ -162,7 +167,17 @@ public:
 private:
     static constexpr std::size_t kShift = 16;  // 65,536 events, 1 MiB, a chunk
     static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
-    std::vector<std::unique_ptr<TimedEvent[]>> m_Chunks;
+    static constexpr std::size_t kChunkBytes = (kMask + 1) * sizeof(TimedEvent);
+    struct Unmap {
+        void operator()(TimedEvent* chunk) const { munmap(chunk, kChunkBytes); }
+    };
+    using Chunk = std::unique_ptr<TimedEvent[], Unmap>;
+    static Chunk MapChunk() {
+        void* const chunk = mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (chunk == MAP_FAILED) throw std::bad_alloc();
+        return Chunk(static_cast<TimedEvent*>(chunk));
+    }
+    std::vector<Chunk> m_Chunks;
     std::size_t m_Size = 0;
     std::size_t m_Released = 0;  // chunks given back, from the first
 };
