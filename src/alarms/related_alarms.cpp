@@ -407,6 +407,23 @@ struct DenseProgress {
     std::vector<std::uint32_t> checkAt;
 };
 
+// After A's `scanned`-th activation, its `row` of counts looked at: A gives
+// up (`scanned` becomes kGaveUp) where no B can still reach what a listed
+// pair needs with the activations of A left, each adding at most 1 to a count
+// and 1 to what it needs; else `checkAt` is when one first could fall short.
+void LookAtTheCounts(const Activations& kept, std::uint32_t a, std::uint64_t minTogether, const std::uint32_t* row,
+                     std::uint32_t& scanned, std::uint32_t& checkAt) {
+    const std::size_t tags = kept.start.size() - 1;
+    const std::uint64_t sources = kept.Uncrowded(a);
+    const std::uint64_t need = std::max(minTogether, (sources + 1) / 2) - (sources - scanned);
+    const std::uint32_t best = *std::max_element(row, row + tags);
+    if (best < need) {
+        scanned = kGaveUp;
+    } else {
+        checkAt = static_cast<std::uint32_t>(scanned + (best - need) + 1);
+    }
+}
+
 template <bool kSparse>
 void CountGroup(const Activations& kept, std::uint32_t g, std::int64_t windowSeconds, std::uint64_t minTogether,
                 std::uint32_t* counts, Meeting* meetings, std::vector<std::vector<std::uint32_t>>& touched,
@@ -457,17 +474,8 @@ void CountGroup(const Activations& kept, std::uint32_t g, std::int64_t windowSec
                 const std::uint32_t b = tagOf[j];
                 row[b] += static_cast<std::uint32_t>((after[j] >= window.high) & (b != a));
             }
-            // Each activation adds at most 1 to a count and 1 to what it
-            // needs: none can pass before the need passes the best count.
             if (++scanned == progress.checkAt[own]) {
-                const std::uint64_t sources = kept.Uncrowded(a);
-                const std::uint64_t need = std::max(minTogether, (sources + 1) / 2) - (sources - scanned);
-                const std::uint32_t best = *std::max_element(row, row + tags);
-                if (best < need) {
-                    scanned = kGaveUp;
-                } else {
-                    progress.checkAt[own] = static_cast<std::uint32_t>(scanned + (best - need) + 1);
-                }
+                LookAtTheCounts(kept, a, minTogether, row, scanned, progress.checkAt[own]);
             }
         }
     }
@@ -588,15 +596,8 @@ void CountGroupBits(const Activations& kept, std::uint32_t g, std::int64_t windo
         if (++bits.pending[own] == kMostPending) FlushPlanes(bits, own, row);
         if (++scanned == progress.checkAt[own]) {
             FlushPlanes(bits, own, row);
-            const std::uint64_t sources = kept.Uncrowded(a);
-            const std::uint64_t need = std::max(minTogether, (sources + 1) / 2) - (sources - scanned);
-            const std::uint32_t best = *std::max_element(row, row + tags);
-            if (best < need) {
-                scanned = kGaveUp;
-                --alive;
-            } else {
-                progress.checkAt[own] = static_cast<std::uint32_t>(scanned + (best - need) + 1);
-            }
+            LookAtTheCounts(kept, a, minTogether, row, scanned, progress.checkAt[own]);
+            if (scanned == kGaveUp) --alive;
         }
     }
     for (std::uint32_t own = 0; own < rows; ++own) {
