@@ -18,6 +18,7 @@
 #include "report/source_dates.h"
 #include "scan/log_folder.h"
 #include "scan/scan_error.h"
+#include "scan/scan_run.h"
 
 namespace tavrix::report {
 
@@ -238,6 +239,7 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
         report.m_Summaries.push_back(summary);
         report.m_Sources.push_back(std::move(source));
     }
+    GiveBackKeptEventChunks();  // the scans are done
     // Each folder's figure source names its own table once the tables stay put.
     for (FigureSource& figureSource : report.m_FigureSources) {
         if (figureSource.table == nullptr || options.perFile) continue;

@@ -33,6 +33,7 @@
 #include "scan/event_batch.h"
 #include "scan/log_reader.h"
 #include "scan/piece_budget.h"
+#include "scan/scan_run.h"
 #include "statistics/shared_tag_index.h"
 #include "threads/run_parts.h"
 #include "threads/worker_thread.h"
@@ -141,9 +142,11 @@ struct SharedWork {
 
 // Timed events kept in chunks that never move: collecting millions of them
 // copies none as they grow. Each chunk is mapped on its own, so that one
-// given back leaves the process at once: from the heap (where glibc puts
-// blocks of this size once it has freed a few mapped ones) the chunks
-// already copied into the timeline would stay resident beside it.
+// given back leaves the process: from the heap (where glibc puts blocks of
+// this size once it has freed a few mapped ones) the chunks already copied
+// into the timeline would stay resident beside it. Up to kKeptChunks given
+// back are kept for the scans that follow (a report scans folder after
+// folder): one taken from them is not mapped and its pages made again.
 class EventChunks {
 public:
     void push_back(const TimedEvent& event) {
@@ -168,11 +171,50 @@ private:
     static constexpr std::size_t kShift = 16;  // 65,536 events, 1 MiB, a chunk
     static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
     static constexpr std::size_t kChunkBytes = (kMask + 1) * sizeof(TimedEvent);
-    struct Unmap {
-        void operator()(TimedEvent* chunk) const { munmap(chunk, kChunkBytes); }
+    static constexpr std::size_t kKeptChunks = 32;  // 32 MiB
+    struct Kept {
+        std::mutex lock;
+        std::vector<TimedEvent*> chunks;
     };
-    using Chunk = std::unique_ptr<TimedEvent[], Unmap>;
+
+public:
+    static Kept& KeptChunks() {
+        static Kept kept;  // never destroyed before the scans end: chunks are given back to it
+        return kept;
+    }
+    static void UnmapKept() {
+        Kept& kept = KeptChunks();
+        const std::lock_guard<std::mutex> hold(kept.lock);
+        for (TimedEvent* const chunk : kept.chunks) munmap(chunk, kChunkBytes);
+        kept.chunks.clear();
+    }
+
+private:
+    struct GiveBack {
+        void operator()(TimedEvent* chunk) const {
+            Kept& kept = KeptChunks();
+            {
+                const std::lock_guard<std::mutex> hold(kept.lock);
+                if (kept.chunks.size() < kKeptChunks && kept.chunks.size() < kept.chunks.capacity()) {
+                    kept.chunks.push_back(chunk);
+                    return;
+                }
+            }
+            munmap(chunk, kChunkBytes);
+        }
+    };
+    using Chunk = std::unique_ptr<TimedEvent[], GiveBack>;
     static Chunk MapChunk() {
+        Kept& kept = KeptChunks();
+        {
+            const std::lock_guard<std::mutex> hold(kept.lock);
+            if (kept.chunks.capacity() < kKeptChunks) kept.chunks.reserve(kKeptChunks);
+            if (!kept.chunks.empty()) {
+                TimedEvent* const chunk = kept.chunks.back();
+                kept.chunks.pop_back();
+                return Chunk(chunk);
+            }
+        }
         void* const chunk = mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (chunk == MAP_FAILED) throw std::bad_alloc();
         return Chunk(static_cast<TimedEvent*>(chunk));
@@ -667,4 +709,7 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
 }
 
 }  // namespace detail
+
+void GiveBackKeptEventChunks() { detail::EventChunks::UnmapKept(); }
+
 }  // namespace tavrix

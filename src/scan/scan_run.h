@@ -90,4 +90,9 @@ ScanSummary RunScan(ScanFrontEnd& frontEnd, std::string_view folderText, const C
 /// The processors this process may run on (its affinity mask), at least 1.
 unsigned AvailableProcessors();
 
+/// Runs in pieces with a timeline keep up to 32 MiB of the chunks their timed
+/// events waited in, for the runs that follow (a folder after another); a
+/// caller whose runs are done gives them back with this.
+void GiveBackKeptEventChunks();
+
 }  // namespace tavrix
