@@ -199,6 +199,8 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
             source.table = std::make_unique<TagTable>();
             Timeline events;
             events.keepUntimed = options.perFile && options.figures;
+            // A later folder's scan takes up the chunks this one gives back.
+            KeepEventChunksForTheNextRun(&path != &options.sources.back());
             const ScanSummary scanned =
                 RunScan(*scanFrontEnd, path, options.counting, {*source.table, timed ? &events : nullptr});
             if (scanned.outcome != ScanOutcome::Finished) {
@@ -239,7 +241,7 @@ Report RunReport(const ReportOptions& options, ReportFrontEnd& frontEnd) {
         report.m_Summaries.push_back(summary);
         report.m_Sources.push_back(std::move(source));
     }
-    GiveBackKeptEventChunks();  // the scans are done
+    KeepEventChunksForTheNextRun(false);  // the scans are done
     // Each folder's figure source names its own table once the tables stay put.
     for (FigureSource& figureSource : report.m_FigureSources) {
         if (figureSource.table == nullptr || options.perFile) continue;

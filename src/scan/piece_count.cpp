@@ -144,9 +144,10 @@ struct SharedWork {
 // copies none as they grow. Each chunk is mapped on its own, so that one
 // given back leaves the process: from the heap (where glibc puts blocks of
 // this size once it has freed a few mapped ones) the chunks already copied
-// into the timeline would stay resident beside it. Up to kKeptChunks given
-// back are kept for the scans that follow (a report scans folder after
-// folder): one taken from them is not mapped and its pages made again.
+// into the timeline would stay resident beside it. Where the caller asks
+// (KeepEventChunksForTheNextRun), up to kKeptChunks given back are kept for
+// the next scan (a report scans folder after folder): one taken from them is
+// not mapped and its pages made again.
 class EventChunks {
 public:
     void push_back(const TimedEvent& event) {
@@ -174,6 +175,7 @@ private:
     static constexpr std::size_t kKeptChunks = 32;  // 32 MiB
     struct Kept {
         std::mutex lock;
+        bool keep = false;
         std::vector<TimedEvent*> chunks;
     };
 
@@ -182,9 +184,11 @@ public:
         static Kept kept;  // never destroyed before the scans end: chunks are given back to it
         return kept;
     }
-    static void UnmapKept() {
+    static void KeepForTheNextRun(bool keep) {
         Kept& kept = KeptChunks();
         const std::lock_guard<std::mutex> hold(kept.lock);
+        kept.keep = keep;
+        if (keep) return;
         for (TimedEvent* const chunk : kept.chunks) munmap(chunk, kChunkBytes);
         kept.chunks.clear();
     }
@@ -195,7 +199,7 @@ private:
             Kept& kept = KeptChunks();
             {
                 const std::lock_guard<std::mutex> hold(kept.lock);
-                if (kept.chunks.size() < kKeptChunks && kept.chunks.size() < kept.chunks.capacity()) {
+                if (kept.keep && kept.chunks.size() < kKeptChunks && kept.chunks.size() < kept.chunks.capacity()) {
                     kept.chunks.push_back(chunk);
                     return;
                 }
@@ -710,6 +714,6 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
 
 }  // namespace detail
 
-void GiveBackKeptEventChunks() { detail::EventChunks::UnmapKept(); }
+void KeepEventChunksForTheNextRun(bool keep) { detail::EventChunks::KeepForTheNextRun(keep); }
 
 }  // namespace tavrix

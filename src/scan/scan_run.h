@@ -90,9 +90,10 @@ ScanSummary RunScan(ScanFrontEnd& frontEnd, std::string_view folderText, const C
 /// The processors this process may run on (its affinity mask), at least 1.
 unsigned AvailableProcessors();
 
-/// Runs in pieces with a timeline keep up to 32 MiB of the chunks their timed
-/// events waited in, for the runs that follow (a folder after another); a
-/// caller whose runs are done gives them back with this.
-void GiveBackKeptEventChunks();
+/// Whether the runs in pieces with a timeline that follow keep up to 32 MiB
+/// of the chunks their timed events waited in for the run after them (a
+/// folder after another: its chunks need not be made again), or give them
+/// back at once, as by default. `false` also gives back those kept.
+void KeepEventChunksForTheNextRun(bool keep);
 
 }  // namespace tavrix
