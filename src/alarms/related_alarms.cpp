@@ -54,6 +54,7 @@ std::size_t PartsFor(std::size_t work, std::size_t tags, unsigned threads) {
 }
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kFar = std::numeric_limits<std::uint32_t>::max();
 
 // An activation's window [low, high) among the activations in time order.
 struct Window {
@@ -86,6 +87,10 @@ struct Activations {
     std::uint32_t groupTags = 1;
     std::vector<std::uint32_t> groupStart;
     PerActivation<std::uint32_t> byGroup;
+    // Beside each scan of byGroup, unless the groups count by bits (which
+    // slide by the times): how far its window reaches back from its place
+    // (low 16 bits) and on (high 16), or kFar where either is 65,535 or more.
+    PerActivation<std::uint32_t> reach;
     std::uint64_t meanWindow = 0;  // the uncrowded activations' windows' mean length, rounded down
     bool bits = false;             // the dense groups count by bits (CountGroupBits)
     // Tag t's kept activations' times, times[start[t]] to times[start[t + 1]],
@@ -246,9 +251,10 @@ std::uint64_t MarkCrowded(Activations& kept, std::int64_t window, std::uint64_t 
 }
 
 // The uncrowded activations to their group's scans (groups of
-// kept.groupTags tags), in MarkCrowded's parts; and where each tag's go among
-// the sources.
-void ScansByGroup(Activations& kept) {
+// kept.groupTags tags), in MarkCrowded's parts, with their windows' reach
+// found again as they slide unless the groups count by bits; and where each
+// tag's go among the sources.
+void ScansByGroup(Activations& kept, std::int64_t window) {
     const std::size_t n = kept.time.size();
     const std::size_t tags = kept.start.size() - 1;
     std::vector<std::vector<std::uint32_t>>& perTag = kept.sourceAt;
@@ -273,46 +279,88 @@ void ScansByGroup(Activations& kept) {
         kept.groupStart[g + 1] = at;
     }
     kept.byGroup.resize(kept.sourceStart[tags]);
+    if (!kept.bits) kept.reach.resize(kept.sourceStart[tags]);
+    const EventTime* const time = kept.time.data();
     tavrix::threads::RunParts(parts, [&](std::size_t p) {
         std::vector<std::uint32_t>& groupAt = perGroup[p];
-        for (std::size_t i = partStart(p); i < partStart(p + 1); ++i) {
+        const std::size_t first = partStart(p);
+        if (first == partStart(p + 1)) return;
+        auto low = static_cast<std::size_t>(std::lower_bound(time, time + n, time[first] - window) - time);
+        std::size_t high = low;
+        for (std::size_t i = first; i < partStart(p + 1); ++i) {
+            if (!kept.bits) {
+                while (time[low] < time[i] - window) ++low;
+                while (high < n && time[high] <= time[i] + window) ++high;
+            }
             if (kept.crowded[i] != 0) continue;
-            kept.byGroup[groupAt[kept.tag[i] / group]++] = static_cast<std::uint32_t>(i);
+            const std::uint32_t at = groupAt[kept.tag[i] / group]++;
+            kept.byGroup[at] = static_cast<std::uint32_t>(i);
+            if (kept.bits) continue;
+            const std::size_t back = i - low;
+            const std::size_t on = high - i;
+            kept.reach[at] = back < 0xFFFF && on < 0xFFFF ? static_cast<std::uint32_t>(back | on << 16) : kFar;
         }
     });
 }
 
-// The window of the activation at `place` (W = `window`), given the window
-// of an earlier one: both ends only move forwards, by a doubling search.
-Window NextWindow(const EventTime* time, std::uint32_t n, std::uint32_t place, std::int64_t window, Window from) {
-    const auto forward = [&](std::uint64_t at, auto before) {
-        // The first place from `at` on where `before` no longer holds (it
-        // holds before `at`, and then up to a place): a few steps, then
-        // steps that double, then a binary search.
-        for (int near = 0; near < 16; ++near, ++at) {
-            if (at == n || !before(time[at])) return static_cast<std::uint32_t>(at);
-        }
-        std::uint64_t step = 1;
-        while (at + step <= n && before(time[at + step - 1])) {
-            at += step;
-            step *= 2;
-        }
-        std::uint64_t high = std::min<std::uint64_t>(n, at + step);
-        while (at < high) {
-            const std::uint64_t middle = at + (high - at) / 2;
-            if (before(time[middle])) {
-                at = middle + 1;
-            } else {
-                high = middle;
+
+// The first place in [low, n] where `before` (true, then false from a place
+// on, up the times) is false, looked for from `guess` outwards: steps that
+// double away from it, then a binary search.
+template <class Before>
+std::uint32_t FirstNotBefore(const EventTime* time, std::uint64_t low, std::uint64_t n, std::uint64_t guess,
+                             Before before) {
+    std::uint64_t high = n;  // the answer lies in [low, high]
+    if (guess < n && before(time[guess])) {
+        low = guess + 1;
+        for (std::uint64_t step = 1; low + step - 1 < n; step *= 2) {
+            if (!before(time[low + step - 1])) {
+                high = low + step - 1;
+                break;
             }
+            low += step;
         }
-        return static_cast<std::uint32_t>(at);
-    };
+    } else {
+        high = std::min(guess, n);
+        for (std::uint64_t step = 1; high > low; step *= 2) {
+            const std::uint64_t at = high - std::min(step, high - low);
+            if (before(time[at])) {
+                low = at + 1;
+                break;
+            }
+            high = at;
+        }
+    }
+    while (low < high) {
+        const std::uint64_t middle = low + (high - low) / 2;
+        if (before(time[middle])) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return static_cast<std::uint32_t>(low);
+}
+
+// The window of the activation at `place` (W = `window`), given the window
+// of an earlier one: both ends only move forwards, and are looked for from
+// the place itself outwards, the window lying around it.
+Window NextWindow(const EventTime* time, std::uint32_t n, std::uint32_t place, std::int64_t window, Window from) {
     const EventTime at = time[place];
     Window next;
-    next.low = forward(from.low, [&](EventTime t) { return t < at - window; });
-    next.high = forward(std::max(from.high, next.low), [&](EventTime t) { return t <= at + window; });
+    next.low = FirstNotBefore(time, from.low, n, std::max(from.low, place), [&](EventTime t) { return t < at - window; });
+    const std::uint64_t highFrom = std::max(from.high, next.low);
+    next.high = FirstNotBefore(time, highFrom, n, std::max<std::uint64_t>(highFrom, place),
+                               [&](EventTime t) { return t <= at + window; });
     return next;
+}
+
+// The window of group scan `r`, at `place`: from its reach where it has one,
+// else looked for from the last one's.
+Window WindowOf(const Activations& kept, std::uint32_t r, std::uint32_t place, std::int64_t window, Window last) {
+    const std::uint32_t reach = kept.reach.empty() ? kFar : kept.reach[r];
+    if (reach != kFar) return Window{place - (reach & 0xFFFF), place + (reach >> 16)};
+    return NextWindow(kept.time.data(), static_cast<std::uint32_t>(kept.time.size()), place, window, last);
 }
 
 // Each tag's uncrowded activations' times, in time order, in the parts of
@@ -453,10 +501,11 @@ void CountGroup(const Activations& kept, std::uint32_t g, std::int64_t windowSec
                 const std::uint32_t from = ahead - std::min(ahead, half);
                 const std::uint32_t to = std::min(n - 1, ahead + half);
                 for (std::uint32_t j = from; j <= to; j += 16) __builtin_prefetch(tagOf + j);
-                __builtin_prefetch(time + from);
-                __builtin_prefetch(time + to);
+                if (kept.reach.empty()) {
+                    for (std::uint32_t j = from; j <= to; j += 8) __builtin_prefetch(time + j);
+                }
             }
-            window = NextWindow(time, n, place, windowSeconds, window);
+            window = WindowOf(kept, r, place, windowSeconds, window);
             Meeting* const row = meetings + std::size_t{own} * tags;
             for (std::uint32_t j = window.low; j < window.high; ++j) {
                 const std::uint32_t b = tagOf[j];
@@ -468,7 +517,7 @@ void CountGroup(const Activations& kept, std::uint32_t g, std::int64_t windowSec
         } else {
             std::uint32_t& scanned = progress.scanned[own];
             if (scanned == kGaveUp) continue;
-            window = NextWindow(time, n, place, windowSeconds, window);
+            window = WindowOf(kept, r, place, windowSeconds, window);
             std::uint32_t* const row = counts + std::size_t{own} * tags;
             for (std::uint32_t j = window.low; j < window.high; ++j) {
                 const std::uint32_t b = tagOf[j];
@@ -580,7 +629,7 @@ void CountGroupBits(const Activations& kept, std::uint32_t g, std::int64_t windo
         const EventTime at = time[place];
         if (high < n && time[high] < at - windowSeconds) {
             while (low < high) leave(low++);
-            low = high = NextWindow(time, n, place, windowSeconds, Window{high, high}).low;
+            low = high = FirstNotBefore(time, high, n, std::max(high, place), [&](EventTime t) { return t < at - windowSeconds; });
         }
         while (high < n && time[high] <= at + windowSeconds) enter(high++);
         while (time[low] < at - windowSeconds) leave(low++);
@@ -913,7 +962,7 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
         groupTags = std::min(groupTags, std::max<std::size_t>(1, share));
     }
     kept.groupTags = static_cast<std::uint32_t>(groupTags);
-    ScansByGroup(kept);
+    ScansByGroup(kept, window);
     std::vector<double> chance(tags);
     for (std::uint32_t t = 0; t < tags; ++t) chance[t] = ChanceNear(kept.Count(t), settings.windowSeconds, periodSeconds);
 
