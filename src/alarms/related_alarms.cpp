@@ -304,54 +304,14 @@ void ScansByGroup(Activations& kept, std::int64_t window) {
 }
 
 
-// The first place in [low, n] where `before` (true, then false from a place
-// on, up the times) is false, looked for from `guess` outwards: steps that
-// double away from it, then a binary search.
-template <class Before>
-std::uint32_t FirstNotBefore(const EventTime* time, std::uint64_t low, std::uint64_t n, std::uint64_t guess,
-                             Before before) {
-    std::uint64_t high = n;  // the answer lies in [low, high]
-    if (guess < n && before(time[guess])) {
-        low = guess + 1;
-        for (std::uint64_t step = 1; low + step - 1 < n; step *= 2) {
-            if (!before(time[low + step - 1])) {
-                high = low + step - 1;
-                break;
-            }
-            low += step;
-        }
-    } else {
-        high = std::min(guess, n);
-        for (std::uint64_t step = 1; high > low; step *= 2) {
-            const std::uint64_t at = high - std::min(step, high - low);
-            if (before(time[at])) {
-                low = at + 1;
-                break;
-            }
-            high = at;
-        }
-    }
-    while (low < high) {
-        const std::uint64_t middle = low + (high - low) / 2;
-        if (before(time[middle])) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return static_cast<std::uint32_t>(low);
-}
-
 // The window of the activation at `place` (W = `window`), given the window
-// of an earlier one: both ends only move forwards, and are looked for from
-// the place itself outwards, the window lying around it.
+// of an earlier one: both ends only move forwards.
 Window NextWindow(const EventTime* time, std::uint32_t n, std::uint32_t place, std::int64_t window, Window from) {
     const EventTime at = time[place];
     Window next;
-    next.low = FirstNotBefore(time, from.low, n, std::max(from.low, place), [&](EventTime t) { return t < at - window; });
-    const std::uint64_t highFrom = std::max(from.high, next.low);
-    next.high = FirstNotBefore(time, highFrom, n, std::max<std::uint64_t>(highFrom, place),
-                               [&](EventTime t) { return t <= at + window; });
+    next.low = static_cast<std::uint32_t>(std::lower_bound(time + from.low, time + n, at - window) - time);
+    const EventTime* const high = std::upper_bound(time + std::max(from.high, next.low), time + n, at + window);
+    next.high = static_cast<std::uint32_t>(high - time);
     return next;
 }
 
@@ -629,7 +589,7 @@ void CountGroupBits(const Activations& kept, std::uint32_t g, std::int64_t windo
         const EventTime at = time[place];
         if (high < n && time[high] < at - windowSeconds) {
             while (low < high) leave(low++);
-            low = high = FirstNotBefore(time, high, n, std::max(high, place), [&](EventTime t) { return t < at - windowSeconds; });
+            low = high = static_cast<std::uint32_t>(std::lower_bound(time + high, time + n, at - windowSeconds) - time);
         }
         while (high < n && time[high] <= at + windowSeconds) enter(high++);
         while (time[low] < at - windowSeconds) leave(low++);
