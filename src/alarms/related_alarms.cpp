@@ -494,11 +494,11 @@ void CountGroup(const Activations& kept, std::uint32_t g, std::int64_t windowSec
 // in the window of the group's scan are bits of `present`, kept as the
 // window slides on in time order (each activation enters and leaves it once;
 // a tag's bit is cleared as its last activation in the window leaves), and
-// each A's counts are kPlanes planes of
-// bits, plane k holding bit k of every B's count: a scan adds the window's
-// bits to its A's planes as a binary counter adds one, carrying into the next
-// plane while a carry is left. The planes go into `counts` before they can
-// overflow, and whenever the give-up of DenseProgress looks at the counts.
+// each A's counts are kPlanes planes of bits, plane k holding bit k of every
+// B's count: a scan adds the window's bits to its A's planes as a binary
+// counter adds one, carrying into the next plane while a carry is left. The
+// planes go into `counts` before they can overflow, and whenever the give-up
+// of DenseProgress looks at the counts.
 constexpr std::uint32_t kPlanes = 16;
 constexpr std::uint32_t kMostPending = (std::uint32_t{1} << kPlanes) - 1;
 
@@ -539,12 +539,19 @@ inline void AddToPlanesInline(std::uint64_t* plane, std::uint64_t* carry, std::s
     }
 }
 
+// The same, compiled for the baseline and, where the compiler targets
+// x86-64, once more for AVX2 (run only where the line kernel is AVX2's).
 void AddToPlanes(std::uint64_t* plane, std::uint64_t* carry, std::size_t words) { AddToPlanesInline(plane, carry, words); }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("avx2"))) void AddToPlanesAvx2(std::uint64_t* plane, std::uint64_t* carry, std::size_t words) {
     AddToPlanesInline(plane, carry, words);
 }
-
+#else
+void AddToPlanesAvx2(std::uint64_t* plane, std::uint64_t* carry, std::size_t words) {
+    AddToPlanesInline(plane, carry, words);
+}
+#endif
 
 void CountGroupBits(const Activations& kept, std::uint32_t g, std::int64_t windowSeconds, std::uint64_t minTogether,
                     std::uint32_t* counts, BitCounts& bits, DenseProgress& progress) {
