@@ -206,10 +206,25 @@ void WalkSlice(const PeriodDays& calendar, std::span<const TimedEvent> events, c
 }
 
 // The slices of `events` walked on up to `threads` threads, one a thread.
+// With the episodes each slice holds 32 bytes a tag up to the greatest it
+// meets: no more slices than the events have events a tag, so that millions
+// of tags of an event or two each are one slice, not one a thread.
 template <bool kEpisodes>
 std::vector<Slice> WalkSlices(const PeriodDays& calendar, std::span<const TimedEvent> events,
                               const PeriodSettings& settings, unsigned threads) {
-    const std::size_t parts = threads::ThreadsFor(events.size(), threads, 16);
+    std::size_t parts = threads::ThreadsFor(events.size(), threads, 16);
+    if (kEpisodes && parts > 1) {
+        std::vector<std::uint32_t> greatest(parts, 0);
+        threads::RunParts(parts, [&](std::size_t part) {
+            std::uint32_t most = 0;
+            for (std::size_t i = events.size() * part / parts; i < events.size() * (part + 1) / parts; ++i) {
+                most = std::max(most, events[i].tag);
+            }
+            greatest[part] = most;
+        });
+        const std::size_t tags = std::size_t{*std::max_element(greatest.begin(), greatest.end())} + 1;
+        parts = std::max<std::size_t>(1, std::min(parts, events.size() / tags));
+    }
     std::vector<Slice> slices(parts);
     threads::RunParts(parts, [&](std::size_t part) {
         const std::size_t from = events.size() * part / parts;
