@@ -303,7 +303,6 @@ void ScansByGroup(Activations& kept, std::int64_t window) {
     });
 }
 
-
 // The window of the activation at `place` (W = `window`), given the window
 // of an earlier one: both ends only move forwards.
 Window NextWindow(const EventTime* time, std::uint32_t n, std::uint32_t place, std::int64_t window, Window from) {
