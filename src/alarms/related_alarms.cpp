@@ -71,7 +71,8 @@ struct Activations {
     PerActivation<std::uint32_t> tag;  // in timeline order
     // The place of the same tag's next kept activation (kNone after its
     // last), in timeline order: the last of a tag in a window [low, high) is
-    // the one whose `after` is at least high.
+    // the one whose `after` is at least high. Made only where the groups
+    // count by visits (LinkTheNextOnes).
     PerActivation<std::uint32_t> after;
     std::vector<std::uint32_t> start;  // n(t) = start[t + 1] - start[t]
     PerActivation<std::uint8_t> crowded;  // 1 for a crowded activation, in timeline order
@@ -142,7 +143,6 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
     for (Part& part : found) alarms += std::exchange(part.alarms, alarms);
     kept.time.resize(alarms);
     kept.tag.resize(alarms);
-    kept.after.resize(alarms);
     tavrix::threads::RunParts(parts, [&](std::size_t p) {
         std::size_t at = found[p].alarms;
         for (std::size_t i = partStart(p); i < partStart(p + 1); ++i) {
@@ -152,47 +152,54 @@ void KeepActivations(std::span<const TimedEvent> events, std::size_t tags, Activ
             ++at;
         }
     });
-    // Each tag's last kept activation: its time (one far enough back to keep
-    // any first alarm; event times lie well within 2^62 seconds) and 1 + its place.
-    struct Last {
-        EventTime time = std::numeric_limits<EventTime>::min() / 2;
-        std::uint32_t place = 0;
-    };
-    std::vector<Last> last(tags);
+    // Each tag's last kept activation's time: one far enough back to keep
+    // any first alarm (event times lie well within 2^62 seconds).
+    std::vector<EventTime> last(tags, std::numeric_limits<EventTime>::min() / 2);
     kept.start.assign(tags + 1, 0);
     std::uint32_t* const counts = kept.start.data() + 1;
     EventTime* const times = kept.time.data();
     std::uint32_t* const tagOf = kept.tag.data();
-    std::uint32_t* const after = kept.after.data();
     std::size_t n = 0;
     // Many tags' last ones do not fit the cache: each is asked for a few
-    // alarms ahead,
+    // alarms ahead.
     constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < alarms; ++i) {
         if (i + kAhead < alarms) __builtin_prefetch(&last[tagOf[i + kAhead]]);
-        // and the link to be set from its last one, once that is known.
-        if (i + kAhead / 2 < alarms) {
-            const std::uint32_t place = last[tagOf[i + kAhead / 2]].place;
-            if (place != 0) __builtin_prefetch(after + place - 1, 1);
-        }
         const EventTime time = times[i];
         const std::uint32_t tag = tagOf[i];
         // Written whether kept or not: n is at most i, a place already read.
         times[n] = time;
         tagOf[n] = tag;
-        Last& l = last[tag];
-        if (time - l.time < kKeptActivationSeconds) continue;
-        if (l.place != 0) after[l.place - 1] = static_cast<std::uint32_t>(n);
-        after[n] = kNone;  // only where kept: the pages past the kept ones stay unmade
-        l = Last{time, static_cast<std::uint32_t>(n + 1)};
+        if (time - last[tag] < kKeptActivationSeconds) continue;
+        last[tag] = time;
         ++counts[tag];
         ++n;
     }
+    // The arrays' pages past the kept ones go back to the system.
+    GiveBackPages(times + n, (alarms - n) * sizeof(EventTime));
+    GiveBackPages(tagOf + n, (alarms - n) * sizeof(std::uint32_t));
     kept.time.resize(n);
     kept.tag.resize(n);
-    kept.after.resize(n);
     if (n >= kNone) throw std::length_error("more alarms than the related figures can take");
     std::partial_sum(kept.start.begin(), kept.start.end(), kept.start.begin());
+}
+
+// Each kept activation's `after`, from the last one back: the next one of
+// each tag is asked for a few activations ahead, as many tags' do not fit
+// the cache.
+void LinkTheNextOnes(Activations& kept) {
+    const std::size_t n = kept.tag.size();
+    std::vector<std::uint32_t> next(kept.start.size() - 1, kNone);
+    kept.after.resize(n);
+    const std::uint32_t* const tagOf = kept.tag.data();
+    std::uint32_t* const after = kept.after.data();
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = n; i-- > 0;) {
+        if (i >= kAhead) __builtin_prefetch(&next[tagOf[i - kAhead]]);
+        const std::uint32_t tag = tagOf[i];
+        after[i] = next[tag];
+        next[tag] = static_cast<std::uint32_t>(i);
+    }
 }
 
 // Each activation's window [low, high) and the activations of each tag within
@@ -492,7 +499,8 @@ void CountGroup(const Activations& kept, std::uint32_t g, std::int64_t windowSec
 // A dense count of few tags, as bits: the tags that have a kept activation
 // in the window of the group's scan are bits of `present`, kept as the
 // window slides on in time order (each activation enters and leaves it once;
-// a tag's bit is cleared as its last activation in the window leaves), and
+// a tag's bit is cleared as its count of activations in the window falls to
+// none), and
 // each A's counts are kPlanes planes of bits, plane k holding bit k of every
 // B's count: a scan adds the window's bits to its A's planes as a binary
 // counter adds one, carrying into the next plane while a carry is left. The
@@ -506,6 +514,7 @@ struct BitCounts {
     std::vector<std::uint64_t> planes; // kPlanes sets a row of the group
     std::vector<std::uint32_t> pending;  // the adds in each row's planes
     std::vector<std::uint64_t> present;
+    std::vector<std::uint32_t> inWindow;  // each tag's activations in the window
     std::vector<std::uint64_t> carry;
 };
 
@@ -563,8 +572,10 @@ void CountGroupBits(const Activations& kept, std::uint32_t g, std::int64_t windo
     const auto rows = static_cast<std::uint32_t>(progress.scanned.size());
     bits.pending.assign(rows, 0);
     bits.present.assign(words, 0);
+    bits.inWindow.assign(tags, 0);
     bits.carry.resize(words);
     std::uint64_t* const present = bits.present.data();
+    std::uint32_t* const inWindow = bits.inWindow.data();
     std::uint64_t* const carry = bits.carry.data();
     static const bool avx2 = tavrix::ChosenLineKernel() == tavrix::LineKernel::Avx2;
     std::uint32_t alive = 0;
@@ -573,14 +584,14 @@ void CountGroupBits(const Activations& kept, std::uint32_t g, std::int64_t windo
     const auto n = static_cast<std::uint32_t>(kept.time.size());
     std::uint32_t low = 0;   // the window's set holds [low, high)
     std::uint32_t high = 0;
-    const std::uint32_t* const after = kept.after.data();
     const auto enter = [&](std::uint32_t j) {
         const std::uint32_t b = tagOf[j];
+        ++inWindow[b];
         present[b >> 6] |= std::uint64_t{1} << (b & 63);
     };
     const auto leave = [&](std::uint32_t j) {
         const std::uint32_t b = tagOf[j];
-        const std::uint64_t gone = after[j] >= high ? 1 : 0;
+        const std::uint64_t gone = --inWindow[b] == 0 ? 1 : 0;
         present[b >> 6] &= ~(gone << (b & 63));
     };
     for (std::uint32_t r = begin; r < end && alive != 0; ++r) {
@@ -928,6 +939,7 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
         groupTags = std::min(groupTags, std::max<std::size_t>(1, share));
     }
     kept.groupTags = static_cast<std::uint32_t>(groupTags);
+    if (!kept.bits) LinkTheNextOnes(kept);
     ScansByGroup(kept, window);
     std::vector<double> chance(tags);
     for (std::uint32_t t = 0; t < tags; ++t) chance[t] = ChanceNear(kept.Count(t), settings.windowSeconds, periodSeconds);

@@ -14,7 +14,6 @@
 
 #include "threads/run_parts.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace tavrix::alarms {
@@ -302,12 +301,12 @@ void MergeSlice(const std::vector<Run>& runs, const std::size_t* from, const std
     }
 }
 
-// Gives back the whole pages of [*from, to) to the system (they read as
-// zeros afterwards) and moves *from up to the last of them.
-void GiveBackPages(std::uintptr_t* from, std::uintptr_t to, std::uintptr_t page) {
+// Gives back the whole pages of [*from, to) to the system (*from is on a
+// page's start) and moves *from up to the end of the last of them.
+void GiveBackReadPages(std::uintptr_t* from, std::uintptr_t to, std::uintptr_t page) {
     const std::uintptr_t last = to & ~(page - 1);
     if (last <= *from) return;
-    madvise(reinterpret_cast<void*>(*from), last - *from, MADV_DONTNEED);
+    GiveBackPages(reinterpret_cast<void*>(*from), last - *from);
     *from = last;
 }
 
@@ -395,7 +394,7 @@ void ReportTimeline::SortByTime(unsigned threads) {
         if (round + 1 == kRounds) break;
         const std::size_t* const read = &splits[(round + 1) * workers * count];
         for (std::size_t r = 0; r < count; ++r) {
-            GiveBackPages(&given[r], reinterpret_cast<std::uintptr_t>(runs[r].begin + read[r]), page);
+            GiveBackReadPages(&given[r], reinterpret_cast<std::uintptr_t>(runs[r].begin + read[r]), page);
         }
     }
     m_Parts.clear();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace tavrix {
 
@@ -19,6 +20,14 @@ void AdviseHugePages(void* begin, std::size_t bytes) noexcept {
     // A kernel without transparent huge pages says EINVAL: the memory is
     // then used as it is.
     madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+void GiveBackPages(void* begin, std::size_t bytes) noexcept {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(page - 1);
+    if (to <= from) return;
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 }  // namespace tavrix

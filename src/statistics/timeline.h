@@ -40,6 +40,11 @@ static_assert(sizeof(TimedEvent) == 16, "a year of one-second events must stay w
 /// not every 4 KiB. Only a hint; nothing changes where it is not taken.
 void AdviseHugePages(void* begin, std::size_t bytes) noexcept;
 
+/// Gives the whole pages within [begin, begin + bytes) back to the system:
+/// they read as zeros afterwards, and cost no memory until written again.
+/// For the unused tail of an array that has shrunk in place.
+void GiveBackPages(void* begin, std::size_t bytes) noexcept;
+
 /// An allocator whose elements, made without a value, are left as they come:
 /// a vector of millions of events that is resized and then filled (on
 /// several threads) is not first filled with zeros on one. A large array is
