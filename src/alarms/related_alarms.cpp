@@ -925,8 +925,12 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
 
     const auto window = static_cast<std::int64_t>(settings.windowSeconds);
     out.keptActivations = kept.time.size();
-    const std::size_t parts = tavrix::threads::ThreadsFor(kept.time.size(), threads, 16);
     out.crowdedActivations = MarkCrowded(kept, window, settings.maxWindow, threads);
+    // The search's work is the uncrowded activations' windows, not their
+    // number: a few hundred thousand of them may each have dozens of others near.
+    const std::uint64_t uncrowded = kept.time.size() - out.crowdedActivations;
+    const std::size_t parts =
+        tavrix::threads::ThreadsFor(uncrowded * std::max<std::uint64_t>(kept.meanWindow, 1), threads, 16);
     // Groups as large as the counts' cache allows, and, on threads, small
     // enough that each thread takes a few of them: the threads take the
     // next group left until none is. Counting by bits, each group slides
