@@ -5,7 +5,9 @@
 // day-by-day figures and its longest silence: one row a rule that can be got
 // wrong, each from folders written by hand.
 
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "alarms/alarm_options.h"
+#include "alarms/console_figures.h"
 #include "front_ends.h"
 #include "fsutil/output_sink.h"
 #include "report/report_run.h"
 #include "report/report_writers.h"
 #include "test_folder.h"
+#include "threads/run_parts.h"
 
 namespace tavrix {
 namespace {
@@ -244,6 +248,36 @@ TEST(ConsoleFigures, AnEightBitFolderNameHasItsBytesInTheKpi) {
     }
     EXPECT_NE(kpi.find("\"source_hex\":\"" + hex + "\""), std::string::npos) << kpi.substr(kpi.find("\"sources\""), 300);
     EXPECT_EQ(kpi.find("\"source_hex\"", kpi.find("\"source_hex\"") + 1), std::string::npos) << "only the 8-bit name";
+}
+
+// The sources asked for come out whole, each in time order (ties in the
+// timeline's order), on threads as on one; the others come out empty.
+TEST(ConsoleFigures, SomeSourcesAreGatheredEachInTimeOrder) {
+    // Enough events for the slices to be counted on threads.
+    const std::size_t n = threads::kWorkForThreads + 3001;
+    TimedEvents events;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        events.emplace_back(EventTime{100} + i / 2, i, i % 3 == 0 ? kActive : kInactive, static_cast<std::uint16_t>(i % 5 % 4));
+    }
+    for (const unsigned threads : {1u, 4u}) {
+        const alarms::SourceCounts counts(events, 4, threads);
+        EXPECT_EQ(counts.Of(0), (n + 4) / 5 + n / 5);  // i % 5 is 0 or 4
+        EXPECT_EQ(counts.Of(3), (n + 1) / 5);
+        const alarms::EventsBySource some = counts.Gather({true, false, true, false});
+        EXPECT_EQ(some.events.size(), counts.Of(0) + counts.Of(2));
+        EXPECT_TRUE(some.Of(1).empty());
+        EXPECT_TRUE(some.Of(3).empty());
+        for (const std::uint16_t source : {0, 2}) {
+            std::vector<std::uint32_t> want;
+            for (const TimedEvent& event : events) {
+                if (event.source == source) want.push_back(event.tag);
+            }
+            std::vector<std::uint32_t> got;
+            for (const TimedEvent& event : some.Of(source)) got.push_back(event.tag);
+            EXPECT_EQ(got, want) << "source " << source << " on " << threads << " threads";
+        }
+    }
+    EXPECT_THROW(alarms::SourceCounts(events, 3), std::out_of_range);
 }
 
 }  // namespace

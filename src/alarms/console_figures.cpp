@@ -34,35 +34,50 @@ DayByDay ComputeDayByDay(const std::optional<Period>& period, std::span<const Ti
     return result;
 }
 
-EventsBySource GatherBySource(std::span<const TimedEvent> events, std::size_t sources, unsigned threads) {
-    // A counting sort in slices on threads, each with counters of its own, so
-    // that the copy (and the first touch of its pages) is shared out too.
-    const std::size_t slices = threads::ThreadsFor(events.size(), threads, 16);
-    const auto sliceStart = [&](std::size_t slice) { return events.size() * slice / slices; };
-    std::vector<std::vector<std::size_t>> next(slices, std::vector<std::size_t>(sources, 0));
-    threads::RunParts(slices, [&](std::size_t slice) {
-        std::vector<std::size_t>& counts = next[slice];
+SourceCounts::SourceCounts(std::span<const TimedEvent> events, std::size_t sources, unsigned threads)
+    : m_Events(events),
+      m_Slices(threads::ThreadsFor(events.size(), threads, 16)),
+      m_Counts(m_Slices, std::vector<std::size_t>(sources, 0)),
+      m_Totals(sources, 0) {
+    // Each slice with counters of its own, so that the gathers' copies (and
+    // the first touch of their pages) are shared out on the threads too.
+    const auto sliceStart = [&](std::size_t slice) { return events.size() * slice / m_Slices; };
+    threads::RunParts(m_Slices, [&](std::size_t slice) {
+        std::vector<std::size_t>& counts = m_Counts[slice];
         for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) {
-            if (events[i].source >= sources) throw std::out_of_range("a timed event of no known source");
+            if (events[i].source >= counts.size()) throw std::out_of_range("a timed event of no known source");
             ++counts[events[i].source];
         }
     });
+    for (const std::vector<std::size_t>& counts : m_Counts) {
+        for (std::size_t source = 0; source < sources; ++source) m_Totals[source] += counts[source];
+    }
+}
+
+EventsBySource SourceCounts::Gather(const std::vector<bool>& wanted) const {
+    const std::size_t sources = m_Totals.size();
+    if (wanted.size() != sources) throw std::invalid_argument("a flag a source is wanted");
     EventsBySource out;
     out.starts.assign(sources + 1, 0);
+    std::vector<std::vector<std::size_t>> next(m_Slices, std::vector<std::size_t>(sources, 0));
     std::size_t total = 0;
     for (std::size_t source = 0; source < sources; ++source) {
         out.starts[source] = total;
-        for (std::vector<std::size_t>& counts : next) {
-            const std::size_t count = counts[source];
-            counts[source] = total;  // where this slice's events of the source go
-            total += count;
+        if (!wanted[source]) continue;
+        for (std::size_t slice = 0; slice < m_Slices; ++slice) {
+            next[slice][source] = total;  // where this slice's events of the source go
+            total += m_Counts[slice][source];
         }
     }
     out.starts[sources] = total;
-    out.events.resize(events.size());
-    threads::RunParts(slices, [&](std::size_t slice) {
+    out.events.resize(total);
+    const auto sliceStart = [&](std::size_t slice) { return m_Events.size() * slice / m_Slices; };
+    threads::RunParts(m_Slices, [&](std::size_t slice) {
         std::vector<std::size_t>& at = next[slice];
-        for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) out.events[at[events[i].source]++] = events[i];
+        for (std::size_t i = sliceStart(slice); i < sliceStart(slice + 1); ++i) {
+            const TimedEvent& event = m_Events[i];
+            if (wanted[event.source]) out.events[at[event.source]++] = event;
+        }
     });
     return out;
 }

@@ -30,10 +30,9 @@ struct DayByDay {
 DayByDay ComputeDayByDay(const std::optional<Period>& period, std::span<const TimedEvent> events,
                          unsigned threads = 1);
 
-/// Each source's events of `events` (in time order), gathered source by
-/// source, each source's still in time order: `starts[s]` to `starts[s + 1]`
-/// are those of source number s (below `sources`). A stable counting sort on
-/// up to `threads` threads: 16 bytes an event and 8 a source and thread.
+/// Some sources' events of a timeline, gathered source by source, each
+/// source's still in time order: `starts[s]` to `starts[s + 1]` are those of
+/// source number s (an empty range for a source not gathered).
 struct EventsBySource {
     TimedEvents events;
     std::vector<std::size_t> starts;
@@ -41,7 +40,28 @@ struct EventsBySource {
         return {events.data() + starts[source], starts[source + 1] - starts[source]};
     }
 };
-EventsBySource GatherBySource(std::span<const TimedEvent> events, std::size_t sources, unsigned threads = 1);
+
+/// The events of each source (a number below `sources`) of `events` (in time
+/// order, which must outlive it), counted in slices on up to `threads`
+/// threads (8 bytes a source and slice), so that the events of a few sources
+/// at a time can then be gathered.
+class SourceCounts {
+public:
+    SourceCounts(std::span<const TimedEvent> events, std::size_t sources, unsigned threads = 1);
+
+    /// Source number `source`'s events.
+    std::size_t Of(std::size_t source) const { return m_Totals.at(source); }
+
+    /// The events of the sources that `wanted` (one flag a source) names:
+    /// a stable counting sort in the same slices, 16 bytes an event gathered.
+    EventsBySource Gather(const std::vector<bool>& wanted) const;
+
+private:
+    std::span<const TimedEvent> m_Events;
+    std::size_t m_Slices = 1;
+    std::vector<std::vector<std::size_t>> m_Counts;  // each slice's events of each source
+    std::vector<std::size_t> m_Totals;
+};
 
 /// The input of source `source`'s figures; `order` is the calling thread's
 /// own, for an order of ties that the input may point to.

@@ -344,8 +344,7 @@ void Report::ComputeSourceFigures(const alarms::TimeRange& range, std::size_t nu
         m_PerSource.push_back(std::move(same));
         return;
     }
-    // Each source's events together, in one pass: 16 bytes an event more while the figures are made.
-    const alarms::EventsBySource bySource = alarms::GatherBySource(events, numbers, m_Threads);
+    const alarms::SourceCounts counts(events, numbers, m_Threads);
     std::vector<alarms::AlarmFigures> figures;
     std::vector<alarms::DayByDay> days;
     alarms::AlarmSettings settings = m_Settings;
@@ -365,15 +364,36 @@ void Report::ComputeSourceFigures(const alarms::TimeRange& range, std::size_t nu
         alarms::OrderFleeting(source.period.fleeting, order);
         source.related = RelatedOfRange(input.events, Merged().size(), order, own, m_Settings, threads, related);
     };
-    alarms::ComputeEachSource(
-        m_FigureSources.size(),
-        [&](std::size_t s, std::vector<std::uint32_t>& order) {
-            return SourceInput(s, bySource.Of(m_FigureSources[s].number), range, period, order);
-        },
-        settings, m_Threads, figures, days, more);
-    for (std::size_t s = 0; s < m_FigureSources.size(); ++s) {
-        m_PerSource[s].figures = std::move(figures[s]);
-        m_PerSource[s].days = std::move(days[s]);
+    // The sources in turns, each turn those of about half the events (or one
+    // larger source alone), their events gathered together: the copy and the
+    // figures being made take the memory of half the timeline, not of all of
+    // it, for one more pass over it; fewer, the sources would be too few at a
+    // time to share the threads well.
+    const std::size_t batchEvents = events.size() / 2;
+    for (std::size_t first = 0; first < m_FigureSources.size();) {
+        std::vector<bool> wanted(numbers, false);
+        std::size_t last = first;
+        std::size_t held = 0;
+        do {
+            held += counts.Of(m_FigureSources[last].number);
+            wanted[m_FigureSources[last].number] = true;
+            ++last;
+        } while (last < m_FigureSources.size() && held + counts.Of(m_FigureSources[last].number) <= batchEvents);
+        const alarms::EventsBySource bySource = counts.Gather(wanted);
+        alarms::ComputeEachSource(
+            last - first,
+            [&](std::size_t s, std::vector<std::uint32_t>& order) {
+                return SourceInput(first + s, bySource.Of(m_FigureSources[first + s].number), range, period, order);
+            },
+            settings, m_Threads, figures, days,
+            [&](std::size_t s, const alarms::FigureInput& input, const alarms::AlarmFigures& own, unsigned threads) {
+                more(first + s, input, own, threads);
+            });
+        for (std::size_t s = first; s < last; ++s) {
+            m_PerSource[s].figures = std::move(figures[s - first]);
+            m_PerSource[s].days = std::move(days[s - first]);
+        }
+        first = last;
     }
 }
 
