@@ -244,7 +244,9 @@ struct PageAllocator {
     template <class U>
     PageAllocator(const PageAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) {
-        void* const place = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const auto map = [n] { return mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); };
+        void* place = map();
+        if (place == MAP_FAILED && threads::GiveBackKeptStacks()) place = map();
         if (place == MAP_FAILED) throw std::bad_alloc();
         return static_cast<T*>(place);
     }

@@ -234,6 +234,7 @@ int Run(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     tavrix::threads::ShareOneMallocArena();
+    tavrix::threads::GiveBackKeptStacksBeforeNewFails();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -219,7 +219,9 @@ private:
                 return Chunk(chunk);
             }
         }
-        void* const chunk = mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const auto map = [] { return mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); };
+        void* chunk = map();
+        if (chunk == MAP_FAILED && threads::GiveBackKeptStacks()) chunk = map();
         if (chunk == MAP_FAILED) throw std::bad_alloc();
         return Chunk(static_cast<TimedEvent*>(chunk));
     }
@@ -620,8 +622,6 @@ Counted CountInPiecesOn(CountContext& context, unsigned threads, std::uint64_t c
     // The readers; this thread waits for them, yields to the front end and
     // tells it where the reading has got.
     std::vector<std::unique_ptr<PieceReader>> readers;
-    // Threads whose stacks are gone once joined, so that a recount after a
-    // failed attempt has all the memory that the attempt had.
     std::vector<threads::WorkerThread> running;
     std::mutex mutex;
     std::condition_variable finished;
@@ -703,6 +703,9 @@ Counted CountInPieces(CountContext& context, unsigned threads, std::uint64_t chu
     for (;;) {
         unsigned fewer = 0;
         const Counted counted = CountInPiecesOn(context, threads, chunkBytes, fewer);
+        // A recount after a failed attempt has all the memory that the
+        // attempt had, its threads' stacks too.
+        if (counted == Counted::CountAgain) threads::GiveBackKeptStacks();
         if (counted != Counted::CountAgain || fewer < 2 || fewer >= threads) return counted;
         // The tags outgrew the memory of `threads` readers but fit that of
         // fewer: counted again on as many, the attempt's memory given back

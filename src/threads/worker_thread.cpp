@@ -8,9 +8,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
+#include <mutex>
+#include <new>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 namespace tavrix::threads {
@@ -20,11 +24,66 @@ namespace {
 // frames too. A page below it guards against running off its end.
 constexpr std::size_t kStackBytes = std::size_t{2} << 20;
 
+std::size_t MappingBytes() { return kStackBytes + static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+// The stacks of joined threads, kept for the next ones: mapping a stack and
+// unmapping it each take the process's memory map for writing, which waits
+// for the page faults of every thread at work and holds up their next ones
+// (a report of 8 consoles starts over a thousand threads). No more are kept
+// than were at work at once, nor than the list holds; the list allocates
+// nothing, as it is emptied where an allocation fails.
+struct KeptStacks {
+    std::mutex lock;
+    std::array<void*, 128> stacks{};
+    std::size_t count = 0;
+};
+
+// Never destroyed, so that a thread may still be joined as the program ends.
+static_assert(std::is_trivially_destructible_v<KeptStacks>);
+
+KeptStacks& Kept() {
+    static KeptStacks kept;
+    return kept;
+}
+
+void* TakeKeptStack() noexcept {
+    KeptStacks& kept = Kept();
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    return kept.count == 0 ? nullptr : kept.stacks[--kept.count];
+}
+
+// Keeps `mapping` for the next thread, or unmaps it where the list is full.
+void KeepStack(void* mapping) noexcept {
+    KeptStacks& kept = Kept();
+    {
+        const std::lock_guard<std::mutex> hold(kept.lock);
+        if (kept.count < kept.stacks.size()) {
+            kept.stacks[kept.count++] = mapping;
+            return;
+        }
+    }
+    munmap(mapping, MappingBytes());
+}
+
+void GiveBackKeptStacksOrRefuse() {
+    if (!GiveBackKeptStacks()) throw std::bad_alloc();
+}
+
 }  // namespace
 
 void ShareOneMallocArena() {
     // A hint: a C library without it (or a sanitizer's allocator) keeps its own way.
     mallopt(M_ARENA_MAX, 1);
+}
+
+void GiveBackKeptStacksBeforeNewFails() { std::set_new_handler(&GiveBackKeptStacksOrRefuse); }
+
+bool GiveBackKeptStacks() noexcept {
+    KeptStacks& kept = Kept();
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    const bool any = kept.count != 0;
+    for (; kept.count != 0; --kept.count) munmap(kept.stacks[kept.count - 1], MappingBytes());
+    return any;
 }
 
 struct WorkerThread::State {
@@ -48,14 +107,19 @@ WorkerThread::WorkerThread(std::function<void()> work) : m_State(std::make_uniqu
     State& state = *m_State;
     state.work = std::move(work);
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    state.mappingBytes = kStackBytes + page;
-    void* mapping = mmap(nullptr, state.mappingBytes, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-    if (mapping == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "cannot map a thread's stack");
-    state.mapping = mapping;
-    // The stack grows down: a write past its end meets the guard page.
-    if (mprotect(mapping, page, PROT_NONE) != 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot guard a thread's stack");
+    state.mappingBytes = MappingBytes();
+    void* mapping = TakeKeptStack();
+    if (mapping != nullptr) {
+        state.mapping = mapping;
+    } else {
+        mapping = mmap(nullptr, state.mappingBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (mapping == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "cannot map a thread's stack");
+        state.mapping = mapping;
+        // The stack grows down: a write past its end meets the guard page.
+        if (mprotect(mapping, page, PROT_NONE) != 0) {
+            throw std::system_error(errno, std::generic_category(), "cannot guard a thread's stack");
+        }
     }
     pthread_attr_t attributes;
     int error = pthread_attr_init(&attributes);
@@ -84,8 +148,8 @@ void WorkerThread::Join() {
     if (!m_State || !m_State->joinable) return;
     pthread_join(m_State->thread, nullptr);
     m_State->joinable = false;
-    // The thread no longer runs: its stack can go now.
-    munmap(m_State->mapping, m_State->mappingBytes);
+    // The thread no longer runs: its stack can go to the next one.
+    KeepStack(m_State->mapping);
     m_State->mapping = nullptr;
 }
 

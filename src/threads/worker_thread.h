@@ -15,10 +15,22 @@ namespace tavrix::threads {
 /// work on threads would leave less room than one thread had.
 void ShareOneMallocArena();
 
-/// A thread on a stack of its own mapping, unmapped when it is joined, so
-/// that a joined thread holds no memory (glibc keeps the stacks of joined
-/// std::threads, up to 40 MiB, for reuse). Throws std::system_error where no
-/// stack or thread can be had. Joins in its destructor if not yet joined.
+/// For a program's main, before it starts any thread: an allocation by new
+/// that fails gives back the stacks kept for reuse and tries again, so that
+/// the kept stacks never cost an allocation that one thread would have had.
+void GiveBackKeptStacksBeforeNewFails();
+
+/// Unmaps the stacks of joined threads that are kept for the next ones;
+/// true where there were any. For a caller whose own mapping of memory
+/// failed, before it tries again.
+bool GiveBackKeptStacks() noexcept;
+
+/// A thread on a stack of its own mapping. A joined thread's stack is kept
+/// for the next thread, never more of them than were at work at once, and
+/// given back where an allocation would fail without (GiveBackKeptStacks,
+/// GiveBackKeptStacksBeforeNewFails). Throws
+/// std::system_error where no stack or thread can be had. Joins in its
+/// destructor if not yet joined.
 class WorkerThread {
 public:
     explicit WorkerThread(std::function<void()> work);
