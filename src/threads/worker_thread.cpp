@@ -38,7 +38,7 @@ struct KeptStacks {
     std::size_t count = 0;
 };
 
-// Never destroyed, so that a thread may still be joined as the program ends.
+// Trivially destroyed, so that a thread may still be joined as the program ends.
 static_assert(std::is_trivially_destructible_v<KeptStacks>);
 
 KeptStacks& Kept() {
