@@ -322,6 +322,39 @@ TEST(RelatedAlarms, ThreadsGiveTheFiguresOfOneThread) {
 // The tail where the terms' logarithms would cancel badly: a million trials,
 // checked against the symmetry P(X >= k; n, p) = 1 - P(X >= n - k + 1; n, 1 - p)
 // and against the closed forms of its ends.
+// Thousands of listed pairs: their lags and reverse confidences are made in
+// parts of the list on threads: each pair as on one thread, in its place.
+TEST(RelatedAlarms, ManyListedPairsAreMadeOnThreadsAsOnOne) {
+    // 300 tags in 30 bunches of 10 that alarm within seconds of each other,
+    // each bunch 2,000 times a year, hours apart: every pair within a bunch
+    // is listed, each way (2,700 pairs).
+    std::vector<TimedEvent> events;
+    constexpr std::int64_t kYear = 12 * kMonth;
+    for (std::uint32_t bunch = 0; bunch < 30; ++bunch) {
+        for (std::int64_t k = 0; k < 2000; ++k) {
+            const EventTime at = kBase + (k * 30 + bunch) * (kYear / 60000) + (k * 7 + bunch) % 50;
+            for (std::uint32_t member = 0; member < 10; ++member) {
+                events.push_back(TimedEvent{at + static_cast<EventTime>((member * (k + 3)) % 9), bunch * 10 + member, kActive});
+            }
+        }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+    const RelatedSettings settings{60, 5, 1000};
+    const RelatedAlarms one = ComputeRelatedAlarms(events, 300, kYear, {}, settings, 1);
+    ASSERT_EQ(one.pairs.size(), 2700u);
+    const RelatedAlarms many = ComputeRelatedAlarms(events, 300, kYear, {}, settings, 4);
+    ASSERT_EQ(many.pairs.size(), one.pairs.size());
+    for (std::size_t i = 0; i < one.pairs.size(); ++i) {
+        const RelatedPair& a = one.pairs[i];
+        const RelatedPair& b = many.pairs[i];
+        EXPECT_TRUE(a.first == b.first && a.then == b.then && a.together == b.together &&
+                    a.reverseConfidence == b.reverseConfidence && a.medianLagSeconds == b.medianLagSeconds &&
+                    a.kind == b.kind)
+            << "pair " << i;
+    }
+    EXPECT_EQ(many.groups, one.groups);
+}
+
 TEST(RelatedAlarms, BinomialTailHoldsItsClosedFormsAndSymmetry) {
     EXPECT_EQ(BinomialUpperTail(10, 0, 0.3), 1.0);
     EXPECT_EQ(BinomialUpperTail(10, 11, 0.3), 0.0);

@@ -350,6 +350,20 @@ void GroupTimes(Activations& kept) {
     for (std::size_t i = 0; i < kept.time.size(); ++i) kept.times[at[kept.tag[i]]++] = kept.time[i];
 }
 
+// The first of [from, end) (in time order) at or after `time`, looked for
+// from `from` in steps that double, then by halves: a merge of two lists
+// as long as each other costs a step or two an element, and a short list
+// against a long one its binary searches.
+const EventTime* FirstFrom(const EventTime* from, const EventTime* end, EventTime time) {
+    std::size_t step = 1;
+    const EventTime* low = from;
+    while (step <= static_cast<std::size_t>(end - low) && low[step - 1] < time) {
+        low += step;
+        step *= 2;
+    }
+    return std::lower_bound(low, low + std::min(step, static_cast<std::size_t>(end - low)), time);
+}
+
 // together(A->B) from A's side, and the lag of each counted activation: the
 // offset to B's nearest kept activation (the earlier one on a tie). Needs
 // GroupTimes.
@@ -363,7 +377,7 @@ std::uint64_t TogetherWithLags(const Activations& kept, std::uint32_t a, std::ui
     const EventTime* const sources = kept.sources.data();
     for (const EventTime* s = sources + kept.sourceStart[a]; s != sources + kept.sourceStart[a + 1]; ++s) {
         const EventTime time = *s;
-        next = std::lower_bound(next, thenEnd, time);
+        next = FirstFrom(next, thenEnd, time);
         std::int64_t best = std::numeric_limits<std::int64_t>::max();
         std::int64_t offset = 0;
         if (next != then) {
@@ -392,6 +406,34 @@ struct Candidate {
     double lift;
     double pValue;
 };
+
+// A listed pair: its median lag, its reverse confidence and its kind, with
+// `lags` to hold the offsets. Needs GroupTimes and GroupSources.
+RelatedPair ListedPair(const Activations& kept, const Candidate& c, std::int64_t window,
+                       std::vector<std::int64_t>& lags) {
+    TogetherWithLags(kept, c.first, c.then, window, &lags);
+    const auto median = lags.begin() + static_cast<std::ptrdiff_t>((lags.size() + 1) / 2 - 1);
+    std::nth_element(lags.begin(), median, lags.end());
+    const std::uint64_t reverse = TogetherWithLags(kept, c.then, c.first, window, nullptr);
+    const std::uint64_t thenCount = kept.Uncrowded(c.then);
+    RelatedPair pair{c.first,
+                     c.then,
+                     c.together,
+                     static_cast<double>(c.together) / static_cast<double>(c.firstCount),
+                     thenCount == 0 ? 0.0 : static_cast<double>(reverse) / static_cast<double>(thenCount),
+                     c.lift,
+                     c.pValue,
+                     *median,
+                     RelationKind::kRelated};
+    const bool strong = AtLeast(c.together, c.firstCount, 4, 5);
+    const bool strongBack = thenCount != 0 && AtLeast(reverse, thenCount, 4, 5);
+    if (strong && strongBack && pair.medianLagSeconds >= -2 && pair.medianLagSeconds <= 2) {
+        pair.kind = RelationKind::kRedundant;
+    } else if (strong && pair.medianLagSeconds > 2) {
+        pair.kind = RelationKind::kFollows;
+    }
+    return pair;
+}
 
 // The bytes of counts that the tags of a group share: each pair (A, B) of
 // its A has one, so that they stay in the thread's own cache.
@@ -967,33 +1009,18 @@ RelatedAlarms ComputeRelatedAlarms(std::span<const TimedEvent> events, std::size
         GroupTimes(kept);
         GroupSources(kept);
     }
-    std::vector<std::int64_t> lags;
-    out.pairs.reserve(candidates.size());
-    for (const std::size_t at : order) {
-        const Candidate& c = candidates[at];
-        TogetherWithLags(kept, c.first, c.then, window, &lags);
-        const auto median = lags.begin() + static_cast<std::ptrdiff_t>((lags.size() + 1) / 2 - 1);
-        std::nth_element(lags.begin(), median, lags.end());
-        const std::uint64_t reverse = TogetherWithLags(kept, c.then, c.first, window, nullptr);
-        const std::uint64_t thenCount = kept.Uncrowded(c.then);
-        RelatedPair pair{c.first,
-                         c.then,
-                         c.together,
-                         static_cast<double>(c.together) / static_cast<double>(c.firstCount),
-                         thenCount == 0 ? 0.0 : static_cast<double>(reverse) / static_cast<double>(thenCount),
-                         c.lift,
-                         c.pValue,
-                         *median,
-                         RelationKind::kRelated};
-        const bool strong = AtLeast(c.together, c.firstCount, 4, 5);
-        const bool strongBack = thenCount != 0 && AtLeast(reverse, thenCount, 4, 5);
-        if (strong && strongBack && pair.medianLagSeconds >= -2 && pair.medianLagSeconds <= 2) {
-            pair.kind = RelationKind::kRedundant;
-        } else if (strong && pair.medianLagSeconds > 2) {
-            pair.kind = RelationKind::kFollows;
+    // Each listed pair's lag and reverse confidence, in parts of the list on
+    // threads (a folder of a thousand logs may list a hundred thousand pairs).
+    std::uint64_t listWork = 0;
+    for (const Candidate& c : candidates) listWork += kept.Count(c.first) + kept.Count(c.then);
+    const std::size_t listParts = tavrix::threads::ThreadsFor(listWork, threads, 16);
+    out.pairs.resize(candidates.size());
+    tavrix::threads::RunParts(listParts, [&](std::size_t part) {
+        std::vector<std::int64_t> lags;
+        for (std::size_t i = candidates.size() * part / listParts; i < candidates.size() * (part + 1) / listParts; ++i) {
+            out.pairs[i] = ListedPair(kept, candidates[order[i]], window, lags);
         }
-        out.pairs.push_back(pair);
-    }
+    });
     out.groups = RedundantGroups(out.pairs, tags, rank);
     return out;
 }
