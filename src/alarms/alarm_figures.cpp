@@ -244,11 +244,7 @@ struct PageAllocator {
     template <class U>
     PageAllocator(const PageAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) {
-        const auto map = [n] { return mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); };
-        void* place = map();
-        if (place == MAP_FAILED && threads::GiveBackKeptStacks()) place = map();
-        if (place == MAP_FAILED) throw std::bad_alloc();
-        return static_cast<T*>(place);
+        return static_cast<T*>(threads::MapFreshPages(n * sizeof(T)));
     }
     void deallocate(T* place, std::size_t n) noexcept { munmap(place, n * sizeof(T)); }
     template <class U>

@@ -542,12 +542,11 @@ void CountGroup(const Activations& kept, std::uint32_t g, std::int64_t windowSec
 // in the window of the group's scan are bits of `present`, kept as the
 // window slides on in time order (each activation enters and leaves it once;
 // a tag's bit is cleared as its count of activations in the window falls to
-// none), and
-// each A's counts are kPlanes planes of bits, plane k holding bit k of every
-// B's count: a scan adds the window's bits to its A's planes as a binary
-// counter adds one, carrying into the next plane while a carry is left. The
-// planes go into `counts` before they can overflow, and whenever the give-up
-// of DenseProgress looks at the counts.
+// none), and each A's counts are kPlanes planes of bits, plane k holding bit
+// k of every B's count: a scan adds the window's bits to its A's planes as a
+// binary counter adds one, carrying into the next plane while a carry is
+// left. The planes go into `counts` before they can overflow, and whenever
+// the give-up of DenseProgress looks at the counts.
 constexpr std::uint32_t kPlanes = 16;
 constexpr std::uint32_t kMostPending = (std::uint32_t{1} << kPlanes) - 1;
 

@@ -369,7 +369,7 @@ void Report::ComputeSourceFigures(const alarms::TimeRange& range, std::size_t nu
     // figures being made take the memory of half the timeline, not of all of
     // it, for one more pass over it; fewer, the sources would be too few at a
     // time to share the threads well.
-    const std::size_t batchEvents = events.size() / 2;
+    const std::size_t turnEvents = events.size() / 2;
     for (std::size_t first = 0; first < m_FigureSources.size();) {
         std::vector<bool> wanted(numbers, false);
         std::size_t last = first;
@@ -378,7 +378,7 @@ void Report::ComputeSourceFigures(const alarms::TimeRange& range, std::size_t nu
             held += counts.Of(m_FigureSources[last].number);
             wanted[m_FigureSources[last].number] = true;
             ++last;
-        } while (last < m_FigureSources.size() && held + counts.Of(m_FigureSources[last].number) <= batchEvents);
+        } while (last < m_FigureSources.size() && held + counts.Of(m_FigureSources[last].number) <= turnEvents);
         const alarms::EventsBySource bySource = counts.Gather(wanted);
         alarms::ComputeEachSource(
             last - first,

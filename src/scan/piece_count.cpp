@@ -219,11 +219,7 @@ private:
                 return Chunk(chunk);
             }
         }
-        const auto map = [] { return mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); };
-        void* chunk = map();
-        if (chunk == MAP_FAILED && threads::GiveBackKeptStacks()) chunk = map();
-        if (chunk == MAP_FAILED) throw std::bad_alloc();
-        return Chunk(static_cast<TimedEvent*>(chunk));
+        return Chunk(static_cast<TimedEvent*>(threads::MapFreshPages(kChunkBytes)));
     }
     std::vector<Chunk> m_Chunks;
     std::size_t m_Size = 0;

@@ -86,6 +86,14 @@ bool GiveBackKeptStacks() noexcept {
     return any;
 }
 
+void* MapFreshPages(std::size_t bytes) {
+    const auto map = [bytes] { return mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); };
+    void* place = map();
+    if (place == MAP_FAILED && GiveBackKeptStacks()) place = map();
+    if (place == MAP_FAILED) throw std::bad_alloc();
+    return place;
+}
+
 struct WorkerThread::State {
     std::function<void()> work;
     void* mapping = nullptr;

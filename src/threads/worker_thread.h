@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -21,9 +22,13 @@ void ShareOneMallocArena();
 void GiveBackKeptStacksBeforeNewFails();
 
 /// Unmaps the stacks of joined threads that are kept for the next ones;
-/// true where there were any. For a caller whose own mapping of memory
-/// failed, before it tries again.
+/// true where there were any.
 bool GiveBackKeptStacks() noexcept;
+
+/// Maps `bytes` of fresh memory (zeros, to read and write; munmap gives it
+/// back), giving back the kept stacks and trying again where the system
+/// refuses. Throws std::bad_alloc where it still does.
+void* MapFreshPages(std::size_t bytes);
 
 /// A thread on a stack of its own mapping. A joined thread's stack is kept
 /// for the next thread, never more of them than were at work at once, and
